@@ -1,0 +1,82 @@
+// Text console services of the emulated machine: an 80-column colour text screen of cells
+// (code page 437 character + attribute byte), the keyboard buffer, the day clock, the date,
+// the environment, and the string and list services the program uses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tondel {
+
+// Screen size: the last row and column numbers.
+int MAXROW();
+int MAXCOL();
+
+// Moves the output position; DEVOUT writes code page 437 text there in the standard colour.
+// Writing the last cell of the last row does not scroll; text past column MAXCOL is dropped.
+void OUTPOS(int row, int column);
+void DEVOUT(std::string_view text);
+
+// Returns the current colour setting; the second form also sets a new one. A returned
+// string given back restores the same colours.
+std::string SETCOLOR();
+std::string SETCOLOR(std::string_view colours);
+
+// Draws a frame of 8 characters (clockwise from the top-left corner) in the standard colour;
+// a ninth character fills the inside. All bounds inclusive.
+void BOX(int top, int left, int bottom, int right, std::string_view frame);
+
+// Screen images: 2 bytes per cell, character then attribute, row by row.
+std::string SAVESCREEN(int top, int left, int bottom, int right);
+void RESTSCREEN(int top, int left, int bottom, int right, std::string_view image);
+
+// Cursor shape (0 = hidden) and the cancel key (Ctrl-C); both return the previous setting.
+int SETCURSOR(int shape);
+bool SETCANCEL(bool enabled);
+
+// Next key code, 0 when none. Up 5, Down 24, Left 19, Right 4. When the buffer is empty the
+// console lets the front end show the screen and wait for input up to one clock tick.
+int KEYCODE();
+// Puts the characters of the text into the keyboard buffer, ahead of later keys.
+void KEYBOARD(std::string_view text);
+
+// Seconds since midnight, to the hundredth, advancing in clock ticks of about 55 ms.
+double DAYSECONDS();
+// "HH:MM:SS".
+std::string DAYTIME();
+
+struct Date {
+    int year = 1995;
+    int month = 1;
+    int day = 1;
+};
+Date TODAY();
+// "MM/DD/YY".
+std::string DTOC(const Date& date);
+
+// The variable's value, "" when unset.
+std::string GETENV(std::string_view name);
+
+// Centred (floor((n - length) / 2) blanks on the left) or left-justified in n characters;
+// a longer string keeps its first n characters.
+std::string PADC(std::string_view text, int width);
+std::string PADR(std::string_view text, int width);
+std::string STRTRAN(std::string_view text, std::string_view search, std::string_view replacement);
+// The number rounded to a whole number, right-aligned in width characters.
+std::string STR(double number, int width);
+
+// 1-based index of the first element passing the test, 0 if none.
+template <typename List, typename Test>
+int ASCAN(const List& list, Test test) {
+    int index = 0;
+    for (const auto& element : list) {
+        ++index;
+        if (test(element)) return index;
+    }
+    return 0;
+}
+
+}  // namespace tondel

@@ -1,0 +1,50 @@
+// The console's front end: what shows the screen to a person and brings their keys and
+// mouse reports in. The terminal front end drives a real terminal; the headless one serves
+// the tests with scripted input and a clock the test advances.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/console/screen.h"
+
+namespace tondel::platform {
+
+struct WallTime {
+    int year = 1995;
+    int month = 1;
+    int day = 1;
+    std::int64_t msSinceMidnight = 0;
+};
+
+struct InputEvent {
+    enum class Kind { Key, Mouse };
+    Kind kind = Kind::Key;
+    int code = 0;  // Key: the key code as KEYCODE returns it
+    // Mouse: the pointer's cell and the buttons held (bit 0 left, 1 right, 2 middle).
+    int column = 0;
+    int row = 0;
+    int buttons = 0;
+};
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Rows of the text screen, fixed when the front end starts (20 to 50).
+    virtual int rows() const = 0;
+    // Local wall-clock time; advances monotonically while the program runs.
+    virtual WallTime now() = 0;
+    // Milliseconds on a monotonic clock, for devices that run by themselves (the drive).
+    virtual std::int64_t monotonicMs() = 0;
+
+    // Shows the screen's changed cells, then waits until input arrives or until the
+    // monotonic clock reaches deadlineMs, and returns what arrived (possibly nothing).
+    virtual std::vector<InputEvent> wait(const Screen& screen, std::int64_t deadlineMs) = 0;
+
+    virtual void setCursorVisible(bool visible) = 0;
+    // Cancel key on: Ctrl-C interrupts the program; off: it is an ordinary key (code 3).
+    virtual void setCancel(bool enabled) = 0;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,87 @@
+// The player core: the main loop and the records that live for the whole run, the drive
+// poll and disc loading, the user commands, and the play modes with their track sequencing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "buttons/buttons.h"
+#include "cd/cd.h"
+#include "mouse/mouse.h"
+
+namespace tondel {
+
+struct SavedEnvironment {
+    std::string screen;
+    std::string color;
+    int cursor = 0;
+    bool cancel = false;
+};
+
+// status, playMode and timeMode are rows of the StatusLabelTable.
+struct PlayerState {
+    int status = 1;
+    int playMode = 14;
+    int timeMode = 19;
+    double entryTime = 0;  // DAYSECONDS of the first typed digit, 0 = none pending
+    int entryTrack = 0;
+};
+
+enum StatusRow {
+    StNone = 1, StNoMscdex, StNoCdrom, StNoDisc, StDataDisc, StDataTrack, StInit, StPlaying,
+    StStop, StOpen, StPause, StClosing, StExit,
+    ModeNormal = 14, ModeAutoPlay, ModeScan, ModeShuffle, ModeRepeat,
+    TimeDisc = 19, TimeTrack, TimeDiscLeft, TimeTrackLeft
+};
+
+struct StatusLabel {
+    std::string label;   // code page 437
+    std::string colour;  // colour string
+};
+using StatusLabelTableRows = std::vector<StatusLabel>;
+
+// Module-wide values of the player core.
+StatusLabelTableRows& StatusLabelTable();  // 23 rows, row r at index r - 1
+int& MixerBasePort();
+double& LoadStartTime();
+
+// The seven records MAIN holds for the whole run.
+struct MainRecords {
+    SavedEnvironment environment;
+    ButtonTable buttons;
+    DriveState drive;
+    DiscInfo disc;
+    TrackTable tracks;
+    PlayerState state;
+    MouseState mouse;
+};
+
+void MAIN();
+// MAIN in three steps, so that tests can run the loop pass by pass.
+void MAINSTART(MainRecords& records);
+bool MAINPASS(MainRecords& records);  // true when the Exit command ended the loop
+void MAINSTOP(MainRecords& records);
+
+void SAVEENV(SavedEnvironment& environment);
+void RESTENV(const SavedEnvironment& environment);
+void INITVAR(DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse);
+void CLOSEVAR(MouseState& mouse);
+
+// Drive poll and disc loading.
+void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+               PlayerState& state);
+bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
+void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start);
+
+// User commands; key is one upper-case character or nothing.
+bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                PlayerState& state, MouseState& mouse, const std::optional<std::string>& key);
+
+// Play modes.
+int RANDOM(int n, int avoid);
+void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
+// Commits a typed track number when due; true when it committed.
+bool COMMITTRK(DriveState& drive, DiscInfo& disc, PlayerState& state);
+
+}  // namespace tondel
