@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/console/front_end.h"
@@ -33,6 +35,8 @@ public:
     std::deque<int> keys;
     // Where mouse reports go; none without a mouse driver.
     MouseDriver* mouse = nullptr;
+    // The environment GETENV reads; the process environment when not set.
+    std::optional<std::map<std::string, std::string>> environment;
 
     // Shows the screen and waits for input until the next clock tick (or until input
     // arrives); keys go into the buffer, mouse reports to the mouse driver.

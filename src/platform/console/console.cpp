@@ -1,0 +1,177 @@
+// The console services over the installed Console: output position and colour, frames,
+// screen images, cursor and cancel key, and the keyboard buffer.
+#include "platform/console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/console/colour.h"
+#include "platform/console/console_state.h"
+#include "platform/mouse/mouse_driver.h"
+
+namespace tondel {
+namespace platform {
+
+void putCharacter(Console& c, int row, int column, char character);
+
+namespace {
+
+Console* installed = nullptr;
+}  // namespace
+
+void putCharacter(Console& c, int row, int column, char character) {
+    c.screen().put(row, column, Cell{static_cast<std::uint8_t>(character), c.attribute});
+}
+
+Console::Console(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(frontEnd.rows()) {}
+
+void Console::deliver(std::int64_t deadlineMs) {
+    for (const InputEvent& event : frontEnd_.wait(screen_, deadlineMs)) {
+        if (event.kind == InputEvent::Kind::Key) {
+            keys.push_back(event.code);
+        } else if (mouse != nullptr) {
+            mouse->report(event);
+        }
+    }
+}
+
+void Console::idleUntilNextTick() {
+    const WallTime wall = frontEnd_.now();
+    const std::int64_t monotonic = frontEnd_.monotonicMs();
+    const auto tick = static_cast<std::int64_t>(std::floor(static_cast<double>(wall.msSinceMidnight) / kTickMs));
+    const auto nextWall = static_cast<std::int64_t>(std::ceil(static_cast<double>(tick + 1) * kTickMs));
+    deliver(monotonic + (nextWall - wall.msSinceMidnight));
+}
+
+void Console::pollInput() { deliver(frontEnd_.monotonicMs()); }
+
+Console& console() { return *installed; }
+void installConsole(Console* console) { installed = console; }
+bool consoleInstalled() { return installed != nullptr; }
+
+}  // namespace platform
+
+using platform::console;
+using platform::putCharacter;
+
+int MAXROW() { return console().screen().rows() - 1; }
+int MAXCOL() { return console().screen().columns() - 1; }
+
+void OUTPOS(int row, int column) {
+    console().row = row;
+    console().column = column;
+}
+
+void DEVOUT(std::string_view text) {
+    auto& c = console();
+    for (char character : text) {
+        putCharacter(c, c.row, c.column, character);
+        ++c.column;
+    }
+}
+
+std::string SETCOLOR() { return console().colour; }
+
+std::string SETCOLOR(std::string_view colours) {
+    auto& c = console();
+    std::string previous = c.colour;
+    c.colour = std::string(colours);
+    c.attribute = platform::colourAttribute(colours);
+    return previous;
+}
+
+void BOX(int top, int left, int bottom, int right, std::string_view frame) {
+    auto& c = console();
+    if (frame.size() < 8 || bottom < top || right < left) return;
+    for (int column = left + 1; column < right; ++column) {
+        putCharacter(c, top, column, frame[1]);
+        if (bottom > top) putCharacter(c, bottom, column, frame[5]);
+    }
+    for (int row = top + 1; row < bottom; ++row) {
+        putCharacter(c, row, left, frame[7]);
+        if (right > left) putCharacter(c, row, right, frame[3]);
+        if (frame.size() > 8) {
+            for (int column = left + 1; column < right; ++column) putCharacter(c, row, column, frame[8]);
+        }
+    }
+    putCharacter(c, top, left, frame[0]);
+    if (right > left) putCharacter(c, top, right, frame[2]);
+    if (bottom > top) {
+        putCharacter(c, bottom, right, frame[4]);
+        putCharacter(c, bottom, left, frame[6]);
+    }
+}
+
+std::string SAVESCREEN(int top, int left, int bottom, int right) {
+    const auto& screen = console().screen();
+    std::string image;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const platform::Cell cell =
+                screen.contains(row, column) ? screen.at(row, column) : platform::Cell{};
+            image.push_back(static_cast<char>(cell.character));
+            image.push_back(static_cast<char>(cell.attribute));
+        }
+    }
+    return image;
+}
+
+void RESTSCREEN(int top, int left, int bottom, int right, std::string_view image) {
+    auto& screen = console().screen();
+    std::size_t at = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (at + 1 >= image.size()) return;
+            screen.put(row, column,
+                       platform::Cell{static_cast<std::uint8_t>(image[at]),
+                                      static_cast<std::uint8_t>(image[at + 1])});
+            at += 2;
+        }
+    }
+}
+
+int SETCURSOR(int shape) {
+    auto& c = console();
+    const int previous = c.cursorShape;
+    c.cursorShape = shape;
+    c.frontEnd().setCursorVisible(shape != 0);
+    return previous;
+}
+
+bool SETCANCEL(bool enabled) {
+    auto& c = console();
+    const bool previous = c.cancel;
+    c.cancel = enabled;
+    c.frontEnd().setCancel(enabled);
+    return previous;
+}
+
+int KEYCODE() {
+    auto& c = console();
+    if (c.keys.empty()) c.idleUntilNextTick();
+    if (c.keys.empty()) return 0;
+    const int code = c.keys.front();
+    c.keys.pop_front();
+    return code;
+}
+
+void KEYBOARD(std::string_view text) {
+    auto& keys = console().keys;
+    keys.insert(keys.begin(), text.begin(), text.end());
+    // Characters are stored as unsigned codes.
+    for (std::size_t i = 0; i < text.size(); ++i) keys[i] = static_cast<unsigned char>(text[i]);
+}
+
+std::string GETENV(std::string_view name) {
+    const std::string key(name);
+    if (platform::consoleInstalled() && console().environment) {
+        const auto& environment = *console().environment;
+        const auto found = environment.find(key);
+        return found == environment.end() ? std::string() : found->second;
+    }
+    const char* value = std::getenv(key.c_str());
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace tondel

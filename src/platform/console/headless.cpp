@@ -1,0 +1,82 @@
+// The headless front end: scripted input on a test clock, and the screen read back.
+#include "platform/console/headless.h"
+
+#include <algorithm>
+
+#include "platform/console/colour.h"
+#include "platform/console/console_state.h"
+#include "platform/console/cp437.h"
+
+namespace tondel::platform {
+namespace {
+constexpr std::int64_t kDayMs = 86'400'000;
+}
+
+HeadlessFrontEnd::HeadlessFrontEnd(int rows, WallTime start) : rows_(rows), start_(start) {}
+
+WallTime HeadlessFrontEnd::now() {
+    WallTime wall = start_;
+    const std::int64_t total = start_.msSinceMidnight + nowMs_;
+    wall.msSinceMidnight = total % kDayMs;
+    wall.day += static_cast<int>(total / kDayMs);  // good enough for tests spanning midnight
+    return wall;
+}
+
+std::vector<InputEvent> HeadlessFrontEnd::wait(const Screen&, std::int64_t deadlineMs) {
+    ++waits_;
+    if (script_.empty() || script_.front().atMs > nowMs_) {
+        std::int64_t until = std::max(deadlineMs, nowMs_);
+        if (!script_.empty()) until = std::min(until, std::max(script_.front().atMs, nowMs_));
+        nowMs_ = until;
+    }
+    std::vector<InputEvent> due;
+    while (!script_.empty() && script_.front().atMs <= nowMs_) {
+        due.push_back(script_.front().event);
+        script_.pop_front();
+    }
+    return due;
+}
+
+void HeadlessFrontEnd::schedule(std::int64_t atMs, InputEvent event) {
+    const std::int64_t at = atMs < 0 ? nowMs_ : atMs;
+    // Keep the script ordered by time; events at the same time stay in the order given.
+    auto place = std::upper_bound(script_.begin(), script_.end(), at,
+                                  [](std::int64_t t, const Scripted& s) { return t < s.atMs; });
+    script_.insert(place, Scripted{at, event});
+}
+
+void HeadlessFrontEnd::key(int code, std::int64_t atMs) {
+    schedule(atMs, InputEvent{InputEvent::Kind::Key, code, 0, 0, 0});
+}
+
+void HeadlessFrontEnd::keys(std::string_view text, std::int64_t atMs) {
+    for (char c : text) key(static_cast<unsigned char>(c), atMs);
+}
+
+void HeadlessFrontEnd::mouse(int row, int column, int buttons, std::int64_t atMs) {
+    schedule(atMs, InputEvent{InputEvent::Kind::Mouse, 0, column, row, buttons});
+}
+
+void HeadlessFrontEnd::click(int row, int column, std::int64_t atMs) {
+    mouse(row, column, 1, atMs);
+    mouse(row, column, 0, atMs);
+}
+
+std::string screenText(int row, int column, int length) {
+    const Screen& screen = console().screen();
+    std::string text;
+    for (int c = column; c < column + length; ++c) {
+        text += screen.contains(row, c) ? utf8Glyph(screen.at(row, c).character) : "";
+    }
+    return text;
+}
+
+std::string screenRow(int row) { return screenText(row, 0, Screen::kColumns); }
+
+std::string cellColour(int row, int column) {
+    const Screen& screen = console().screen();
+    if (!screen.contains(row, column)) return {};
+    return std::string(attributeName(screen.at(row, column).attribute));
+}
+
+}  // namespace tondel::platform
