@@ -22,6 +22,8 @@ struct MixerLevels {
     int cdRight = 0;
 };
 
+// The module's entry procedure; does nothing.
+void SNDBLAST();
 bool ISSBINST(int& basePort);
 MixerLevels GETSBVOL(int basePort);
 void SETSBVOL(int basePort, const MixerLevels& levels);
