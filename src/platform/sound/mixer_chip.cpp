@@ -1,0 +1,60 @@
+// The sound card's mixer chip: an index port that selects one of 256 registers and a data
+// port that reads or writes the selected one. Every register reads back what was written,
+// as the compatibility registers 22h (master) and 28h (CD) of the later cards do.
+#include "platform/sound/mixer_chip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sound/blaster.h"
+
+namespace tondel::platform {
+namespace {
+
+constexpr std::uint16_t kIndexOffset = 4;
+constexpr std::uint16_t kDataOffset = 5;
+constexpr std::uint8_t kMasterRegister = 0x22;
+constexpr std::uint8_t kCdRegister = 0x28;
+// Both levels at 12 of 15, the level a card comes up with.
+constexpr std::uint8_t kPowerOnLevels = 0xCC;
+constexpr int kTopLevel = 15;
+constexpr double kDecibelsPerStep = 4.0;
+
+}  // namespace
+
+MixerChip::MixerChip(std::uint16_t basePort) : base_(basePort) {
+    registers_[kMasterRegister] = kPowerOnLevels;
+    registers_[kCdRegister] = kPowerOnLevels;
+}
+
+void MixerChip::attach(Machine& machine) {
+    machine.attachPorts(static_cast<std::uint16_t>(base_ + kIndexOffset), 2, this);
+}
+
+std::uint8_t MixerChip::readPort(std::uint16_t port) {
+    if (port == base_ + kDataOffset) return registers_[index_];
+    return index_;
+}
+
+void MixerChip::writePort(std::uint16_t port, std::uint8_t value) {
+    if (port == base_ + kIndexOffset) {
+        index_ = value;
+    } else if (port == base_ + kDataOffset) {
+        registers_[index_] = value;
+    }
+}
+
+double MixerChip::gain(int level) {
+    level = std::clamp(level, 0, kTopLevel);
+    if (level == 0) return 0.0;
+    const double decibels = -kDecibelsPerStep * (kTopLevel - level);
+    return std::pow(10.0, decibels / 20.0);
+}
+
+std::optional<std::uint16_t> blasterPort(std::string_view blaster) {
+    const int basePort = blasterBasePort(blaster);
+    if (basePort == 0) return std::nullopt;
+    return basePortAddress(basePort);
+}
+
+}  // namespace tondel::platform
