@@ -1,0 +1,119 @@
+// The emulated machine: interrupt dispatch, conventional memory bounds, the port bus, and
+// the mouse driver's functions.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/machine/machine.h"
+#include "platform/mouse/mouse_driver.h"
+#include "platform/trace.h"
+#include "screen_rig.h"
+
+namespace tondel {
+namespace {
+
+using testing::ScreenRig;
+
+class EchoPort : public platform::PortDevice {
+public:
+    std::uint8_t readPort(std::uint16_t port) override { return static_cast<std::uint8_t>(port + last); }
+    void writePort(std::uint16_t, std::uint8_t value) override { last = value; }
+    std::uint8_t last = 0;
+};
+
+TEST(Machine, PortsWithoutADeviceReadFFAndOutputArgumentsAreChecked) {
+    ScreenRig rig;
+    EchoPort device;
+    rig.machine.attachPorts(0x224, 2, &device);
+    EXPECT_EQ(FT_INP(0x300), 0xFF);
+    EXPECT_TRUE(FT_OUTP(0x300, 7));  // written to nowhere, and ignored
+    EXPECT_TRUE(FT_OUTP(0x225, 0x10));
+    EXPECT_EQ(FT_INP(0x224), (0x24 + 0x10) & 0xFF);
+    EXPECT_FALSE(FT_OUTP(0x225, 256));
+    EXPECT_FALSE(FT_OUTP(0x225, -1));
+    EXPECT_FALSE(FT_OUTP(0x10000, 1));
+    EXPECT_EQ(device.last, 0x10);
+    EXPECT_EQ(FT_INP(-5), 0);
+    rig.machine.detachPorts(&device);
+    EXPECT_EQ(FT_INP(0x224), 0xFF);
+}
+
+TEST(Machine, MemoryOutsideTheArenaReadsZeroAndDropsWrites) {
+    ScreenRig rig;
+    const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
+    POKEBYTES(FarAddress{0xFFFF, 0xFFFE}, bytes);  // linear 10FFEEh: beyond 64 KiB
+    std::array<std::uint8_t, 4> back{9, 9, 9, 9};
+    PEEKBYTES(FarAddress{0xFFFF, 0xFFFE}, back);
+    EXPECT_EQ(back, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    POKEBYTES(FarAddress{0x0FFF, 0x000E}, bytes);  // straddles the arena's end
+    PEEKBYTES(FarAddress{0x0FFF, 0x000E}, back);
+    EXPECT_EQ(back, (std::array<std::uint8_t, 4>{1, 2, 0, 0}));
+    POKEBYTES(PROGRAMBUF(), bytes);
+    PEEKBYTES(PROGRAMBUF(), back);
+    EXPECT_EQ(back, bytes);
+}
+
+TEST(Machine, InterruptWithoutHandlerLeavesRegisters) {
+    ScreenRig rig({25, false, {}});
+    RegisterBlock r;
+    r.ax = 0;
+    r.bx = 0x1234;
+    CallInterrupt(0x33, r);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx, 0x1234);
+}
+
+TEST(MouseDriver, ResetHidesAndCountsShowsAgainstHides) {
+    ScreenRig rig;
+    RegisterBlock r;
+    CallInterrupt(0x33, r);
+    EXPECT_NE(r.ax, 0);
+    EXPECT_FALSE(rig.mouseDriver.visible());
+    RegisterBlock show{.ax = 1};
+    RegisterBlock hide{.ax = 2};
+    CallInterrupt(0x33, show);
+    EXPECT_TRUE(rig.mouseDriver.visible());
+    CallInterrupt(0x33, hide);
+    CallInterrupt(0x33, hide);
+    CallInterrupt(0x33, show);
+    EXPECT_FALSE(rig.mouseDriver.visible());
+    CallInterrupt(0x33, show);
+    EXPECT_TRUE(rig.mouseDriver.visible());
+}
+
+TEST(MouseDriver, ReportsEveryPressEvenWhenReleasedInTheSameRead) {
+    ScreenRig rig;
+    rig.frontEnd.click(24, 79);
+    rig.console.pollInput();
+    RegisterBlock state{.ax = 3};
+    CallInterrupt(0x33, state);
+    EXPECT_EQ(state.bx & 1, 1);
+    EXPECT_EQ(state.cx, 79 * 8);
+    EXPECT_EQ(state.dx, 24 * 8);
+    state = RegisterBlock{.ax = 3};
+    CallInterrupt(0x33, state);
+    EXPECT_EQ(state.bx & 1, 0);
+    state = RegisterBlock{.ax = 3};
+    CallInterrupt(0x33, state);  // nothing new: the last state stays
+    EXPECT_EQ(state.bx & 1, 0);
+    EXPECT_EQ(state.cx, 79 * 8);
+}
+
+void innerProcedure() {
+    PROC("INNER");
+    throw std::runtime_error("boom");
+}
+void outerProcedure() {
+    PROC("OUTER");
+    innerProcedure();
+}
+
+TEST(CallTrace, RecordsTheProceduresAnExceptionLeft) {
+    takeUnwound();
+    EXPECT_THROW(outerProcedure(), std::runtime_error);
+    EXPECT_EQ(takeUnwound(), (std::vector<std::string>{"INNER", "OUTER"}));
+    EXPECT_TRUE(takeUnwound().empty());
+}
+
+}  // namespace
+}  // namespace tondel
