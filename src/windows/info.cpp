@@ -1,0 +1,161 @@
+// The Info window: a framed box of four text lines over the button area that scrolls the
+// program's identification text, with Cancel, Up and Down buttons; the player keeps polling
+// and refreshing while it is open.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/refresh.h"
+#include "frame/frame.h"
+#include "mouse/mouse.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/trace.h"
+#include "player/player.h"
+#include "windows/windows.h"
+
+namespace tondel {
+namespace {
+
+// The window's rectangle: the main window's button area.
+constexpr int kTop = 9;
+constexpr int kLeft = 16;
+constexpr int kBottom = 17;
+constexpr int kRight = 61;
+constexpr int kTextTop = 10;
+constexpr int kTextColumn = 17;
+constexpr int kTextWidth = 43;
+constexpr int kVisibleLines = 4;
+
+// Window button numbers and the keys they answer to (the Up and Down keys' codes).
+enum InfoButton { BtnCancel = 1, BtnUp, BtnDown };
+const std::string kUpKey(1, '\x05');
+const std::string kDownKey(1, '\x18');
+
+struct TextLine {
+    std::string_view text;
+    bool centred;
+};
+
+// The identification text; lines 6 to 9 are one centred block of equal lengths.
+constexpr TextLine kText[] = {
+    {"", true},
+    {"", true},
+    {"Tondel V1.5 - 1995", true},
+    {"The CD Player !", true},
+    {"", true},
+    {"The Tondel CD player project", true},
+    {"Problems and ideas go to the", true},
+    {"issue tracker of the project", true},
+    {"where Tondel is kept online.", true},
+    {"", true},
+    {"If you like this program or", true},
+    {"if you find a problem,", true},
+    {"post me a message !", true},
+    {"", true},
+    {"Online : the Tondel issue tracker !", false},
+};
+
+// Shows a button pressed while one scroll step is made.
+void scrollStep(ButtonTable& windowButtons, int button, int& first, int step,
+                const std::vector<std::string>& lines, int total) {
+    NEWETATBOU(windowButtons, button, Down);
+    DISPLAYBOU(windowButtons);
+    first += step;
+    DISPLAYTEX(lines, kTextTop, kTextColumn, kVisibleLines, first, total);
+    NEWETATBOU(windowButtons, button, Up);
+    TICTAC(100);
+}
+
+// Carries out one key of the window; true when it closes the window.
+bool infoCommand(ButtonTable& windowButtons, const std::string& key, int& first,
+                 const std::vector<std::string>& lines, int total) {
+    if (key == kDownKey && first <= total - kVisibleLines) {
+        scrollStep(windowButtons, BtnDown, first, +1, lines, total);
+    } else if (key == kUpKey && first > 1) {
+        scrollStep(windowButtons, BtnUp, first, -1, lines, total);
+    } else if (key == "C") {
+        NEWETATBOU(windowButtons, BtnCancel, Down);
+        DISPLAYBOU(windowButtons);
+        TICTAC(200);
+        NEWETATBOU(windowButtons, BtnCancel, Up);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
+                std::string& savedColour, MouseState& mouse) {
+    PROC("MAKEMYINFO");
+    savedHelp.clear();
+    if (!mouse.present) {
+        savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
+        LAIDE("~Informations", "N/W, G+/W");
+    }
+    MSHIDE(mouse);
+    savedColour = SETCOLOR("B+/N");
+    savedArea = SAVESCREEN(kTop, kLeft, kBottom, kRight);
+    BOX(kTop, kLeft, 14, kRight, cp437("┌─┐│┘─└│ "));
+    OUTPOS(kTop, 35);
+    DEVOUT(" Info ");
+    SETCOLOR("W/W");
+    BOX(15, kLeft, kBottom, kRight, "         ");
+    windowButtons.clear();
+    ADDBOUTON(windowButtons, 15, 16, 35, "C", "~ancel", Up, "N/W,R+/W,R+/W");
+    ADDBOUTON(windowButtons, 15, 52, 5, kUpKey, cp437("↑"), Up);
+    ADDBOUTON(windowButtons, 15, 57, 5, kDownKey, cp437("↓"), Up);
+    DISPLAYBOU(windowButtons);
+    SETCOLOR("G/N");
+}
+
+int MAKETXT(int width, std::vector<std::string>& lines) {
+    PROC("MAKETXT");
+    lines.clear();
+    for (const TextLine& line : kText) {
+        lines.push_back(line.centred ? PADC(line.text, width) : PADR(line.text, width));
+    }
+    return static_cast<int>(lines.size());
+}
+
+void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count,
+                int first, int total) {
+    PROC("DISPLAYTEX");
+    for (; first <= total && count > 0; ++row, ++first, --count) {
+        OUTPOS(row, column);
+        DEVOUT(lines.at(static_cast<std::size_t>(first - 1)));
+    }
+}
+
+void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+            PlayerState& state, MouseState& mouse) {
+    PROC("MYINFO");
+    ButtonTable windowButtons;
+    std::string savedArea;
+    std::string savedHelp;
+    std::string savedColour;
+    MAKEMYINFO(windowButtons, savedArea, savedHelp, savedColour, mouse);
+    std::vector<std::string> lines;
+    const int total = MAKETXT(kTextWidth, lines);
+    int first = 1;
+    DISPLAYTEX(lines, kTextTop, kTextColumn, kVisibleLines, first, total);
+    MSSHOW(mouse);
+
+    // Cancel ends the loop at once, without the poll and refresh of its pass.
+    for (;;) {
+        const std::optional<std::string> key = GETKEY(windowButtons, mouse);
+        if (key && infoCommand(windowButtons, *key, first, lines, total)) break;
+        GETSTATUS(buttons, drive, disc, tracks, state);
+        DISPACTION(windowButtons, drive, disc, tracks, state, mouse,
+                   GETETATBOU(buttons, BtnRewind));
+    }
+
+    MSHIDE(mouse);
+    RESTSCREEN(kTop, kLeft, kBottom, kRight, savedArea);
+    if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
+    SETCOLOR(savedColour);
+    MSSHOW(mouse);
+}
+
+}  // namespace tondel
