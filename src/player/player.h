@@ -73,6 +73,14 @@ void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTab
                PlayerState& state);
 bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
 void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start);
+// True when the loaded table holds track t (firstTrack to lastTrack).
+bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track);
+// True when track t is on the disc and a data track.
+bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track);
+// CDAUQINFO that keeps currentTrack on the disc: a reported track outside the table (the
+// lead-out area) keeps the last valid track, and a track-relative time becomes the end of
+// that track. False when the request failed (the record is then unchanged).
+bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector);
 
 // User commands; key is one upper-case character or nothing.
 bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
@@ -80,8 +88,10 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
 
 // Play modes.
 int RANDOM(int n, int avoid);
+// A random track of the disc other than the current one (RANDOM over firstTrack..lastTrack).
+int RANDOMTRK(const DiscInfo& disc);
 void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
 // Commits a typed track number when due; true when it committed.
-bool COMMITTRK(DriveState& drive, DiscInfo& disc, PlayerState& state);
+bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state);
 
 }  // namespace tondel

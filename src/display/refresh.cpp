@@ -1,0 +1,148 @@
+// The display refresh that ends every pass: marked buttons, the three status rows, and with
+// a disc loaded the play-mode step, the typed-number commit, and track and time in big digits.
+#include <optional>
+#include <string>
+
+#include "display/refresh.h"
+
+#include "display/digits.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/trace.h"
+#include "player/player.h"
+
+namespace tondel {
+namespace {
+
+constexpr int kStatusColumn = 51;
+constexpr int kStatusWidth = 10;
+// The big digits show two decimal places each.
+constexpr int kMostShown = 99;
+
+const std::string& COUNTDOWN() {
+    static const std::string sign = cp437("▬");
+    return sign;
+}
+
+void STATUSROW(int row, int labelRow) {
+    PROC("STATUSROW");
+    const StatusLabel& label = StatusLabelTable().at(static_cast<std::size_t>(labelRow) - 1);
+    SETCOLOR(label.colour);
+    OUTPOS(row, kStatusColumn);
+    DEVOUT(PADC(label.label, kStatusWidth));
+}
+
+void CLOCKROW(int row, const std::string& text) {
+    PROC("CLOCKROW");
+    OUTPOS(row, kStatusColumn);
+    DEVOUT(PADC(text, kStatusWidth));
+}
+
+RedBookAddress LENGTHOF(const TrackTable& tracks, int track) {
+    PROC("LENGTHOF");
+    const TrackEntry* entry = TRACKAT(tracks, track);
+    return entry != nullptr ? entry->length : 0;
+}
+
+// The time the digits show while the drive plays or is paused. False when the position
+// could not be read: the digits then keep what they show.
+bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
+                 const PlayerState& state, std::optional<std::string_view>& sign) {
+    PROC("PLAYINGTIM");
+    const bool discMode = state.timeMode == TimeDisc || state.timeMode == TimeDiscLeft;
+    if (!CDPOSITION(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
+    if (state.timeMode == TimeDiscLeft) {
+        RBTISUBSTR(disc, disc.leadOut);
+        sign = COUNTDOWN();
+    } else if (!discMode && disc.trackIndex == 0) {
+        sign = COUNTDOWN();  // the pause before the track counts down to its start
+    } else if (state.timeMode == TimeTrackLeft) {
+        RBTISUBSTR(disc, LENGTHOF(tracks, disc.currentTrack));
+        sign = COUNTDOWN();
+    }
+    return true;
+}
+
+// Stopped: the disc's length and last track in Disc Time, else the current track's length.
+int STOPPEDTIME(DiscInfo& disc, const TrackTable& tracks, const PlayerState& state) {
+    PROC("STOPPEDTIM");
+    if (state.timeMode == TimeDisc) {
+        RBTOTIME(disc, disc.leadOut);
+        return disc.lastTrack;
+    }
+    RBTOTIME(disc, LENGTHOF(tracks, disc.currentTrack));
+    return disc.currentTrack;
+}
+
+// A time the digits cannot show is a time left that has run below zero: it shows 00:00.
+void SHOWABLE(DiscInfo& disc) {
+    PROC("SHOWABLE");
+    if (disc.minutes < 0 || disc.minutes > kMostShown || disc.seconds < 0 || disc.seconds > 59) {
+        disc.minutes = 0;
+        disc.seconds = 0;
+        disc.frames = 0;
+    }
+}
+
+// Track numbers the digits cannot show keep their last two decimal places.
+int SHOWNTRACK(int track) {
+    PROC("SHOWNTRACK");
+    if (track >= 0 && track <= kMostShown) return track;
+    const int units = track % (kMostShown + 1);
+    return units < 0 ? -units : units;
+}
+
+void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
+    PROC("DIGITS");
+    std::optional<std::string_view> sign;
+    bool timeRead = true;
+    int shown = 0;
+    if (state.status == StPlaying || state.status == StPause) {
+        if (state.playMode != ModeNormal) PLAYSTEP(drive, disc, tracks, state);
+        timeRead = PLAYINGTIME(drive, disc, tracks, state, sign);
+        shown = disc.currentTrack;
+    } else {
+        shown = STOPPEDTIME(disc, tracks, state);
+    }
+    bool blink = false;
+    if (state.entryTime != 0) {
+        COMMITTRK(drive, disc, tracks, state);
+        blink = state.entryTime != 0;
+        shown = blink ? state.entryTrack : disc.currentTrack;
+    }
+    SHOWTRACK(SHOWNTRACK(shown), blink);
+    if (!timeRead) return;
+    SHOWABLE(disc);
+    SHOWTIME(disc, sign);
+}
+
+}  // namespace
+
+void DISPACTION(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                PlayerState& state, MouseState& mouse, int b6) {
+    PROC("DISPACTION");
+    if (DISPLAYBOU(buttons)) {
+        MSHIDE(mouse);
+        MSSHOW(mouse);
+    }
+    DISPLAYSTA(state);
+    if (b6 == Greyed) return;
+    DIGITS(drive, disc, tracks, state);
+}
+
+void DISPLAYSTA(const PlayerState& state) {
+    PROC("DISPLAYSTA");
+    const std::string colour = SETCOLOR();
+    STATUSROW(5, state.status);
+    if (state.status != StNoMscdex && state.status != StNoCdrom) {
+        STATUSROW(6, state.playMode);
+        STATUSROW(7, state.timeMode);
+    } else {
+        SETCOLOR("R/N");
+        CLOCKROW(6, DTOC(TODAY()));
+        CLOCKROW(7, DAYTIME());
+    }
+    SETCOLOR(colour);
+}
+
+}  // namespace tondel

@@ -1,0 +1,164 @@
+// The user commands: one hot-key or clicked button per pass, checked against the player's
+// state, shown as a pressed button, sent to the drive and paced by a short wait.
+#include "display/refresh.h"
+#include "frame/frame.h"
+#include "platform/trace.h"
+#include "player/player.h"
+#include "player/transport.h"
+#include "windows/windows.h"
+
+namespace tondel {
+namespace {
+
+constexpr long kPressMs = 200;
+constexpr long kTrayMs = 1000;
+
+void INFOCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse) {
+    PROC("INFOCMD");
+    NEWETATBOU(buttons, BtnInfo, Down);
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    TICTAC(kPressMs);
+    MYINFO(buttons, drive, disc, tracks, state, mouse);
+    NEWETATBOU(buttons, BtnInfo, Up);
+}
+
+void MIXERCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+              PlayerState& state, MouseState& mouse) {
+    PROC("MIXERCMD");
+    NEWETATBOU(buttons, BtnMixer, Down);
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    TICTAC(kPressMs);
+    MYMIXER(buttons, drive, disc, tracks, state, mouse);
+    NEWETATBOU(buttons, BtnMixer, Up);
+}
+
+void EXITCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse) {
+    PROC("EXITCMD");
+    NEWETATBOU(buttons, BtnExit, Down);
+    state.status = StExit;
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    NEWETATBOU(buttons, BtnExit, Up);
+    TICTAC(kPressMs);
+}
+
+// Stopped or on a data track only Disc Time and Track Time alternate; otherwise all four
+// time modes cycle.
+void TIMECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse) {
+    PROC("TIMECMD");
+    NEWETATBOU(buttons, BtnTime, Down);
+    if (state.status == StStop || state.status == StDataTrack) {
+        state.timeMode = state.timeMode < TimeTrack ? TimeTrack : TimeDisc;
+    } else {
+        state.timeMode = state.timeMode < TimeTrackLeft ? state.timeMode + 1 : TimeDisc;
+    }
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    NEWETATBOU(buttons, BtnTime, Up);
+    TICTAC(kPressMs);
+}
+
+// Opens the tray when the poll found the door closed, else closes it; either way the
+// command lasts a second, so the tray has moved before the next poll.
+void TRAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse) {
+    PROC("TRAYCMD");
+    TIC();
+    if (drive.doorClosed) {
+        if (state.status == StPlaying || state.status == StPause) {
+            CDSTOP(drive);
+            NEWETATBOU(buttons, state.status == StPlaying ? BtnPlay : BtnPause, Up);
+        }
+        NEWETATBOU(buttons, BtnEject, Down);
+        REFRESH(buttons, drive, disc, tracks, state, mouse);
+        CDOPEN(drive);
+    } else {
+        state.status = StClosing;
+        state.timeMode = TimeDisc;
+        NEWETATBOU(buttons, BtnEject, Down);
+        REFRESH(buttons, drive, disc, tracks, state, mouse);
+        CDCLOSE(drive);
+    }
+    NEWETATBOU(buttons, BtnEject, Up);
+    TAC(kTrayMs);
+}
+
+void LOCKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse, bool unlock) {
+    PROC("LOCKCMD");
+    NEWETATBOU(buttons, BtnLock, Down);
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    TIC();
+    if (unlock) {
+        NEWTXTBOUT(buttons, BtnLock, "L", "~ock");
+        CDLOCK(drive, 0);
+    } else {
+        NEWTXTBOUT(buttons, BtnLock, "U", "~nLock");
+        CDLOCK(drive, 1);
+    }
+    NEWETATBOU(buttons, BtnLock, Up);
+    TAC(kPressMs);
+}
+
+void MODECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse) {
+    PROC("MODECMD");
+    NEWETATBOU(buttons, BtnMode, Down);
+    state.playMode = state.playMode < ModeRepeat ? state.playMode + 1 : ModeNormal;
+    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    NEWETATBOU(buttons, BtnMode, Up);
+    TICTAC(kPressMs);
+}
+
+// The commands that need a loaded disc.
+void DISCCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse, char key) {
+    PROC("DISCCMD");
+    const bool running = state.status == StPlaying || state.status == StPause;
+    if ((key == 'F' || key == 'R') && running) {
+        SEEKCMD(buttons, drive, disc, tracks, state, mouse, key == 'F');
+    } else if ((key == 'N' && disc.currentTrack < disc.lastTrack) || key == 'V') {
+        TRACKCMD(buttons, drive, disc, tracks, state, mouse, key == 'N');
+    } else if (key == 'A' && state.status == StPlaying) {
+        PAUSECMD(buttons, drive, state);
+    } else if (key == 'P' && state.status != StPlaying) {
+        PLAYCMD(buttons, drive, disc, tracks, state, mouse);
+    } else if (key == 'S' && running) {
+        STOPCMD(buttons, drive, disc, state);
+    } else if (key >= '0' && key <= '9' && state.status != StPause) {
+        DIGITCMD(disc, state, key - '0');
+    }
+}
+
+}  // namespace
+
+bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                PlayerState& state, MouseState& mouse, const std::optional<std::string>& key) {
+    PROC("USER_ACTIO");
+    if (!key || key->size() != 1) return false;
+    const char k = (*key)[0];
+    if (k == 'I' && state.entryTime == 0) {
+        INFOCMD(buttons, drive, disc, tracks, state, mouse);
+    } else if (k == 'B' && state.entryTime == 0 && GETETATBOU(buttons, BtnMixer) != Greyed) {
+        MIXERCMD(buttons, drive, disc, tracks, state, mouse);
+    } else if (k == 'X') {
+        EXITCMD(buttons, drive, disc, tracks, state, mouse);
+        return true;
+    } else if (drive.driveNumber == -1) {
+        return false;
+    } else if (k == 'T') {
+        TIMECMD(buttons, drive, disc, tracks, state, mouse);
+    } else if (k == 'C') {
+        TRAYCMD(buttons, drive, disc, tracks, state, mouse);
+    } else if ((k == 'L' || k == 'U') && *key == GETHKBOUTO(buttons, BtnLock)) {
+        LOCKCMD(buttons, drive, disc, tracks, state, mouse, k == 'U');
+    } else if (k == 'M') {
+        MODECMD(buttons, drive, disc, tracks, state, mouse);
+    } else if (GETETATBOU(buttons, BtnRewind) == Up) {
+        DISCCMD(buttons, drive, disc, tracks, state, mouse, k);
+    }
+    return false;
+}
+
+}  // namespace tondel

@@ -1,0 +1,119 @@
+// The play modes run from the refresh (Scan, Shuffle, Repeat), the random track choice, and
+// the commit of a track number typed on the keyboard.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/console/console.h"
+#include "platform/trace.h"
+#include "player/player.h"
+
+namespace tondel {
+namespace {
+
+constexpr std::int64_t kRandomModulus = 7875;
+constexpr long kEntryTimeoutMs = 2000;
+// Scan moves on once the position in the track is past this many seconds.
+constexpr int kScanSeconds = 10;
+
+std::int64_t NEXTSEED(std::int64_t s) {
+    PROC("NEXTSEED");
+    return (s * 421 + 1663) % kRandomModulus;
+}
+
+int PICK(std::int64_t s, int n) {
+    PROC("PICK");
+    return static_cast<int>(static_cast<double>(s) / static_cast<double>(kRandomModulus) * n) + 1;
+}
+
+void PLAYTRACK(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks) {
+    PROC("PLAYTRACK");
+    CDSTOP(drive);
+    if (const TrackEntry* entry = TRACKAT(tracks, disc.currentTrack)) {
+        PlayToEnd(drive, disc, entry->start);
+    }
+}
+
+void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
+    PROC("SCANSTEP");
+    if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
+    if (disc.minutes <= 0 && disc.seconds <= kScanSeconds) return;
+    int next = disc.currentTrack + 1;
+    while (next <= disc.lastTrack && ISDATATRK(disc, tracks, next)) ++next;
+    if (next > disc.lastTrack) {
+        disc.currentTrack = disc.lastTrack;
+        CDSTOP(drive);
+        CDSTOP(drive);
+        return;
+    }
+    disc.currentTrack = next;
+    PLAYTRACK(drive, disc, tracks);
+}
+
+// True inside the window about two seconds before the end of the track.
+bool NEAREND(const DiscInfo& left) {
+    PROC("NEAREND");
+    return left.minutes == 0 && ((left.seconds < 2 && left.frames > 50) ||
+                                 (left.seconds == 2 && left.frames < 50));
+}
+
+void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {
+    PROC("ENDSTEP");
+    if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
+    RBTISUBSTR(disc, TRACKAT(tracks, disc.currentTrack)->length);
+    if (!NEAREND(disc)) return;
+    if (playMode == ModeShuffle) {
+        disc.currentTrack = RANDOMTRK(disc);
+        PLAYTRACK(drive, disc, tracks);
+    } else if (disc.currentTrack == disc.lastTrack) {
+        disc.currentTrack = disc.firstTrack;
+        PLAYTRACK(drive, disc, tracks);
+    }
+}
+
+}  // namespace
+
+int RANDOM(int n, int avoid) {
+    PROC("RANDOM");
+    std::int64_t s = std::llround(DAYSECONDS() * 100);
+    s = NEXTSEED(s);
+    if (n > 1) {
+        while (PICK(s, n) == avoid) s = NEXTSEED(s);
+    }
+    return PICK(s, n);
+}
+
+int RANDOMTRK(const DiscInfo& disc) {
+    PROC("RANDOMTRK");
+    const int offset = disc.firstTrack - 1;
+    return RANDOM(disc.lastTrack - offset, disc.currentTrack - offset) + offset;
+}
+
+void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
+    PROC("PLAYSTEP");
+    if (state.playMode == ModeScan) {
+        SCANSTEP(drive, disc, tracks);
+    } else if (state.playMode == ModeShuffle || state.playMode == ModeRepeat) {
+        ENDSTEP(drive, disc, tracks, state.playMode);
+    }
+}
+
+bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
+    PROC("COMMITTRK");
+    if (state.entryTime == 0) return false;
+    const bool noFurtherDigit = state.entryTrack * 10 > disc.lastTrack;
+    if (!TOC(kEntryTimeoutMs, state.entryTime) && !noFurtherDigit) return false;
+    const int typed = state.entryTrack;
+    state.entryTrack = 0;
+    state.entryTime = 0;
+    // A number below the disc's first track names no track: it is dropped.
+    if (!ISTRACK(disc, tracks, typed)) return false;
+    disc.currentTrack = typed;
+    if (state.status == StPlaying) {
+        PLAYTRACK(drive, disc, tracks);
+    } else {
+        KEYBOARD("P");
+    }
+    return true;
+}
+
+}  // namespace tondel

@@ -1,0 +1,196 @@
+// The drive poll of every pass: follows the door, loads a disc's track table, notices the
+// end of play and data tracks; and PlayToEnd, the one way the player starts playback.
+#include <utility>
+
+#include "display/digits.h"
+#include "frame/frame.h"
+#include "platform/console/console.h"
+#include "platform/trace.h"
+#include "player/player.h"
+
+namespace tondel {
+namespace {
+
+constexpr long kNoDiscTimeoutMs = 10000;
+constexpr long kDataTrackDelayMs = 1000;
+// Track numbers a disc can carry.
+constexpr int kLowestTrack = 1;
+constexpr int kHighestTrack = 99;
+
+void SETBUTTONS(ButtonTable& buttons, int first, int last, int state) {
+    PROC("SETBUTTONS");
+    for (int index = first; index <= last; ++index) NEWETATBOU(buttons, index, state);
+}
+
+// The Lock button offers the opposite of the door's lock state.
+void LOCKFOLLOW(ButtonTable& buttons, const DriveState& drive) {
+    PROC("LOCKFOLLOW");
+    const bool offersUnlock = GETHKBOUTO(buttons, BtnLock) == "U";
+    if (drive.doorLocked && !offersUnlock) NEWTXTBOUT(buttons, BtnLock, "U", "~nLock");
+    if (!drive.doorLocked && offersUnlock) NEWTXTBOUT(buttons, BtnLock, "L", "~ock");
+}
+
+void NODRIVE(ButtonTable& buttons, const DriveState& drive, PlayerState& state) {
+    PROC("NODRIVE");
+    if (GETETATBOU(buttons, BtnTime) == Greyed) return;
+    for (int index : {BtnTime, BtnMode, BtnLock, BtnEject}) NEWETATBOU(buttons, index, Greyed);
+    state.status = drive.lastError == 1 ? StNoMscdex : StNoCdrom;
+    CLEARDIGIT();
+}
+
+// The disc's track table is in: show it playing, paused or stopped as the drive has it.
+void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
+            PlayerState& state) {
+    PROC("LOADED");
+    SETBUTTONS(buttons, BtnPlay, BtnNext, Up);
+    if (drive.busy) {
+        state.status = StPlaying;
+        state.timeMode = TimeTrack;
+        NEWETATBOU(buttons, BtnPlay, Down);
+        return;
+    }
+    CDAUSTATUS(drive);
+    if (drive.paused) {
+        state.status = StPause;
+        NEWETATBOU(buttons, BtnPause, Down);
+        state.timeMode = TimeTrack;
+        return;
+    }
+    disc.currentTrack = disc.firstTrack;
+    if (state.playMode == ModeAutoPlay) {
+        NEWETATBOU(buttons, BtnPlay, Down);
+        state.timeMode = TimeTrack;
+        PlayToEnd(drive, disc, TRACKAT(tracks, disc.currentTrack)->start);
+        state.status = StPlaying;
+        return;
+    }
+    state.status = StStop;
+    NEWETATBOU(buttons, BtnStop, Down);
+}
+
+// A disc behind a closed door that has no table yet: begin or continue the load attempt.
+void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+              PlayerState& state) {
+    PROC("LOADDISC");
+    if (state.status != StInit) {
+        LOCKFOLLOW(buttons, drive);
+        DISPLAYWAI();
+        state.status = StInit;
+        state.entryTime = 0;
+        state.entryTrack = 0;
+        LoadStartTime() = DAYSECONDS();
+    }
+    if (INIT_CD(drive, disc, tracks, state)) {
+        LOADED(buttons, drive, disc, tracks, state);
+    } else if (state.status == StDataDisc) {
+        CLEARDIGIT();
+    } else if (TOC(kNoDiscTimeoutMs, LoadStartTime())) {
+        state.status = StNoDisc;
+        CLEARDIGIT();
+    }
+}
+
+void DOOROPENED(ButtonTable& buttons, PlayerState& state) {
+    PROC("DOOROPENED");
+    CLEARDIGIT();
+    SETBUTTONS(buttons, BtnPlay, BtnNext, Greyed);
+    state.status = StOpen;
+}
+
+// Playing, but the drive has stopped or the play has run into a data track.
+void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks,
+               PlayerState& state) {
+    PROC("PLAYENDED");
+    if (ISDATATRK(disc, tracks, disc.currentTrack)) {
+        TICTAC(kDataTrackDelayMs);
+        state.status = StDataTrack;
+        state.timeMode = TimeTrack;
+    } else {
+        state.status = StStop;
+        state.timeMode = TimeDisc;
+        disc.currentTrack = disc.firstTrack;
+    }
+    NEWETATBOU(buttons, BtnPlay, Up);
+    NEWETATBOU(buttons, BtnStop, Down);
+}
+
+bool PLAUSIBLE(const DiscInfo& disc) {
+    PROC("PLAUSIBLE");
+    return disc.firstTrack >= kLowestTrack && disc.lastTrack <= kHighestTrack &&
+           disc.firstTrack <= disc.lastTrack;
+}
+
+}  // namespace
+
+bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track) {
+    PROC("ISTRACK");
+    return track >= disc.firstTrack && track <= disc.lastTrack &&
+           TRACKAT(tracks, track) != nullptr;
+}
+
+bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
+    PROC("ISDATATRK");
+    return ISTRACK(disc, tracks, track) && TRACKAT(tracks, track)->dataTrack;
+}
+
+bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector) {
+    PROC("CDPOSITION");
+    const int previous = disc.currentTrack;
+    if (!CDAUQINFO(drive, disc, timeSelector)) return false;
+    if (ISTRACK(disc, tracks, disc.currentTrack)) return true;
+    // Past the last track (the lead-out reports track AAh): the play is at the end of the
+    // track it was in, so show that track and, in track time, its full length.
+    disc.currentTrack = ISTRACK(disc, tracks, previous) ? previous : disc.lastTrack;
+    if (timeSelector != TimeDisc) {
+        const TrackEntry* entry = TRACKAT(tracks, disc.currentTrack);
+        RBTOTIME(disc, entry != nullptr ? entry->length : 0);
+        disc.trackIndex = 1;
+    }
+    return true;
+}
+
+void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+               PlayerState& state) {
+    PROC("GETSTATUS");
+    if (drive.driveNumber == -1) {
+        NODRIVE(buttons, drive, state);
+        return;
+    }
+    CDDVSTATUS(drive);
+    const bool loaded = GETETATBOU(buttons, BtnRewind) != Greyed;
+    if (drive.doorClosed && !loaded && state.status != StDataDisc && state.status != StNoDisc) {
+        LOADDISC(buttons, drive, disc, tracks, state);
+    } else if (!drive.doorClosed && state.status != StOpen) {
+        DOOROPENED(buttons, state);
+    } else if (state.status == StPlaying &&
+               (!drive.busy || ISDATATRK(disc, tracks, disc.currentTrack))) {
+        PLAYENDED(buttons, disc, tracks, state);
+    }
+}
+
+bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
+    PROC("INIT_CD");
+    if (!CDDKINFO(drive, disc, state)) return false;
+    // Track numbers index the table; a disc reporting none that fit is not loaded.
+    if (!PLAUSIBLE(disc)) return false;
+    TrackTable table;
+    table.entries.resize(static_cast<std::size_t>(disc.lastTrack) + 1);
+    for (int t = disc.firstTrack; t <= disc.lastTrack; ++t) {
+        CDTKINFO(drive, t, table.entries[static_cast<std::size_t>(t)]);
+    }
+    for (int t = disc.firstTrack; t < disc.lastTrack; ++t) {
+        TrackEntry& entry = table.entries[static_cast<std::size_t>(t)];
+        entry.length = RBSUBSTR(entry.start, table.entries[static_cast<std::size_t>(t) + 1].start);
+    }
+    TrackEntry& last = table.entries[static_cast<std::size_t>(disc.lastTrack)];
+    last.length = RBSUBSTR(last.start, disc.leadOut);
+    tracks = std::move(table);
+    return true;
+}
+
+void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start) {
+    PROC("PlayToEnd");
+    CDPLAY(drive, start, RBTOSIERRA(RBSUBSTR(start, disc.leadOut)));
+}
+
+}  // namespace tondel

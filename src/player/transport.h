@@ -1,0 +1,23 @@
+// The transport commands of the main panel (seek, track step, pause, play, stop, typed
+// digits), called by the command dispatch once a disc is loaded.
+#pragma once
+
+#include "player/player.h"
+
+namespace tondel {
+
+// The refresh as the main loop runs it, with the main panel's records.
+void REFRESH(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse);
+
+void SEEKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse, bool forward);
+void TRACKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+              PlayerState& state, MouseState& mouse, bool next);
+void PAUSECMD(ButtonTable& buttons, DriveState& drive, PlayerState& state);
+void PLAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+             PlayerState& state, MouseState& mouse);
+void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state);
+void DIGITCMD(const DiscInfo& disc, PlayerState& state, int digit);
+
+}  // namespace tondel
