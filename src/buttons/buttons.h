@@ -35,6 +35,9 @@ struct ButtonRecord {
 
 using ButtonTable = std::vector<ButtonRecord>;
 
+// The module's entry procedure; does nothing.
+void BOUTONS();
+
 // Labels and hot-keys are code page 437 text. Indexes are 1-based.
 void ADDBOUTON(ButtonTable& table, int top, int left, int width, std::string_view hotKey,
                std::string_view label, std::optional<int> state = std::nullopt,

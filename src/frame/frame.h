@@ -15,6 +15,8 @@ void DISPWINDOW();
 void SHADOW(int top, int left, int bottom, int right, int attribute = 8);
 void INITBOUTON(ButtonTable& buttons, DriveState& drive);
 
+// The help line module's entry procedure; does nothing.
+void LINEAIDE();
 // Text and colours are UTF-8 source text; colours absent gives "W+/BG, GR+/BG".
 void LAIDE(std::string_view text, std::optional<std::string_view> colours = std::nullopt);
 
