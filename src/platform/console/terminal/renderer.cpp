@@ -1,0 +1,179 @@
+// The renderer: compares the screen with the frame last sent and writes only the changed
+// cells, moving the cursor the cheapest way (CUF, CUP or rewriting a short gap) and sending
+// SGR only for the parts of the attribute that change.
+#include "platform/console/terminal/renderer.h"
+
+#include "platform/console/cp437.h"
+
+namespace tondel::platform {
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+
+int foreground(std::uint8_t attribute) { return attribute & 0x0F; }
+int background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+
+std::string cursorPosition(int row, int column) {
+    if (row == 0 && column == 0) return "\x1b[H";
+    std::string out(kCsi);
+    out += std::to_string(row + 1);
+    if (column > 0) out += ';' + std::to_string(column + 1);
+    out += 'H';
+    return out;
+}
+
+std::string cursorForward(int cells) {
+    std::string out(kCsi);
+    if (cells > 1) out += std::to_string(cells);
+    out += 'C';
+    return out;
+}
+
+// The first `columns` characters of a UTF-8 text.
+std::string firstCharacters(std::string_view text, int columns) {
+    std::string out;
+    int count = 0;
+    for (char c : text) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && count++ == columns) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool screenFits(TerminalSize terminal, int screenRows) {
+    return terminal.columns >= Screen::kColumns && terminal.rows >= screenRows;
+}
+
+ScreenArea centredArea(TerminalSize terminal, int screenRows) {
+    ScreenArea area;
+    area.rows = screenRows;
+    area.columns = Screen::kColumns;
+    if (screenFits(terminal, screenRows)) {
+        area.top = (terminal.rows - screenRows) / 2;
+        area.left = (terminal.columns - Screen::kColumns) / 2;
+    }
+    return area;
+}
+
+std::string smallTerminalNotice(int screenRows) {
+    return "Tondel needs at least 80\u00d7" + std::to_string(screenRows);
+}
+
+std::string Renderer::render(const Screen& screen, TerminalSize terminal) {
+    std::string out;
+    if (terminal != size_) mode_ = Shown::Nothing;
+    size_ = terminal;
+    if (!screenFits(terminal, screen.rows())) {
+        if (mode_ != Shown::Notice) {
+            out += kResetAndClear;
+            out += "\x1b[H";
+            out += firstCharacters(smallTerminalNotice(screen.rows()), terminal.columns);
+            attribute_.reset();
+            cursorRow_.reset();
+            cursorColumn_.reset();
+            mode_ = Shown::Notice;
+        }
+        return out;
+    }
+    const ScreenArea area = centredArea(terminal, screen.rows());
+    if (mode_ != Shown::Screen || sent_.size() != screen.cells().size()) {
+        redrawAll(screen, area, out);
+    } else {
+        sendChanges(screen, area, out);
+    }
+    sent_ = screen.cells();
+    mode_ = Shown::Screen;
+    return out;
+}
+
+void Renderer::redrawAll(const Screen& screen, ScreenArea area, std::string& out) {
+    out += kResetAndClear;
+    attribute_.reset();
+    cursorRow_.reset();
+    cursorColumn_.reset();
+    for (int row = 0; row < screen.rows(); ++row) {
+        moveTo(screen, area, row, 0, out);
+        for (int column = 0; column < screen.columns(); ++column) {
+            putCell(screen.at(row, column), area.left + column, out);
+        }
+    }
+}
+
+void Renderer::sendChanges(const Screen& screen, ScreenArea area, std::string& out) {
+    const int columns = screen.columns();
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const Cell cell = screen.at(row, column);
+            if (cell == sent_[static_cast<std::size_t>(row * columns + column)]) continue;
+            moveTo(screen, area, row, column, out);
+            putCell(cell, area.left + column, out);
+        }
+    }
+}
+
+void Renderer::moveTo(const Screen& screen, ScreenArea area, int row, int column,
+                      std::string& out) {
+    const int targetRow = area.top + row;
+    const int targetColumn = area.left + column;
+    if (cursorRow_ == targetRow && cursorColumn_ == targetColumn) return;
+    std::string best = cursorPosition(targetRow, targetColumn);
+    if (cursorRow_ == targetRow && cursorColumn_ && *cursorColumn_ < targetColumn) {
+        const int gap = targetColumn - *cursorColumn_;
+        std::string forward = cursorForward(gap);
+        if (forward.size() < best.size()) best = std::move(forward);
+        // The cells in between are unchanged: writing them again may be shorter still.
+        std::string rewrite;
+        bool sameAttribute = attribute_.has_value();
+        for (int c = column - gap; c < column && sameAttribute; ++c) {
+            const Cell between = screen.at(row, c);
+            sameAttribute = between.attribute == *attribute_;
+            rewrite += utf8Glyph(between.character);
+        }
+        if (sameAttribute && rewrite.size() < best.size()) best = std::move(rewrite);
+    }
+    out += best;
+    cursorRow_ = targetRow;
+    cursorColumn_ = targetColumn;
+}
+
+void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
+    if (attribute_ == attribute) return;
+    std::string parameters;
+    const auto add = [&parameters](const std::string& part) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += part;
+    };
+    const bool known = attribute_.has_value();
+    if (!known || foreground(*attribute_) != foreground(attribute)) {
+        add(foregroundParameters(depth_, foreground(attribute)));
+    }
+    if (!known || background(*attribute_) != background(attribute)) {
+        add(backgroundParameters(depth_, background(attribute)));
+    }
+    if (known ? blinks(*attribute_) != blinks(attribute) : blinks(attribute)) {
+        add(blinks(attribute) ? "5" : "25");
+    }
+    out += kCsi;
+    out += parameters;
+    out += 'm';
+    attribute_ = attribute;
+}
+
+void Renderer::putCell(Cell cell, int terminalColumn, std::string& out) {
+    setAttribute(cell.attribute, out);
+    out += utf8Glyph(cell.character);
+    // At the terminal's last column the cursor stays put or waits to wrap; either way it is
+    // safer to place it afresh.
+    if (terminalColumn + 1 < size_.columns) {
+        cursorColumn_ = terminalColumn + 1;
+    } else {
+        cursorColumn_.reset();
+    }
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,59 @@
+// The screen as terminal output: what must be sent to bring the terminal from the frame it
+// was last sent to the screen's present cells (ECMA-48 CUP, CUF, ED and SGR; UTF-8 glyphs).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console/screen.h"
+#include "platform/console/terminal/input_decoder.h"
+#include "platform/console/terminal/palette.h"
+
+namespace tondel::platform {
+
+struct TerminalSize {
+    int rows = 25;
+    int columns = 80;
+    bool operator==(const TerminalSize&) const = default;
+};
+
+// Where a screen of the given rows sits in the terminal: centred, or at the top left when
+// the terminal is too small to hold it.
+ScreenArea centredArea(TerminalSize terminal, int screenRows);
+bool screenFits(TerminalSize terminal, int screenRows);
+
+// The line shown instead of the screen while the terminal is too small.
+std::string smallTerminalNotice(int screenRows);
+
+class Renderer {
+public:
+    explicit Renderer(ColourDepth depth) : depth_(depth) {}
+
+    // The bytes that show the screen on a terminal of the given size. Only the cells that
+    // changed since the last call are sent, unless the size changed or the terminal was
+    // invalidated; a terminal too small for the screen gets the notice once.
+    std::string render(const Screen& screen, TerminalSize terminal);
+    // Forgets what the terminal shows (after it was given back and taken again).
+    void invalidate() { mode_ = Shown::Nothing; }
+
+private:
+    enum class Shown { Nothing, Notice, Screen };
+    void redrawAll(const Screen& screen, ScreenArea area, std::string& out);
+    void sendChanges(const Screen& screen, ScreenArea area, std::string& out);
+    void moveTo(const Screen& screen, ScreenArea area, int row, int column, std::string& out);
+    void setAttribute(std::uint8_t attribute, std::string& out);
+    void putCell(Cell cell, int terminalColumn, std::string& out);
+
+    ColourDepth depth_;
+    Shown mode_ = Shown::Nothing;
+    TerminalSize size_;
+    std::vector<Cell> sent_;
+    // The terminal's cursor, in terminal cells from 0; none when not known.
+    std::optional<int> cursorRow_, cursorColumn_;
+    // The attribute the terminal draws with; none after a reset.
+    std::optional<std::uint8_t> attribute_;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,234 @@
+// The terminal front end over POSIX termios, poll() and ioctl(TIOCGWINSZ); the control
+// sequences are xterm's: 1049 alternate screen, 25 cursor, 7 autowrap, 1000/1006 mouse.
+#include "platform/console/terminal/terminal_front_end.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/console/terminal/terminal_signals.h"
+
+namespace tondel::platform {
+namespace {
+
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+// Local time now, as milliseconds since the epoch shifted by the zone's offset.
+std::int64_t localClockMs() {
+    timespec real{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    tm local{};
+    ::localtime_r(&real.tv_sec, &local);
+    return (static_cast<std::int64_t>(real.tv_sec) + local.tm_gmtoff) * 1000 +
+           real.tv_nsec / 1'000'000;
+}
+
+TerminalSize querySize(int fd, TerminalSize fallback) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        return {size.ws_row, size.ws_col};
+    }
+    return fallback;
+}
+
+[[noreturn]] void fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+}  // namespace
+
+std::int64_t monotonicClockMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int screenRowsFor(int terminalRows) {
+    return std::clamp(terminalRows, Screen::kMinRows, Screen::kMaxRows);
+}
+
+TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse)
+    : in_(inFd),
+      out_(outFd),
+      mouse_(mouse),
+      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM"))) {
+    if (::tcgetattr(in_, &saved_) != 0) fail("cannot read the terminal's settings");
+    size_ = querySize(out_, size_);
+    rows_ = screenRowsFor(size_.rows);
+    updateSize();
+    startLocalMs_ = localClockMs();
+    startMonotonicMs_ = monotonicClockMs();
+    if (!applyMode()) fail("cannot set the terminal's mode");  // before anything is changed
+    installTerminalSignals(in_, saved_, leaveSequence());
+    take();
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() { restore(); }
+
+void TerminalFrontEnd::restore() {
+    if (restored_) return;
+    restored_ = true;
+    release();
+    uninstallTerminalSignals();
+}
+
+std::string TerminalFrontEnd::enterSequence() const {
+    std::string sequence = "\x1b[?1049h\x1b[?7l";
+    sequence += cursorVisible_ ? kShowCursor : kHideCursor;
+    if (mouse_) sequence += "\x1b[?1000h\x1b[?1006h";
+    return sequence;
+}
+
+std::string TerminalFrontEnd::leaveSequence() const {
+    // CAN first: it ends any control sequence the program was in the middle of writing.
+    std::string sequence = "\x18\x1b[0m";
+    if (mouse_) sequence += "\x1b[?1006l\x1b[?1000l";
+    sequence += "\x1b[?7h";
+    sequence += kShowCursor;
+    sequence += "\x1b[?1049l";
+    return sequence;
+}
+
+void TerminalFrontEnd::take() {
+    applyMode();
+    send(enterSequence());
+    renderer_.invalidate();
+    taken_ = true;
+    markTerminalTaken(true);
+}
+
+void TerminalFrontEnd::release() {
+    if (!taken_) return;
+    markTerminalTaken(false);
+    taken_ = false;
+    send(leaveSequence());
+    ::tcsetattr(in_, TCSADRAIN, &saved_);
+}
+
+bool TerminalFrontEnd::applyMode() {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+    if (cancel_) raw.c_lflag |= ISIG;
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(in_, TCSADRAIN, &raw) == 0;
+}
+
+void TerminalFrontEnd::updateSize() {
+    size_ = querySize(out_, size_);
+    decoder_.setArea(screenFits(size_, rows_) ? centredArea(size_, rows_) : ScreenArea{0, 0, 0, 0});
+}
+
+WallTime TerminalFrontEnd::now() {
+    const std::int64_t localMs = startLocalMs_ + (monotonicClockMs() - startMonotonicMs_);
+    const std::int64_t days = localMs >= 0 ? localMs / kDayMs : (localMs - kDayMs + 1) / kDayMs;
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+    WallTime time;
+    time.year = static_cast<int>(date.year());
+    time.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    time.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    time.msSinceMidnight = localMs - days * kDayMs;
+    return time;
+}
+
+void TerminalFrontEnd::setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    if (taken_) send(visible ? kShowCursor : kHideCursor);
+}
+
+void TerminalFrontEnd::setCancel(bool enabled) {
+    cancel_ = enabled;
+    if (taken_) applyMode();
+}
+
+std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_t deadlineMs) {
+    handleSignals(screen);
+    flush(screen);
+    for (;;) {
+        const std::int64_t now = monotonicClockMs();
+        std::vector<InputEvent> events = decoder_.expire(now);
+        if (!events.empty()) return events;
+        std::int64_t limit = deadlineMs;
+        if (const auto due = decoder_.deadline()) limit = std::min(limit, *due);
+        const int timeout = static_cast<int>(std::clamp<std::int64_t>(limit - now, 0, INT_MAX));
+        pollfd fds[2] = {{in_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) fail("cannot wait for input");
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) handleSignals(screen);
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            events = readInput();
+            if (!events.empty()) return events;
+        }
+        if (monotonicClockMs() >= deadlineMs) return {};
+    }
+}
+
+std::vector<InputEvent> TerminalFrontEnd::readInput() {
+    char bytes[4096];
+    const ssize_t got = ::read(in_, bytes, sizeof bytes);
+    if (got > 0) {
+        return decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)),
+                             monotonicClockMs());
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return {};
+    // End of input or an error: the terminal is gone, as after a hangup.
+    ::raise(SIGHUP);
+    return {};
+}
+
+void TerminalFrontEnd::handleSignals(const Screen& screen) {
+    const int pending = takePendingSignals();
+    if (pending == 0) return;
+    if ((pending & kSuspend) != 0 && taken_) {
+        release();
+        suspendProcess();
+        takePendingSignals();  // the SIGCONT that woke us is handled here
+        take();
+    } else if ((pending & kContinued) != 0 && taken_) {
+        // Stopped by someone else: the shell may have changed the terminal meanwhile.
+        take();
+    }
+    updateSize();
+    flush(screen);
+}
+
+void TerminalFrontEnd::flush(const Screen& screen) {
+    if (taken_) send(renderer_.render(screen, size_));
+}
+
+void TerminalFrontEnd::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(out_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            pollfd fd = {out_, POLLOUT, 0};
+            ::poll(&fd, 1, 100);
+            continue;
+        }
+        if (written <= 0) return;  // the terminal is gone; a hangup follows
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace tondel::platform

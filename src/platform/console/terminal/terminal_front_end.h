@@ -1,0 +1,72 @@
+// The terminal front end: takes a real terminal (raw mode, alternate screen, hidden cursor,
+// xterm mouse reports 1000 and 1006), shows the screen through the renderer, brings keys
+// and clicks in through the input decoder, and gives the terminal back as it found it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <termios.h>
+
+#include "platform/console/front_end.h"
+#include "platform/console/terminal/input_decoder.h"
+#include "platform/console/terminal/renderer.h"
+
+namespace tondel::platform {
+
+// CLOCK_MONOTONIC in milliseconds; the front end's monotonicMs().
+std::int64_t monotonicClockMs();
+
+// Screen rows for a terminal of the given rows: as many as it has, 20 to 50.
+int screenRowsFor(int terminalRows);
+
+class TerminalFrontEnd : public FrontEnd {
+public:
+    // Takes the terminal on inFd (a tty) for output to outFd. With mouse false no mouse
+    // reports are asked for, so the terminal keeps its own use of the mouse.
+    TerminalFrontEnd(int inFd, int outFd, bool mouse);
+    ~TerminalFrontEnd() override;
+    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+    // Gives the terminal back: modes, main screen, cursor; the signal handlers go too.
+    // Safe to call more than once.
+    void restore();
+
+    int rows() const override { return rows_; }
+    WallTime now() override;
+    std::int64_t monotonicMs() override { return monotonicClockMs(); }
+    std::vector<InputEvent> wait(const Screen& screen, std::int64_t deadlineMs) override;
+    void setCursorVisible(bool visible) override;
+    void setCancel(bool enabled) override;
+
+private:
+    void take();
+    void release();
+    bool applyMode();
+    void updateSize();
+    void handleSignals(const Screen& screen);
+    void flush(const Screen& screen);
+    std::vector<InputEvent> readInput();
+    void send(std::string_view bytes);
+    std::string enterSequence() const;
+    std::string leaveSequence() const;
+
+    int in_;
+    int out_;
+    bool mouse_;
+    termios saved_{};
+    bool taken_ = false;
+    bool restored_ = false;
+    bool cancel_ = true;
+    bool cursorVisible_ = false;
+    int rows_ = 25;
+    TerminalSize size_;
+    Renderer renderer_;
+    InputDecoder decoder_;
+    // The local wall clock at start, carried on by the monotonic clock.
+    std::int64_t startLocalMs_ = 0;
+    std::int64_t startMonotonicMs_ = 0;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,113 @@
+// The program: reads the emulated machine's options, assembles the machine (memory and
+// ports, console on the terminal, mouse driver on 33h, CD extension on 2Fh, mixer chip at
+// the BLASTER port), runs the player and reports an internal error.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/cdrom/cdrom.h"
+#include "platform/console/console_state.h"
+#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/error_report.h"
+#include "platform/machine/machine.h"
+#include "platform/mouse/mouse_driver.h"
+#include "platform/options.h"
+#include "platform/sound/mixer_chip.h"
+#include "platform/trace.h"
+#include "player/player.h"
+
+namespace {
+
+using namespace tondel::platform;
+
+constexpr int kUsageError = 2;
+constexpr int kInternalError = 1;
+
+// Runs the player on the assembled machine; returns the exit status.
+int runPlayer(TerminalFrontEnd& frontEnd) {
+    try {
+        tondel::MAIN();
+    } catch (const std::exception& error) {
+        frontEnd.restore();
+        std::cerr << internalErrorReport(error.what(), tondel::takeUnwound()) << std::flush;
+        return kInternalError;
+    } catch (...) {
+        frontEnd.restore();
+        std::cerr << internalErrorReport("unknown exception", tondel::takeUnwound())
+                  << std::flush;
+        return kInternalError;
+    }
+    frontEnd.restore();
+    return 0;
+}
+
+int run(const Options& options) {
+    Machine machine;
+    installMachine(&machine);
+
+    std::string error;
+    std::unique_ptr<Cdrom> cdrom =
+        Cdrom::create(options.cdrom, options.disc, monotonicClockMs, error);
+    if (!cdrom) {
+        std::cerr << "tondel: " << error << '\n';
+        return kUsageError;
+    }
+    if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
+
+    std::optional<MixerChip> mixer;
+    const char* blaster = std::getenv("BLASTER");
+    if (const auto port = blasterPort(blaster == nullptr ? "" : blaster)) {
+        mixer.emplace(*port);
+        mixer->attach(machine);
+    }
+
+    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse);
+    Console console(frontEnd);
+    installConsole(&console);
+    MouseDriver mouse;
+    if (options.mouse) {
+        machine.setInterrupt(0x33, &mouse);
+        console.mouse = &mouse;
+    }
+    const int status = runPlayer(frontEnd);
+    installConsole(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Options options = parseOptions(arguments);
+    switch (options.action) {
+        case Options::Action::Help:
+            std::cout << usage();
+            return 0;
+        case Options::Action::Version:
+            std::cout << "tondel " TONDEL_VERSION "\n";
+            return 0;
+        case Options::Action::Error:
+            std::cerr << "tondel: " << options.error << '\n' << usage();
+            return kUsageError;
+        case Options::Action::Run:
+            break;
+    }
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::cerr << "tondel: standard input and output must be a terminal\n";
+        return kUsageError;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        // Setting up failed before the player ran (the terminal is given back by now).
+        std::cerr << "tondel: " << error.what() << '\n';
+        return kInternalError;
+    }
+}

@@ -1,0 +1,29 @@
+// The emulated machine's command line: which CD set-up it has, what disc the virtual drive
+// holds, and whether a mouse driver is installed.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/cdrom/cdrom.h"
+
+namespace tondel::platform {
+
+struct Options {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string error;  // one line, for Action::Error
+    CdromSource cdrom = CdromSource::Virtual;
+    std::string disc = "demo";
+    bool mouse = true;
+};
+
+// The arguments after the program's name. Options take their value as the next argument
+// or after "=" ("--disc short", "--disc=short"); a later option overrides an earlier one.
+Options parseOptions(std::span<const std::string_view> arguments);
+
+// The usage text, ending in a newline.
+std::string usage();
+
+}  // namespace tondel::platform
