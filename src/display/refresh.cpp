@@ -84,14 +84,6 @@ void SHOWABLE(DiscInfo& disc) {
     }
 }
 
-// Track numbers the digits cannot show keep their last two decimal places.
-int SHOWNTRACK(int track) {
-    PROC("SHOWNTRACK");
-    if (track >= 0 && track <= kMostShown) return track;
-    const int units = track % (kMostShown + 1);
-    return units < 0 ? -units : units;
-}
-
 void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
     PROC("DIGITS");
     std::optional<std::string_view> sign;
@@ -110,7 +102,7 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
         blink = state.entryTime != 0;
         shown = blink ? state.entryTrack : disc.currentTrack;
     }
-    SHOWTRACK(SHOWNTRACK(shown), blink);
+    SHOWTRACK(shown, blink);
     if (!timeRead) return;
     SHOWABLE(disc);
     SHOWTIME(disc, sign);
