@@ -37,7 +37,7 @@ const BlasterCase kBlasterCases[] = {
     {"220 I5", true, 220, 0x220},         // no A: the first three characters
     {"A22", false, 0, std::nullopt},
     {"A", false, 0, std::nullopt},
-    {"A 220", false, 0, std::nullopt},     // a blank ends the number at once
+    {"A 220", false, 0, std::nullopt},  // a blank ends the number at once
     {"A22x0", false, 0, std::nullopt},
     {"I5 AA220", false, 0, std::nullopt},  // the first A counts
     {"%$#\x01\xff garbage", false, 0, std::nullopt},
@@ -66,7 +66,7 @@ TEST(SoundBlaster, BasePortNumbersStandForHexadecimalAddresses) {
 
 // Records every access to the ports it is attached to; reads answer from a register file.
 class PortLog : public platform::PortDevice {
-public:
+  public:
     struct Access {
         char direction;  // 'o' out, 'i' in
         std::uint16_t port;

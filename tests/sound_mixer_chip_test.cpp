@@ -11,7 +11,7 @@ namespace tondel::platform {
 namespace {
 
 class SoundMixerChip : public ::testing::Test {
-protected:
+  protected:
     SoundMixerChip() { chip.attach(machine); }
     ~SoundMixerChip() override { machine.detachPorts(&chip); }
 
@@ -79,7 +79,8 @@ TEST(SoundMixerGain, ZeroMutesEachStepIsFourDecibelsFifteenIsUnity) {
     EXPECT_EQ(MixerChip::gain(0), 0.0);
     EXPECT_DOUBLE_EQ(MixerChip::gain(15), 1.0);
     for (int level = 1; level < 15; ++level) {
-        const double stepDb = 20.0 * std::log10(MixerChip::gain(level + 1) / MixerChip::gain(level));
+        const double stepDb =
+            20.0 * std::log10(MixerChip::gain(level + 1) / MixerChip::gain(level));
         EXPECT_NEAR(stepDb, 4.0, 1e-9) << level;
     }
     EXPECT_NEAR(20.0 * std::log10(MixerChip::gain(1)), -56.0, 1e-9);

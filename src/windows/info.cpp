@@ -119,8 +119,8 @@ int MAKETXT(int width, std::vector<std::string>& lines) {
     return static_cast<int>(lines.size());
 }
 
-void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count,
-                int first, int total) {
+void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count, int first,
+                int total) {
     PROC("DISPLAYTEX");
     for (; first <= total && count > 0; ++row, ++first, --count) {
         OUTPOS(row, column);

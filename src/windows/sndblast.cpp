@@ -14,7 +14,9 @@ constexpr int kMasterRegister = 0x22;
 constexpr int kCdRegister = 0x28;
 
 // The port address behind the base port, computed afresh at every access.
-long mixerPort(int basePort) { return platform::basePortAddress(basePort); }
+long mixerPort(int basePort) {
+    return platform::basePortAddress(basePort);
+}
 
 int readRegister(long port, int index) {
     FT_OUTP(port + 4, index);
@@ -29,7 +31,9 @@ void writeRegister(long port, int index, int value) {
 }  // namespace
 
 // The module's entry procedure; it has nothing to do.
-void SNDBLAST() { PROC("SNDBLAST"); }
+void SNDBLAST() {
+    PROC("SNDBLAST");
+}
 
 bool ISSBINST(int& basePort) {
     PROC("ISSBINST");

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# End to end in tmux: the mixer window opened with "B", raised with the Right key and a
+# click on its raise button, closed with Ok; the Info window opened with a click and
+# scrolled with the arrow keys. Clicks are SGR 1006 mouse reports written into the pane.
+# Usage: mixer_info.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: mixer_info.sh path/to/tondel}
+export LC_ALL=C.UTF-8
+socket="tondel-e2e-mixer-$$"
+work=$(mktemp -d)
+tmux_() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+cleanup() {
+    tmux_ kill-server 2>/dev/null || true
+    # The virtual drive outlives the player, as a hardware drive would; switch ours off.
+    local drive
+    drive="$(dirname "$tondel")/tondel-drive"
+    if [[ -x "$drive" ]]; then XDG_RUNTIME_DIR="$work" "$drive" off >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal tmux-256color
+EOF
+
+screen() { tmux_ capture-pane -p -t e2e; }
+# Row r of the screen (from 0).
+row() { screen | sed -n "$(($1 + 1))p"; }
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- screen ----"
+    screen || true
+    exit 1
+}
+
+# Waits until row r, from column c, reads the text (a fixed string).
+expect_at() {
+    local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+        line=$(row "$r")
+        [[ "${line:c:${#text}}" == "$text" ]] && return 0
+        sleep 0.05
+    done
+    fail "row $r column $c does not read '$text' (it reads '${line:c:${#text}}')"
+}
+
+# Waits until no row shows the text.
+expect_gone() {
+    local deadline=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+        screen | grep -qF -- "$1" || return 0
+        sleep 0.05
+    done
+    fail "'$1' is still shown"
+}
+
+# A left click on a screen cell (row, column from 0): press and release, 1-based.
+click() {
+    local report
+    for report in "M" "m"; do
+        tmux_ send-keys -t e2e -l $'\e'"[<0;$(($2 + 1));$(($1 + 1))$report"
+    done
+}
+
+tmux_ new-session -d -s e2e -x 80 -y 25 \
+    "env TERM=tmux-256color BLASTER='A220 I5 D1 T4' XDG_RUNTIME_DIR='$work' \
+     '$tondel' --cdrom virtual --disc demo --audio none"
+
+# The player window; in an 80-column pane the screen is not shifted.
+expect_at 3 34 " Tondel ! "
+[[ "$(row 3)" == "               ┌"* ]] || fail "the window's frame does not start in column 15"
+expect_at 16 40 "SB mixer"
+expect_at 5 51 "   Stop   "
+
+# The mixer: Master and L+R selected, the card at its power-on levels (12 of 15).
+tmux_ send-keys -t e2e b
+expect_at 9 33 " SB mixer "
+expect_at 10 20 "Master    Left   ■■■■■■■■■■■■■■■   80%"
+expect_at 11 29 "Right   ■■■■■■■■■■■■■■■   80%"
+expect_at 16 33 " Master "
+expect_at 16 43 " L+R "
+tmux_ send-keys -t e2e Right
+expect_at 10 54 " 87%"
+expect_at 11 54 " 87%"
+expect_at 12 54 " 80%"
+click 16 59
+expect_at 10 54 " 93%"
+expect_at 11 54 " 93%"
+expect_at 13 54 " 80%"
+click 16 22
+expect_gone " SB mixer "
+expect_at 16 40 "SB mixer"
+
+# Opened again, the window shows the levels left on the card.
+tmux_ send-keys -t e2e B
+expect_at 10 54 " 93%"
+tmux_ send-keys -t e2e o
+expect_gone " SB mixer "
+
+# Info, opened with a click on its button, scrolled with the arrow keys.
+click 16 33
+expect_at 9 35 " Info "
+expect_at 12 29 "Tondel V1.5 - 1995"
+tmux_ send-keys -t e2e Down
+expect_at 11 29 "Tondel V1.5 - 1995"
+tmux_ send-keys -t e2e Down
+expect_at 10 29 "Tondel V1.5 - 1995"
+tmux_ send-keys -t e2e Down
+expect_at 10 31 "The CD Player !"
+tmux_ send-keys -t e2e Up
+expect_at 10 29 "Tondel V1.5 - 1995"
+tmux_ send-keys -t e2e c
+expect_gone " Info "
+expect_at 16 32 "Info"
+
+# Exit puts the terminal back; the program ends with status 0.
+tmux_ send-keys -t e2e x
+deadline=$((SECONDS + 15))
+until [[ "$(tmux_ display-message -p -t e2e '#{pane_dead}')" == 1 ]]; do
+    ((SECONDS < deadline)) || fail "the program did not exit"
+    sleep 0.05
+done
+status=$(tmux_ display-message -p -t e2e '#{pane_dead_status}')
+[[ "$status" == 0 ]] || fail "exit status $status"
+echo "PASS: mixer and Info windows end to end"
