@@ -110,7 +110,9 @@ TEST_F(ButtonsInput, KeyCodesBecomeTheirLowByteUpperCased) {
 }
 
 TEST(ButtonsInputNoMouse, OnlyTheKeyboardIsRead) {
-    ScreenRig rig(ScreenRigOptions{.mouse = false});
+    ScreenRigOptions options;
+    options.mouse = false;
+    ScreenRig rig(options);
     ButtonTable table;
     ADDBOUTON(table, 9, 50, 12, "T", "~ime");
     MouseState mouse;
