@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# End-to-end: the program in a real terminal (a tmux pane): the player window and its
+# buttons, a click on EXit written as an SGR mouse report, the shell's screen given back,
+# the help line without a mouse, centring in a larger terminal, and the refusals that
+# happen before the screen is touched.
+# Usage: bash tests/e2e/window.sh path/to/tondel
+set -euo pipefail
+
+TONDEL=$(realpath "$1")
+WORK=$(mktemp -d)
+SOCKET="tondel-e2e-$$"
+
+tm() { tmux -L "$SOCKET" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n "${PANE:-}" ]]; then tm capture-pane -p -t "$PANE" >&2 || true; fi
+    exit 1
+}
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g default-terminal tmux-256color
+set -g status off
+CONF
+
+# Starts the player in a new session of the given size; the pane's shell prints a line
+# before it and the player's exit status after it.
+start() {
+    local name=$1 width=$2 height=$3
+    shift 3
+    PANE=$name
+    local script='echo "shell before tondel"; "$0" "$@"; echo "tondel status $?"; exec sleep 600'
+    if tm has-session 2>/dev/null; then
+        tm new-session -d -s "$name" -x "$width" -y "$height" sh -c "$script" "$TONDEL" "$@"
+    else
+        tm -f "$WORK/tmux.conf" new-session -d -s "$name" -x "$width" -y "$height" \
+            sh -c "$script" "$TONDEL" "$@"
+    fi
+}
+
+screen() { tm capture-pane -p -t "$PANE"; }
+
+# Waits up to $2 seconds (default 10) until the pane shows the text $1.
+wait_for() {
+    local text=$1 deadline=$((SECONDS + ${2:-10}))
+    until screen | grep -qF -- "$text"; do
+        ((SECONDS < deadline)) || fail "no \"$text\" on the screen"
+        sleep 0.1
+    done
+}
+
+pane_flag() { tm display-message -p -t "$PANE" "#{$1}"; }
+
+# Text of one screen row (from 0).
+row() { screen | sed -n "$(($1 + 1))p"; }
+
+# Writes an SGR mouse report (press and release of the left button) at a cell from 0.
+click() {
+    local column=$(($1 + 1)) row=$(($2 + 1))
+    local report hex
+    report=$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$column" "$row" "$column" "$row")
+    hex=$(printf '%s' "$report" | od -An -tx1 | tr -s ' \n' ' ')
+    # shellcheck disable=SC2086
+    tm send-keys -t "$PANE" -H $hex
+}
+
+expect_shell_back() {
+    wait_for "tondel status 0"
+    [[ $(pane_flag alternate_on) == 0 ]] || fail "still on the alternate screen"
+    [[ $(pane_flag cursor_flag) == 1 ]] || fail "cursor left hidden"
+    [[ $(pane_flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on"
+    screen | grep -qF "shell before tondel" || fail "the shell's screen is not back"
+    if screen | grep -qF "Tondel !"; then fail "the player's window is still shown"; fi
+}
+
+# --- 80x25: the window, its buttons and colours; a click on EXit ends the program.
+start plain 80 25
+wait_for " Tondel ! "
+[[ $(row 3) == *"┌"*" Tondel ! "*"┐"* ]] || fail "title not on the window's top edge"
+[[ $(row 3) == "               ┌"* ]] || fail "window not at column 15"
+wait_for "EXit"
+for label in "Track" "Time" "Status" "Info" "SB mixer" "Mode" "Lock" "▲" "►" "■" "│◄" "◄◄" "►►" "►│"; do
+    screen | grep -qF -- "$label" || fail "no \"$label\" on the screen"
+done
+# The title is bright blue on light grey, in the 256-colour CGA palette.
+tm capture-pane -e -p -t "$PANE" | sed -n 4p | grep -qF $'\033[38;5;63;48;5;248m Tondel ! ' ||
+    fail "the title is not in its colours"
+[[ $(pane_flag mouse_sgr_flag) == 1 ]] || fail "SGR mouse reports not asked for"
+[[ $(pane_flag cursor_flag) == 0 ]] || fail "cursor shown while running"
+click 21 16
+expect_shell_back
+tm kill-session -t plain
+
+# --- Without a mouse: the hot-key help line on the last row; "x" ends the program.
+start nomouse 80 25 --no-mouse
+wait_for "Hot-Keys"
+[[ $(row 24) == *"Hot-Keys :"*"▲ C"*"► P"*"|| A"*"■ S"*"│◄ V"*"◄◄ R"*"►► F"*"►│ N"* ]] ||
+    fail "help line: $(row 24)"
+[[ $(pane_flag mouse_any_flag) == 0 ]] || fail "mouse reporting on without a mouse driver"
+tm send-keys -t "$PANE" x
+expect_shell_back
+tm kill-session -t nomouse
+
+# --- 120x40: the screen takes 40 rows and sits centred across the width.
+start wide 120 40
+wait_for " Tondel ! "
+[[ $(row 3) == "$(printf '%35s' '')┌"* ]] || fail "window not centred: $(row 3)"
+tm send-keys -t "$PANE" X
+expect_shell_back
+tm kill-session -t wide
+
+# --- Refusals before the screen is touched: exit status 2, one line on standard error.
+set +e
+"$TONDEL" </dev/null >"$WORK/out" 2>"$WORK/err"
+status=$?
+set -e
+[[ $status == 2 ]] || fail "not a terminal: status $status"
+[[ $(wc -l <"$WORK/err") == 1 && ! -s "$WORK/out" ]] || fail "not a terminal: $(cat "$WORK/err")"
+set +e
+"$TONDEL" --disc nothing >"$WORK/out" 2>"$WORK/err"
+status=$?
+set -e
+[[ $status == 2 ]] || fail "bad option: status $status"
+grep -q "^tondel: unknown disc 'nothing'" "$WORK/err" && grep -q "^usage: tondel" "$WORK/err" ||
+    fail "bad option: $(cat "$WORK/err")"
+[[ $("$TONDEL" --version) == "tondel 1.5.0" ]] || fail "version"
+echo "PASS"
