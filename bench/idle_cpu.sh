@@ -7,6 +7,7 @@
 set -euo pipefail
 
 TONDEL=$(realpath "${1:-build/tondel}")
+unset TMUX
 SECONDS_IDLE=${2:-10}
 SOCKET="tondel-idle-$$"
 CONF=$(mktemp)

@@ -7,6 +7,7 @@
 set -euo pipefail
 
 TONDEL=$(realpath "$1")
+unset TMUX
 WORK=$(mktemp -d)
 SOCKET="tondel-e2e-$$"
 

@@ -1,0 +1,197 @@
+// The terminal front end on a pseudo-terminal: the modes it sets and gives back, the
+// sequences that take and release the screen, input through wait() with its deadlines,
+// and a full redraw after the window changes size.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console/terminal/terminal_front_end.h"
+
+namespace tondel {
+namespace {
+
+using platform::InputEvent;
+using platform::TerminalFrontEnd;
+using platform::monotonicClockMs;
+
+class Pty {
+public:
+    Pty(int rows, int columns) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(::grantpt(master), 0);
+        EXPECT_EQ(::unlockpt(master), 0);
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave, 0);
+        resize(rows, columns);
+    }
+    ~Pty() {
+        ::close(slave);
+        ::close(master);
+    }
+    void resize(int rows, int columns) const {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master, TIOCSWINSZ, &size);
+    }
+    // Everything the front end wrote so far.
+    std::string output() const {
+        std::string text;
+        char buffer[8192];
+        pollfd fd{master, POLLIN, 0};
+        while (::poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN) != 0) {
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    termios mode() const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
+    int master = -1;
+    int slave = -1;
+};
+
+bool sameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN];
+}
+
+std::string keys(const std::vector<InputEvent>& events) {
+    std::string text;
+    for (const InputEvent& e : events) {
+        text += e.kind == InputEvent::Kind::Key
+                    ? "K" + std::to_string(e.code) + " "
+                    : "M" + std::to_string(e.row) + "," + std::to_string(e.column) + ":" +
+                          std::to_string(e.buttons) + " ";
+    }
+    return text;
+}
+
+TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
+    Pty pty(30, 100);
+    const termios before = pty.mode();
+    {
+        TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+        EXPECT_EQ(frontEnd.rows(), 30);
+        const termios raw = pty.mode();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_NE(raw.c_lflag & ISIG, 0u) << "cancel key on until the program turns it off";
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+        frontEnd.setCancel(false);
+        EXPECT_EQ(pty.mode().c_lflag & ISIG, 0u) << "Ctrl-C must reach the program as a key";
+        const std::string taken = pty.output();
+        for (const char* sequence : {"\x1b[?1049h", "\x1b[?25l", "\x1b[?1000h", "\x1b[?1006h"}) {
+            EXPECT_NE(taken.find(sequence), std::string::npos) << sequence + 1;
+        }
+        frontEnd.restore();
+        EXPECT_TRUE(sameMode(pty.mode(), before));
+        const std::string released = pty.output();
+        for (const char* sequence : {"\x1b[?1000l", "\x1b[?1006l", "\x1b[?25h"}) {
+            EXPECT_NE(released.find(sequence), std::string::npos) << sequence + 1;
+        }
+        EXPECT_TRUE(released.ends_with("\x1b[?1049l"));
+    }
+    EXPECT_EQ(pty.output(), "") << "restoring twice sends nothing more";
+}
+
+TEST(TerminalFrontEnd, WithoutMouseNoReportsAreAskedFor) {
+    Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    EXPECT_EQ(pty.output().find("\x1b[?1000h"), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, ScreenRowsFollowTheTerminalWithinLimits) {
+    for (const auto& [terminalRows, screenRows] :
+         {std::pair{10, 20}, {20, 20}, {43, 43}, {50, 50}, {70, 50}}) {
+        EXPECT_EQ(platform::screenRowsFor(terminalRows), screenRows) << terminalRows;
+    }
+}
+
+TEST(TerminalFrontEnd, WaitShowsTheScreenAndReturnsInput) {
+    Pty pty(25, 100);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+    platform::Screen screen(frontEnd.rows());
+    screen.put(0, 0, {'Q', 0x07});
+
+    // No input: the wait lasts until the deadline, after drawing the screen.
+    std::int64_t start = monotonicClockMs();
+    EXPECT_EQ(keys(frontEnd.wait(screen, start + 30)), "");
+    EXPECT_GE(monotonicClockMs(), start + 30);
+    const std::string drawn = pty.output();
+    EXPECT_NE(drawn.find("\x1b[1;11H"), std::string::npos) << "screen centred at column 10";
+    EXPECT_NE(drawn.find('Q'), std::string::npos);
+
+    // Input ends the wait at once; a click is placed on the centred screen.
+    pty.type("x\x1b[A\x1b[<0;11;6M");
+    start = monotonicClockMs();
+    EXPECT_EQ(keys(frontEnd.wait(screen, start + 5000)), "K120 K5 M5,0:1 ");
+    EXPECT_LT(monotonicClockMs() - start, 1000);
+
+    // A lone ESC comes out once its timeout has passed, before the deadline.
+    pty.type("\x1b");
+    start = monotonicClockMs();
+    EXPECT_EQ(keys(frontEnd.wait(screen, start + 5000)), "K27 ");
+    EXPECT_GE(monotonicClockMs() - start, platform::InputDecoder::kEscapeTimeoutMs - 5);
+    EXPECT_LT(monotonicClockMs() - start, 1000);
+
+    // Only the changed cell goes out on the next wait.
+    screen.put(0, 1, {'R', 0x07});
+    frontEnd.wait(screen, monotonicClockMs());
+    EXPECT_EQ(pty.output(), "\x1b[1;12HR");
+}
+
+TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
+    Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+    platform::Screen screen(frontEnd.rows());
+    frontEnd.wait(screen, monotonicClockMs());
+    pty.output();
+    pty.resize(25, 60);
+    ::raise(SIGWINCH);
+    frontEnd.wait(screen, monotonicClockMs());
+    EXPECT_NE(pty.output().find("needs at least 80×25"), std::string::npos);
+    pty.resize(27, 84);
+    ::raise(SIGWINCH);
+    frontEnd.wait(screen, monotonicClockMs());
+    const std::string redrawn = pty.output();
+    EXPECT_TRUE(redrawn.starts_with("\x1b[0m\x1b[2J")) << redrawn.substr(0, 20);
+    EXPECT_NE(redrawn.find("\x1b[2;3H"), std::string::npos) << "centred one row down, two right";
+    // Clicks follow the screen to its new place.
+    pty.type("\x1b[<0;3;2M");
+    EXPECT_EQ(keys(frontEnd.wait(screen, monotonicClockMs() + 1000)), "M0,0:1 ");
+}
+
+TEST(TerminalFrontEnd, WallClockIsLocalTime) {
+    Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const platform::WallTime wall = frontEnd.now();
+    const std::int64_t localMs =
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * std::int64_t{1000};
+    if (wall.msSinceMidnight < 2000 || localMs < 2000) GTEST_SKIP() << "too close to midnight";
+    EXPECT_EQ(wall.year, local.tm_year + 1900);
+    EXPECT_EQ(wall.month, local.tm_mon + 1);
+    EXPECT_EQ(wall.day, local.tm_mday);
+    EXPECT_NEAR(static_cast<double>(wall.msSinceMidnight), static_cast<double>(localMs), 2000);
+}
+
+}  // namespace
+}  // namespace tondel
