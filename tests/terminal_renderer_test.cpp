@@ -69,6 +69,8 @@ TEST(TerminalRenderer, SmallChangesSendOnlyTheCells) {
          "\x1b[4;11HA\x1b[19CB"},
         {"next row: a new position", {{3, 10, 'A', 0x07}, {4, 2, 'B', 0x07}},
          "\x1b[4;11HA\x1b[5;3HB"},
+        {"the cell below: a step down", {{3, 10, 'A', 0x07}, {5, 11, 'B', 0x07}},
+         "\x1b[4;11HA\x1b[2BB"},
         {"only the foreground changes", {{3, 10, 'A', 0x0E}}, "\x1b[4;11H\x1b[38;5;227mA"},
         {"only the background changes", {{3, 10, 'A', 0x17}}, "\x1b[4;11H\x1b[48;5;19mA"},
         {"blink on, then off again",

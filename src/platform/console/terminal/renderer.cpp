@@ -1,6 +1,6 @@
 // The renderer: compares the screen with the frame last sent and writes only the changed
-// cells, moving the cursor the cheapest way (CUF, CUP or rewriting a short gap) and sending
-// SGR only for the parts of the attribute that change.
+// cells, moving the cursor the cheapest way (CUP, a step down or right, or rewriting a short
+// gap) and sending SGR only for the parts of the attribute that change.
 #include "platform/console/terminal/renderer.h"
 
 #include "platform/console/cp437.h"
@@ -24,10 +24,11 @@ std::string cursorPosition(int row, int column) {
     return out;
 }
 
-std::string cursorForward(int cells) {
+// CUD or CUF: `cells` steps down or right.
+std::string cursorStep(int cells, char direction) {
     std::string out(kCsi);
     if (cells > 1) out += std::to_string(cells);
-    out += 'C';
+    out += direction;
     return out;
 }
 
@@ -122,9 +123,14 @@ void Renderer::moveTo(const Screen& screen, ScreenArea area, int row, int column
     const int targetColumn = area.left + column;
     if (cursorRow_ == targetRow && cursorColumn_ == targetColumn) return;
     std::string best = cursorPosition(targetRow, targetColumn);
+    // Changes are sent top to bottom and left to right, so steps go down or right only.
+    if (cursorRow_ && *cursorRow_ < targetRow && cursorColumn_ == targetColumn) {
+        std::string down = cursorStep(targetRow - *cursorRow_, 'B');
+        if (down.size() < best.size()) best = std::move(down);
+    }
     if (cursorRow_ == targetRow && cursorColumn_ && *cursorColumn_ < targetColumn) {
         const int gap = targetColumn - *cursorColumn_;
-        std::string forward = cursorForward(gap);
+        std::string forward = cursorStep(gap, 'C');
         if (forward.size() < best.size()) best = std::move(forward);
         // The cells in between are unchanged: writing them again may be shorter still.
         std::string rewrite;
