@@ -89,7 +89,9 @@ for label in "Track" "Time" "Status" "Info" "SB mixer" "Mode" "Lock" "▲" "►"
     screen | grep -qF -- "$label" || fail "no \"$label\" on the screen"
 done
 # The title is bright blue on light grey, in the 256-colour CGA palette.
-tm capture-pane -e -p -t "$PANE" | sed -n 4p | grep -qF $'\033[38;5;63;48;5;248m Tondel ! ' ||
+# (tmux writes only the parts of the colour that change: no background change in between.)
+tm capture-pane -e -p -t "$PANE" | sed -n 4p |
+    grep -qP '\e\[48;5;248m(?:(?!\e\[48;).)*\e\[38;5;63m Tondel ! ' ||
     fail "the title is not in its colours"
 [[ $(pane_flag mouse_sgr_flag) == 1 ]] || fail "SGR mouse reports not asked for"
 [[ $(pane_flag cursor_flag) == 0 ]] || fail "cursor shown while running"

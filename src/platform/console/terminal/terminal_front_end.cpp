@@ -163,7 +163,7 @@ void TerminalFrontEnd::setCancel(bool enabled) {
 }
 
 std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_t deadlineMs) {
-    handleSignals(screen);
+    // A signal that came in the meantime keeps the self-pipe readable: poll() sees it below.
     flush(screen);
     for (;;) {
         const std::int64_t now = monotonicClockMs();
