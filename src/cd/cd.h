@@ -2,6 +2,8 @@
 // the disc and drive queries, the transport commands and the Red Book time arithmetic.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +60,42 @@ long RBTOSIERRA(RedBookAddress b);
 
 // Drive detection and device requests.
 bool MSCDEXTEST(DriveState& drive);
+
+// Device request commands and the sizes of the blocks the program sends.
+enum RequestCommand : std::uint8_t {
+    CmdIoctlInput = 3,
+    CmdIoctlOutput = 12,
+    CmdPlayAudio = 132,
+    CmdStopAudio = 133,
+    CmdResumeAudio = 136,
+};
+inline constexpr std::size_t kHeaderSize = 13;     // the common header, and its length byte
+inline constexpr std::size_t kIoctlRequestSize = 26;
+inline constexpr std::size_t kPlayRequestSize = 22;
+inline constexpr std::size_t kControlBlockMax = 11;
+
+// A request block as it goes to the driver: the bytes in use are bytes[0..size).
+struct RequestHeader {
+    std::array<std::uint8_t, kIoctlRequestSize> bytes{};
+    std::size_t size = kHeaderSize;
+};
+
+// An IOCTL transfer buffer: byte 0 the IOCTL code, then the input and output bytes.
+struct ControlBlock {
+    std::array<std::uint8_t, kControlBlockMax> bytes{};
+    std::size_t size = 0;
+};
+
+// A header of `command` with no further fields (stop, resume; play adds its own).
+RequestHeader NEWREQUEST(std::uint8_t command);
+// A control block of `size` bytes whose byte 0 is `code`.
+ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size);
+// Sends the request to the drive; for IOCTL commands `block` is the control block, whose
+// address and length go into the header. On return the header holds the status word and
+// the block the driver's output. False, with the error code stored, on an error status.
+bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* block);
+// The status word a sent header carries back.
+std::uint16_t STATUSWORD(const RequestHeader& header);
 
 // Queries.
 bool CDDVSTATUS(DriveState& drive);

@@ -1,0 +1,138 @@
+// The MSCDEX request layer: detection of the extension and its first CD-ROM drive
+// (interrupt 2Fh functions 1500h and 150Bh) and device requests (function 1510h) in the
+// device driver request format, built afresh in the program's transfer area for each call.
+#include <span>
+
+#include "cd/cd.h"
+#include "platform/machine/machine.h"
+#include "platform/trace.h"
+
+namespace tondel {
+namespace {
+
+constexpr int kMultiplex = 0x2F;
+constexpr std::uint16_t kInstallationCheck = 0x1500;
+constexpr std::uint16_t kDriveCheck = 0x150B;
+constexpr std::uint16_t kDeviceRequest = 0x1510;
+constexpr std::uint16_t kErrorBit = 0x8000;
+constexpr std::uint16_t kErrorCodeMask = 0x000F;
+constexpr int kNoDriveLetters = 1;
+constexpr int kNotCdrom = 2;
+
+// Header and control block sit side by side in the transfer area.
+constexpr std::uint16_t kHeaderOffset = 0;
+constexpr std::uint16_t kBlockOffset = 32;
+static_assert(kBlockOffset >= kIoctlRequestSize);
+static_assert(kBlockOffset + kControlBlockMax <= kProgramAreaSize);
+
+// Header fields of IOCTL requests.
+constexpr std::size_t kStatusAt = 3;
+constexpr std::size_t kMediaAt = 13;
+constexpr std::size_t kTransferAt = 14;
+constexpr std::size_t kCountAt = 18;
+
+FarAddress AREAAT(std::uint16_t offset) {
+    PROC("AREAAT");
+    FarAddress address = PROGRAMBUF();
+    address.offset = static_cast<std::uint16_t>(address.offset + offset);
+    return address;
+}
+
+void PUTWORD(RequestHeader& header, std::size_t at, std::uint16_t value) {
+    PROC("PUTWORD");
+    header.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    header.bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The IOCTL fields: media descriptor 0, the block's far address and length, starting
+// sector 0 and no volume ID.
+void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block) {
+    PROC("IOCTLFIELDS");
+    const FarAddress address = AREAAT(kBlockOffset);
+    header.bytes[kMediaAt] = 0;
+    PUTWORD(header, kTransferAt, address.offset);
+    PUTWORD(header, kTransferAt + 2, address.segment);
+    PUTWORD(header, kCountAt, static_cast<std::uint16_t>(block.size));
+    header.size = kIoctlRequestSize;  // starting sector and volume ID stay 0
+}
+
+RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
+    PROC("MULTIPLEX");
+    RegisterBlock registers;
+    registers.ax = function;
+    registers.cx = cx;
+    CallInterrupt(kMultiplex, registers);
+    return registers;
+}
+
+}  // namespace
+
+bool MSCDEXTEST(DriveState& drive) {
+    PROC("MSCDEXTEST");
+    const RegisterBlock installed = MULTIPLEX(kInstallationCheck, 0);
+    if (installed.bx == 0) {
+        drive.lastError = kNoDriveLetters;
+        return false;
+    }
+    const RegisterBlock checked = MULTIPLEX(kDriveCheck, installed.cx);
+    if (checked.ax == 0) {
+        drive.lastError = kNotCdrom;
+        return false;
+    }
+    drive.driveNumber = checked.cx;
+    return true;
+}
+
+RequestHeader NEWREQUEST(std::uint8_t command) {
+    PROC("NEWREQUEST");
+    RequestHeader header;
+    header.bytes[0] = static_cast<std::uint8_t>(kHeaderSize);
+    header.bytes[1] = 0;  // subunit
+    header.bytes[2] = command;
+    header.size = kHeaderSize;
+    return header;
+}
+
+ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
+    PROC("NEWBLOCK");
+    ControlBlock block;
+    block.bytes[0] = code;
+    block.size = size;
+    return block;
+}
+
+bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* block) {
+    PROC("SendDeviceRequest");
+    if (block != nullptr) {
+        IOCTLFIELDS(header, *block);
+        POKEBYTES(AREAAT(kBlockOffset), std::span(block->bytes.data(), block->size));
+    }
+    const FarAddress address = AREAAT(kHeaderOffset);
+    POKEBYTES(address, std::span(header.bytes.data(), header.size));
+
+    RegisterBlock registers;
+    registers.ax = kDeviceRequest;
+    registers.cx = static_cast<std::uint16_t>(drive.driveNumber);
+    registers.es = address.segment;
+    registers.bx = address.offset;
+    CallInterrupt(kMultiplex, registers);
+
+    PEEKBYTES(AREAAT(static_cast<std::uint16_t>(kHeaderOffset + kStatusAt)),
+              std::span(header.bytes.data() + kStatusAt, 2));
+    const std::uint16_t status = STATUSWORD(header);
+    if ((status & kErrorBit) != 0) {
+        drive.lastError = status & kErrorCodeMask;
+        return false;
+    }
+    if (block != nullptr) {
+        PEEKBYTES(AREAAT(kBlockOffset), std::span(block->bytes.data(), block->size));
+    }
+    return true;
+}
+
+std::uint16_t STATUSWORD(const RequestHeader& header) {
+    PROC("STATUSWORD");
+    return static_cast<std::uint16_t>(header.bytes[kStatusAt] | header.bytes[kStatusAt + 1] << 8);
+}
+
+}  // namespace tondel

@@ -1,0 +1,78 @@
+// The transport commands: play audio in Red Book addressing (command 84h), stop audio
+// (85h), resume audio (88h), and the IOCTL output requests Eject Disk (code 0), Lock/Unlock
+// Door (1) and Close Tray (5).
+#include "cd/cd.h"
+#include "platform/trace.h"
+
+namespace tondel {
+namespace {
+
+enum IoctlOutputCode : std::uint8_t {
+    IoEject = 0,
+    IoLockDoor = 1,
+    IoCloseTray = 5,
+};
+
+constexpr std::uint8_t kRedBookAddressing = 1;
+constexpr std::size_t kOutputBlockSize = 2;
+
+void PUTDWORD(RequestHeader& header, std::size_t at, std::uint32_t value) {
+    PROC("PUTDWORD");
+    for (std::size_t i = 0; i < 4; ++i) {
+        header.bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+bool IOCTLOUT(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
+    PROC("IOCTLOUT");
+    ControlBlock block = NEWBLOCK(code, kOutputBlockSize);
+    block.bytes[1] = argument;
+    RequestHeader header = NEWREQUEST(CmdIoctlOutput);
+    return SendDeviceRequest(drive, header, &block);
+}
+
+bool HEADERONLY(DriveState& drive, std::uint8_t command) {
+    PROC("HEADERONLY");
+    RequestHeader header = NEWREQUEST(command);
+    return SendDeviceRequest(drive, header, nullptr);
+}
+
+}  // namespace
+
+bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
+    PROC("CDPLAY");
+    RequestHeader header = NEWREQUEST(CmdPlayAudio);
+    header.bytes[13] = kRedBookAddressing;
+    PUTDWORD(header, 14, start);
+    // A negative count goes out as its 32-bit two's complement; the drive judges it.
+    PUTDWORD(header, 18, static_cast<std::uint32_t>(count));
+    header.size = kPlayRequestSize;
+    return SendDeviceRequest(drive, header, nullptr);
+}
+
+bool CDSTOP(DriveState& drive) {
+    PROC("CDSTOP");
+    return HEADERONLY(drive, CmdStopAudio);
+}
+
+bool CDRESUME(DriveState& drive) {
+    PROC("CDRESUME");
+    return HEADERONLY(drive, CmdResumeAudio);
+}
+
+bool CDOPEN(DriveState& drive) {
+    PROC("CDOPEN");
+    return IOCTLOUT(drive, IoEject, 0);
+}
+
+bool CDCLOSE(DriveState& drive) {
+    PROC("CDCLOSE");
+    return IOCTLOUT(drive, IoCloseTray, 0);
+}
+
+bool CDLOCK(DriveState& drive, int lock) {
+    PROC("CDLOCK");
+    return IOCTLOUT(drive, IoLockDoor, static_cast<std::uint8_t>(lock & 0xFF));
+}
+
+}  // namespace tondel

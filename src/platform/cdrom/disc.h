@@ -1,0 +1,53 @@
+// A disc as a drive sees it: its tracks (absolute start frame, audio or data) and its
+// lead-out, with the Red Book packing of positions and the Q sub-channel position of a
+// frame: track, index (0 inside the 2-second pregap before an audio track) and the time
+// relative to the track's start.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tondel::platform {
+
+inline constexpr std::int64_t kFramesPerSecond = 75;
+inline constexpr std::int64_t kFramesPerMinute = 60 * kFramesPerSecond;
+inline constexpr std::int64_t kPregapFrames = 2 * kFramesPerSecond;
+
+struct DiscTrack {
+    std::int64_t start = 0;  // absolute frame
+    bool data = false;
+};
+
+struct Disc {
+    std::string name;
+    int firstTrack = 1;
+    std::vector<DiscTrack> tracks;  // tracks[i] is track firstTrack + i
+    std::int64_t leadOut = 0;       // absolute frame
+};
+
+constexpr std::int64_t msfFrames(int minute, int second, int frame) {
+    return minute * kFramesPerMinute + second * kFramesPerSecond + frame;
+}
+
+// Frame in the low byte, then second, then minute (frames beyond minute 255 wrap).
+std::uint32_t redBookAddress(std::int64_t frame);
+// The frame of a Red Book address; nullopt when a field is out of range.
+std::optional<std::int64_t> redBookFrame(std::uint32_t address);
+
+struct SubchannelPosition {
+    int track = 0;  // 0 in the lead-out area
+    int index = 1;
+    std::int64_t relative = 0;  // frames from the track's start (to it, in a pregap)
+    bool data = false;
+};
+
+int lastTrackNumber(const Disc& disc);
+const DiscTrack* discTrack(const Disc& disc, int track);
+SubchannelPosition locate(const Disc& disc, std::int64_t frame);
+// Where audio play from `start` must end at the latest: the start of the first data track
+// at or after it, or the lead-out.
+std::int64_t audioEndFrom(const Disc& disc, std::int64_t start);
+
+}  // namespace tondel::platform

@@ -1,0 +1,196 @@
+// The virtual drive's state machine. A play is held as the frame and clock time it began
+// at and the frame it ends at; the position is computed from the clock when asked, and a
+// play whose end has been reached is over from then on.
+#include "platform/cdrom/virtual_drive.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/cdrom/builtin_discs.h"
+
+namespace tondel::platform {
+namespace {
+
+std::uint8_t bcd(int value) { return static_cast<std::uint8_t>((value / 10) << 4 | value % 10); }
+
+Msf msf(std::int64_t frames) {
+    const std::uint32_t address = redBookAddress(frames);
+    return Msf{static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
+               static_cast<std::uint8_t>(address)};
+}
+
+std::int64_t firstTrackStart(const Disc& disc) {
+    return disc.tracks.empty() ? 0 : disc.tracks.front().start;
+}
+
+}  // namespace
+
+VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
+    : clockMs_(std::move(clockMs)), disc_(std::move(disc)) {
+    if (disc_) position_ = firstTrackStart(*disc_);
+}
+
+std::int64_t VirtualDrive::now() const { return clockMs_(); }
+
+void VirtualDrive::settle() {
+    if (audio_ != Audio::Playing) return;
+    const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
+    const std::int64_t frame = segmentFrame_ + elapsedMs * kFramesPerSecond / 1000;
+    if (frame >= playEnd_) {
+        audio_ = Audio::Idle;
+        position_ = playEnd_;
+    }
+}
+
+DeviceError VirtualDrive::discReady() {
+    if (trayOpen_ || !disc_ || (readyAtMs_ && now() < *readyAtMs_)) return DeviceError::NotReady;
+    settle();
+    return DeviceError::None;
+}
+
+void VirtualDrive::dropPlay() {
+    position_ = positionFrames();
+    audio_ = Audio::Idle;
+}
+
+bool VirtualDrive::ready() { return discReady() == DeviceError::None; }
+
+bool VirtualDrive::playing() {
+    settle();
+    return audio_ == Audio::Playing;
+}
+
+bool VirtualDrive::paused() {
+    settle();
+    return audio_ == Audio::Paused;
+}
+
+std::int64_t VirtualDrive::positionFrames() {
+    settle();
+    if (audio_ != Audio::Playing) return position_;
+    const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
+    return std::min(playEnd_, segmentFrame_ + elapsedMs * kFramesPerSecond / 1000);
+}
+
+std::uint32_t VirtualDrive::deviceStatus() {
+    std::uint32_t status = kStatusPlaysAudio | kStatusRedBook;
+    if (trayOpen_) status |= kStatusDoorOpen;
+    if (!locked_) status |= kStatusDoorUnlocked;
+    if (!disc_) status |= kStatusNoDisc;
+    return status;
+}
+
+bool VirtualDrive::audioPlaying() { return playing(); }
+
+DeviceError VirtualDrive::diskInfo(DiskInfo& info) {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    info.lowestTrack = static_cast<std::uint8_t>(disc_->firstTrack);
+    info.highestTrack = static_cast<std::uint8_t>(lastTrackNumber(*disc_));
+    info.leadOut = redBookAddress(disc_->leadOut);
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::trackInfo(int track, TrackInfo& info) {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    const DiscTrack* found = discTrack(*disc_, track);
+    if (found == nullptr) return DeviceError::GeneralFailure;
+    info.start = redBookAddress(found->start);
+    info.control = found->data ? kControlData : kControlAudio;
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::qChannel(QChannelInfo& info) {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    const std::int64_t frame = positionFrames();
+    const SubchannelPosition at = locate(*disc_, frame);
+    info.controlAdr = at.data ? kControlData : kControlAudio;
+    info.track = at.track == 0 ? kLeadOutTrack : bcd(at.track);
+    info.index = bcd(at.index);
+    info.trackTime = msf(at.relative);
+    info.discTime = msf(frame);
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::audioStatus(AudioStatusInfo& info) {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    info.paused = audio_ == Audio::Paused;
+    info.start = redBookAddress(playStart_);
+    info.end = redBookAddress(playEnd_);
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::play(std::int64_t startFrame, std::int64_t count) {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    if (count < 0 || startFrame < firstTrackStart(*disc_) || startFrame >= disc_->leadOut) {
+        return DeviceError::GeneralFailure;
+    }
+    // A new play replaces a running or paused one; audio never runs into a data track.
+    const std::int64_t end = std::min(startFrame + count, audioEndFrom(*disc_, startFrame));
+    playStart_ = startFrame;
+    playEnd_ = end;
+    segmentFrame_ = startFrame;
+    segmentMs_ = now();
+    position_ = startFrame;
+    audio_ = end > startFrame ? Audio::Playing : Audio::Idle;
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::stopAudio() {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    if (audio_ == Audio::Playing) {
+        position_ = positionFrames();
+        playStart_ = position_;
+        audio_ = Audio::Paused;
+    } else if (audio_ == Audio::Paused) {
+        audio_ = Audio::Idle;
+    }
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::resumeAudio() {
+    if (const DeviceError error = discReady(); error != DeviceError::None) return error;
+    if (audio_ != Audio::Paused) return DeviceError::GeneralFailure;
+    segmentFrame_ = position_;
+    segmentMs_ = now();
+    audio_ = Audio::Playing;
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::eject() {
+    if (locked_) return DeviceError::GeneralFailure;
+    dropPlay();
+    trayOpen_ = true;
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::lockDoor(bool lock) {
+    locked_ = lock;
+    return DeviceError::None;
+}
+
+DeviceError VirtualDrive::closeTray() {
+    if (!trayOpen_) return DeviceError::None;
+    trayOpen_ = false;
+    readyAtMs_ = now() + kSpinUpMs;
+    if (disc_) position_ = firstTrackStart(*disc_);
+    return DeviceError::None;
+}
+
+bool VirtualDrive::insert(std::string_view discName) {
+    std::optional<Disc> disc = builtInDisc(discName);
+    return disc && insert(std::move(*disc));
+}
+
+bool VirtualDrive::insert(Disc disc) {
+    if (!trayOpen_ || disc_) return false;
+    disc_ = std::move(disc);
+    return true;
+}
+
+bool VirtualDrive::remove() {
+    if (!trayOpen_ || !disc_) return false;
+    disc_.reset();
+    return true;
+}
+
+}  // namespace tondel::platform
