@@ -26,6 +26,9 @@ std::array<char, 256> restoreBytes{};
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t taken = 0;
 std::array<int, 2> wakePipe = {-1, -1};
+// Crash handlers run on a stack of their own, so that a stack overflow still gives the
+// terminal back.
+alignas(16) std::array<char, 64 * 1024> crashStack{};
 
 void writeFully(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -80,7 +83,11 @@ void installTerminalSignals(int fd, const termios& saved, std::string_view resto
     savedMode = saved;
     restoreLength = std::min(restore.size(), restoreBytes.size());
     std::memcpy(restoreBytes.data(), restore.data(), restoreLength);
-    for (int signal : kFatalSignals) setHandler(signal, onFatalSignal, SA_RESETHAND);
+    stack_t stack{};
+    stack.ss_sp = crashStack.data();
+    stack.ss_size = crashStack.size();
+    ::sigaltstack(&stack, nullptr);
+    for (int signal : kFatalSignals) setHandler(signal, onFatalSignal, SA_RESETHAND | SA_ONSTACK);
     for (int signal : kWakingSignals) setHandler(signal, onWakingSignal, SA_RESTART);
 }
 
