@@ -42,6 +42,7 @@ fail() {
 expect_at() {
     local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
     while ((SECONDS < deadline)); do
+        [[ "$(tmux_ display-message -p -t e2e '#{pane_dead}')" != 1 ]] || fail "the program ended"
         line=$(row "$r")
         [[ "${line:c:${#text}}" == "$text" ]] && return 0
         sleep 0.05
@@ -49,15 +50,8 @@ expect_at() {
     fail "row $r column $c does not read '$text' (it reads '${line:c:${#text}}')"
 }
 
-# Waits until no row shows the text.
-expect_gone() {
-    local deadline=$((SECONDS + 15))
-    while ((SECONDS < deadline)); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.05
-    done
-    fail "'$1' is still shown"
-}
+# Waits until the window is closed: the main panel's top row is back on row 9.
+expect_panel() { expect_at 9 16 "┌─────┐┌─────────┐┌──────┐┌─────┐ ┌──────────┐"; }
 
 # A left click on a screen cell (row, column from 0): press and release, 1-based.
 click() {
@@ -69,7 +63,7 @@ click() {
 
 tmux_ new-session -d -s e2e -x 80 -y 25 \
     "env TERM=tmux-256color BLASTER='A220 I5 D1 T4' XDG_RUNTIME_DIR='$work' \
-     '$tondel' --cdrom virtual --disc demo --audio none"
+     '$tondel' --cdrom virtual --disc demo"
 
 # The player window; in an 80-column pane the screen is not shifted.
 expect_at 3 34 " Tondel ! "
@@ -83,7 +77,7 @@ expect_at 9 33 " SB mixer "
 expect_at 10 20 "Master    Left   ■■■■■■■■■■■■■■■   80%"
 expect_at 11 29 "Right   ■■■■■■■■■■■■■■■   80%"
 expect_at 16 33 " Master "
-expect_at 16 43 " L+R "
+expect_at 16 43 "  L+R  "
 tmux_ send-keys -t e2e Right
 expect_at 10 54 " 87%"
 expect_at 11 54 " 87%"
@@ -93,14 +87,14 @@ expect_at 10 54 " 93%"
 expect_at 11 54 " 93%"
 expect_at 13 54 " 80%"
 click 16 22
-expect_gone " SB mixer "
+expect_panel
 expect_at 16 40 "SB mixer"
 
 # Opened again, the window shows the levels left on the card.
 tmux_ send-keys -t e2e B
 expect_at 10 54 " 93%"
 tmux_ send-keys -t e2e o
-expect_gone " SB mixer "
+expect_panel
 
 # Info, opened with a click on its button, scrolled with the arrow keys.
 click 16 33
@@ -115,16 +109,20 @@ expect_at 10 31 "The CD Player !"
 tmux_ send-keys -t e2e Up
 expect_at 10 29 "Tondel V1.5 - 1995"
 tmux_ send-keys -t e2e c
-expect_gone " Info "
+expect_panel
 expect_at 16 32 "Info"
 
-# Exit puts the terminal back; the program ends with status 0.
+# Exit puts the terminal back; the program ends with status 0. The pane can read as dead
+# (its terminal closed) a moment before the exit status is collected.
 tmux_ send-keys -t e2e x
 deadline=$((SECONDS + 15))
-until [[ "$(tmux_ display-message -p -t e2e '#{pane_dead}')" == 1 ]]; do
+status=""
+until [[ -n "$status" ]]; do
     ((SECONDS < deadline)) || fail "the program did not exit"
     sleep 0.05
+    status=$(tmux_ display-message -p -t e2e '#{?pane_dead,#{pane_dead_status}#{pane_dead_signal},}')
 done
-status=$(tmux_ display-message -p -t e2e '#{pane_dead_status}')
 [[ "$status" == 0 ]] || fail "exit status $status"
+# The screen the program found (an empty pane) is back; tmux adds its own notice line.
+[[ -z "$(screen | grep -v '^Pane is dead' | tr -d ' \n')" ]] || fail "the screen was not put back"
 echo "PASS: mixer and Info windows end to end"
