@@ -6,6 +6,7 @@
 set -euo pipefail
 
 tondel=${1:?usage: mixer_info.sh path/to/tondel}
+[[ -x "$tondel" ]] || { echo "FAIL: no program at $tondel"; exit 1; }
 export LC_ALL=C.UTF-8
 socket="tondel-e2e-mixer-$$"
 work=$(mktemp -d)
