@@ -1,0 +1,72 @@
+// A CD extension wrapper for player scenarios: it passes every interrupt 2Fh call to the
+// real extension and then alters chosen replies of device requests, to show the player a
+// drive that reports what the built-in discs never do (a lead-out track number, a failed
+// position request, a disc whose tracks start above 1 or that ends early), and counts the
+// IOCTL input requests by code. Request layout: the MSCDEX device request header (command
+// at byte 2, status word at 3, transfer address at 14) and the IOCTL control blocks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "platform/machine/machine.h"
+
+namespace tondel::testing {
+
+class DriveReplies : public platform::InterruptHandler {
+public:
+    static constexpr std::uint8_t kQChannel = 12;
+    static constexpr std::uint8_t kDiskInfo = 10;
+
+    explicit DriveReplies(platform::InterruptHandler* real) : real_(real) {}
+
+    // Q-channel replies carry this BCD track byte (0xAA: the lead-out area).
+    std::optional<std::uint8_t> qTrack;
+    // Q-channel requests fail with a "not ready" error.
+    bool failQ = false;
+    // Audio Disk Info replies carry these lowest / highest tracks and this lead-out.
+    std::optional<std::uint8_t> lowestTrack;
+    std::optional<std::uint8_t> highestTrack;
+    std::optional<std::uint32_t> leadOut;
+
+    int requests(std::uint8_t ioctlCode) const {
+        const auto found = counts_.find(ioctlCode);
+        return found == counts_.end() ? 0 : found->second;
+    }
+
+    void interrupt(RegisterBlock& registers, platform::Machine& machine) override {
+        const bool deviceRequest = registers.ax == 0x1510;
+        const std::uint32_t header = platform::ConventionalMemory::linear({registers.es, registers.bx});
+        if (real_ != nullptr) real_->interrupt(registers, machine);
+        if (!deviceRequest || machine.memory.read(header + 2) != 3) return;
+        platform::ConventionalMemory& memory = machine.memory;
+        const std::uint32_t block = platform::ConventionalMemory::linear(
+            {memory.readWord(header + 16), memory.readWord(header + 14)});
+        const std::uint8_t code = memory.read(block);
+        ++counts_[code];
+        if (code == kQChannel) alterQChannel(memory, header, block);
+        if (code == kDiskInfo) alterDiskInfo(memory, block);
+    }
+
+private:
+    void alterQChannel(platform::ConventionalMemory& memory, std::uint32_t header,
+                       std::uint32_t block) {
+        if (failQ) memory.writeWord(header + 3, 0x8102);  // error, done, drive not ready
+        if (qTrack) memory.write(block + 2, *qTrack);
+    }
+    void alterDiskInfo(platform::ConventionalMemory& memory, std::uint32_t block) {
+        if (lowestTrack) memory.write(block + 1, *lowestTrack);
+        if (highestTrack) memory.write(block + 2, *highestTrack);
+        if (leadOut) {
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                memory.write(block + 3 + i, static_cast<std::uint8_t>(*leadOut >> (8 * i)));
+            }
+        }
+    }
+
+    platform::InterruptHandler* real_;
+    std::map<std::uint8_t, int> counts_;
+};
+
+}  // namespace tondel::testing
