@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/cdrom/virtual_drive.h"
 #include "platform/console/headless.h"
 #include "player/player.h"
 #include "window_watch.h"
@@ -135,6 +136,32 @@ TEST(WindowsScenario, WhileInfoIsOpenTheEndOfTheDiscShowsStop) {
     EXPECT_EQ(rig.watch.pending(), 0);
     EXPECT_GT(stoppedAt, t0 + 10'000);  // track 3 plays its 20 seconds first
     EXPECT_LT(stoppedAt, t0 + 25'000);
+}
+
+TEST(WindowsScenario, WhileTheMixerIsOpenTheTrayMovedAtTheDriveIsFollowed) {
+    WindowRig rig(shortDisc());
+    prepare(rig, "P");
+    ASSERT_EQ(rig.records.state.status, StPlaying);
+    const std::int64_t t0 = rig.now();
+    rig.watch.limit(t0 + 30'000);
+
+    std::vector<std::string> statuses;
+    rig.frontEnd.key('B', t0);
+    rig.watch.during(t0 + 1000, t0 + 12'000, [&] {
+        if (statuses.empty() || statuses.back() != statusText()) statuses.push_back(statusText());
+    });
+    // The drive's own buttons, pressed while the window is open.
+    rig.watch.at(t0 + 3000, [&] { rig.drive()->eject(); });
+    rig.watch.at(t0 + 6000, [&] { rig.drive()->closeTray(); });
+    rig.watch.at(t0 + 12'000, [] { EXPECT_EQ(screenText(9, 33, 10), " SB mixer "); });
+    rig.frontEnd.key('O', t0 + 12'000);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.now() > t0 + 12'000; }, 20'000));
+
+    EXPECT_EQ(rig.watch.pending(), 0);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), " Playing  ");
+    EXPECT_EQ(statuses[1], "   Open   ");
+    EXPECT_EQ(statuses.back(), "   Stop   ");  // the disc read again after the spin-up
 }
 
 }  // namespace
