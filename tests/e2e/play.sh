@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# End to end in tmux: the demo disc played through the real terminal front end. Play with a
+# click on the Play button (an SGR 1006 mouse report), the big time digits read back off the
+# pane and seen advancing, the Time key switching to Disc Time, Pause holding the time,
+# resume with the P key, Stop showing the whole disc, and Exit giving the screen back.
+# Usage: play.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: play.sh path/to/tondel}
+export LC_ALL=C.UTF-8
+socket="tondel-e2e-play-$$"
+work=$(mktemp -d)
+tmux_() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+cleanup() {
+    tmux_ kill-server 2>/dev/null || true
+    # The virtual drive outlives the player, as a hardware drive would; switch ours off.
+    local drive
+    drive="$(dirname "$tondel")/tondel-drive"
+    if [[ -x "$drive" ]]; then XDG_RUNTIME_DIR="$work" "$drive" off >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal tmux-256color
+EOF
+
+screen() { tmux_ capture-pane -p -t e2e; }
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- screen ----"
+    screen || true
+    exit 1
+}
+
+# The glyph of the big digit whose top-left cell is at row 5 and the column, read from a
+# screen capture: 0-9, - for a dash, ? for anything else.
+glyph() {
+    local capture=$1 column=$2 r5 r6 r7
+    r5=$(sed -n 6p <<<"$capture")
+    r6=$(sed -n 7p <<<"$capture")
+    r7=$(sed -n 8p <<<"$capture")
+    case "${r5:column:3}|${r6:column:3}|${r7:column:3}" in
+        "▄▄▄|█ █|█▄█") echo 0 ;; "  ▄|  █|  █") echo 1 ;; "▄▄▄|▄▄█|█▄▄") echo 2 ;;
+        "▄▄▄|▄▄█|▄▄█") echo 3 ;; "▄ ▄|█▄█|  █") echo 4 ;; "▄▄▄|█▄▄|▄▄█") echo 5 ;;
+        "▄▄▄|█▄▄|█▄█") echo 6 ;; "▄▄▄|  █|  █") echo 7 ;; "▄▄▄|█▄█|█▄█") echo 8 ;;
+        "▄▄▄|█▄█|▄▄█") echo 9 ;; "   |▄▄▄|   ") echo - ;; *) echo "?" ;;
+    esac
+}
+
+# "MM:SS" as the time digits show it, and the two track digits.
+time_shown() {
+    local capture
+    capture=$(screen)
+    echo "$(glyph "$capture" 30)$(glyph "$capture" 34):$(glyph "$capture" 40)$(glyph "$capture" 44)"
+}
+track_shown() {
+    local capture
+    capture=$(screen)
+    echo "$(glyph "$capture" 18)$(glyph "$capture" 22)"
+}
+seconds_of() { echo $((10#${1:0:2} * 60 + 10#${1:3:2})); }
+
+# Waits until row r, from column c, reads the text.
+expect_at() {
+    local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+        line=$(screen | sed -n "$((r + 1))p")
+        [[ "${line:c:${#text}}" == "$text" ]] && return 0
+        sleep 0.05
+    done
+    fail "row $r column $c does not read '$text' (it reads '${line:c:${#text}}')"
+}
+
+# Waits until the time digits show a time (no dashes, no dimmed picture left over).
+expect_time() {
+    local deadline=$((SECONDS + 15)) shown
+    while ((SECONDS < deadline)); do
+        shown=$(time_shown)
+        [[ "$shown" =~ ^[0-9][0-9]:[0-5][0-9]$ ]] && { echo "$shown"; return 0; }
+        sleep 0.05
+    done
+    fail "the time digits show no time ('$shown')"
+}
+
+# A left click on a screen cell (row, column from 0): press and release, 1-based.
+click() {
+    local report
+    for report in "M" "m"; do
+        tmux_ send-keys -t e2e -l $'\e'"[<0;$(($2 + 1));$(($1 + 1))$report"
+    done
+}
+
+# No sound while testing, where the machine has an audio option.
+audio=""
+"$tondel" --help | grep -qF -- "--audio" && audio="--audio none"
+tmux_ new-session -d -s e2e -x 80 -y 25 \
+    "env TERM=tmux-256color XDG_RUNTIME_DIR='$work' \
+     '$tondel' --cdrom virtual --disc demo $audio; echo 'tondel exited'"
+
+# Stopped on the demo disc: the last track and the disc's length in Disc Time.
+expect_at 5 51 "   Stop   "
+expect_at 7 51 "Disc Time "
+[[ "$(track_shown)" == 12 ]] || fail "track digits show $(track_shown), not 12"
+[[ "$(expect_time)" == 45:12 ]] || fail "time digits show $(time_shown), not 45:12"
+
+# Play: a click in the middle of the Play button (rows 9-11, columns 23-33).
+click 10 28
+expect_at 5 51 " Playing  "
+expect_at 7 51 "Track Time"
+first=$(seconds_of "$(expect_time)")
+sleep 3
+later=$(seconds_of "$(expect_time)")
+((later >= first + 2 && later <= first + 5)) ||
+    fail "time went from $first s to $later s in 3 s of play"
+[[ "$(track_shown)" == 01 ]] || fail "track digits show $(track_shown) while playing track 1"
+
+# Disc Time: Track Time → Disc Left → Track Left → Disc Time; track 1 starts at 0:02.
+for _ in 1 2 3; do tmux_ send-keys -t e2e t; sleep 0.3; done
+expect_at 7 51 "Disc Time "
+disc=$(seconds_of "$(expect_time)")
+((disc >= later + 2 && disc <= later + 5)) || fail "disc time $disc s after track time $later s"
+
+# Pause holds the time; P resumes from there.
+tmux_ send-keys -t e2e a
+expect_at 5 51 "  Pause   "
+sleep 0.3
+held=$(time_shown)
+sleep 2
+[[ "$(time_shown)" == "$held" ]] || fail "time moved from $held to $(time_shown) while paused"
+tmux_ send-keys -t e2e p
+expect_at 5 51 " Playing  "
+sleep 2
+resumed=$(seconds_of "$(expect_time)")
+held_s=$(seconds_of "$held")
+((resumed >= held_s + 1 && resumed <= held_s + 4)) ||
+    fail "after resuming at $held the time reads $resumed s"
+
+# Stop: the whole disc again.
+tmux_ send-keys -t e2e s
+expect_at 5 51 "   Stop   "
+expect_at 7 51 "Disc Time "
+[[ "$(expect_time)" == 45:12 ]] || fail "after Stop the time digits show $(time_shown)"
+
+# Exit: "Exit" shows, then the screen found at start comes back and the program ends.
+tmux_ send-keys -t e2e x
+deadline=$((SECONDS + 15))
+until screen | grep -qF "tondel exited"; do
+    ((SECONDS < deadline)) || fail "tondel did not exit"
+    sleep 0.05
+done
+screen | grep -qF "Tondel !" && fail "the player window is still on the screen after exit"
+echo "PASS"
