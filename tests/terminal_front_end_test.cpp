@@ -170,7 +170,9 @@ TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
     ::raise(SIGWINCH);
     frontEnd.wait(screen, monotonicClockMs());
     const std::string redrawn = pty.output();
-    EXPECT_TRUE(redrawn.starts_with("\x1b[0m\x1b[2J")) << redrawn.substr(0, 20);
+    // The alternate screen is entered afresh at the new size, then drawn in full.
+    EXPECT_TRUE(redrawn.starts_with("\x1b[?1049l\x1b[?1049h")) << redrawn.substr(0, 20);
+    EXPECT_NE(redrawn.find("\x1b[0m\x1b[2J"), std::string::npos);
     EXPECT_NE(redrawn.find("\x1b[2;3H"), std::string::npos) << "centred one row down, two right";
     // Clicks follow the screen to its new place.
     pty.type("\x1b[<0;3;2M");

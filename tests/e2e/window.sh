@@ -109,10 +109,16 @@ tm send-keys -t "$PANE" x
 expect_shell_back
 tm kill-session -t nomouse
 
-# --- 120x40: the screen takes 40 rows and sits centred across the width.
+# --- 120x40: the screen takes 40 rows and sits centred across the width; a terminal made
+# too small shows the notice, and the window comes back, centred anew, when it grows.
 start wide 120 40
 wait_for " Tondel ! "
 [[ $(row 3) == "$(printf '%35s' '')┌"* ]] || fail "window not centred: $(row 3)"
+tm resize-window -t "$PANE" -x 100 -y 30
+wait_for "Tondel needs at least 80×40"
+tm resize-window -t "$PANE" -x 130 -y 40
+wait_for " Tondel ! "
+[[ $(row 3) == "$(printf '%40s' '')┌"* ]] || fail "window not centred after growing: $(row 3)"
 tm send-keys -t "$PANE" X
 expect_shell_back
 tm kill-session -t wide

@@ -209,7 +209,14 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
         // Stopped by someone else: the shell may have changed the terminal meanwhile.
         take();
     }
+    const TerminalSize before = size_;
     updateSize();
+    if (size_ != before && taken_) {
+        // Leave the alternate screen and enter it again at the new size: a terminal that
+        // resizes the shell's saved screen on the way out (tmux does) otherwise mixes our
+        // rows into it.
+        send("\x1b[?1049l" + enterSequence());
+    }
     flush(screen);
 }
 
