@@ -105,11 +105,10 @@ TEST(PlayerDisplay, FailedPositionRequestKeepsTheDigits) {
         press(rig, "P");
         chooseTimeMode(rig, mode);
         rig.runFor(5000);
-        replies.failQ = true;
-        rig.pass();
         const std::string track = trackShown();
         const std::string time = timeShown();
         const bool sign = signShown();
+        replies.failQ = true;
         rig.runFor(3000);
         EXPECT_EQ(statusText(), "Playing") << mode;
         EXPECT_EQ(trackShown(), track) << mode;

@@ -281,6 +281,20 @@ TEST(PlayerLoading, DiscWhoseFirstTrackIsAboveOne) {
     rig.runFor(1500);
     EXPECT_EQ(statusText(), "Playing");
     EXPECT_EQ(trackShown(), "02");
+
+    // Shuffle picks among tracks 3 to 6 when starting from track 2.
+    press(rig, "S");
+    for (int i = 0; i < 3; ++i) press(rig, "M");
+    ASSERT_EQ(modeText(), "Shuffle");
+    for (int round = 0; round < 20; ++round) {
+        press(rig, "P");
+        rig.runFor(300);
+        const std::string track = trackShown();
+        EXPECT_EQ(statusText(), "Playing") << track;
+        EXPECT_TRUE(track >= "03" && track <= "06") << track;
+        press(rig, "S");
+        rig.runFor(static_cast<std::int64_t>(round) * 55);
+    }
 }
 
 }  // namespace
