@@ -69,7 +69,7 @@ enum RequestCommand : std::uint8_t {
     CmdStopAudio = 133,
     CmdResumeAudio = 136,
 };
-inline constexpr std::size_t kHeaderSize = 13;     // the common header, and its length byte
+inline constexpr std::size_t kHeaderSize = 13;  // the common header, and its length byte
 inline constexpr std::size_t kIoctlRequestSize = 26;
 inline constexpr std::size_t kPlayRequestSize = 22;
 inline constexpr std::size_t kControlBlockMax = 11;

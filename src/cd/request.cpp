@@ -31,28 +31,18 @@ constexpr std::size_t kMediaAt = 13;
 constexpr std::size_t kTransferAt = 14;
 constexpr std::size_t kCountAt = 18;
 
-FarAddress AREAAT(std::uint16_t offset) {
-    PROC("AREAAT");
-    FarAddress address = PROGRAMBUF();
-    address.offset = static_cast<std::uint16_t>(address.offset + offset);
-    return address;
-}
-
-void PUTWORD(RequestHeader& header, std::size_t at, std::uint16_t value) {
-    PROC("PUTWORD");
-    header.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-    header.bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 // The IOCTL fields: media descriptor 0, the block's far address and length, starting
 // sector 0 and no volume ID.
-void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block) {
+void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress address) {
     PROC("IOCTLFIELDS");
-    const FarAddress address = AREAAT(kBlockOffset);
+    const auto count = static_cast<std::uint16_t>(block.size);
     header.bytes[kMediaAt] = 0;
-    PUTWORD(header, kTransferAt, address.offset);
-    PUTWORD(header, kTransferAt + 2, address.segment);
-    PUTWORD(header, kCountAt, static_cast<std::uint16_t>(block.size));
+    header.bytes[kTransferAt] = static_cast<std::uint8_t>(address.offset & 0xFF);
+    header.bytes[kTransferAt + 1] = static_cast<std::uint8_t>(address.offset >> 8);
+    header.bytes[kTransferAt + 2] = static_cast<std::uint8_t>(address.segment & 0xFF);
+    header.bytes[kTransferAt + 3] = static_cast<std::uint8_t>(address.segment >> 8);
+    header.bytes[kCountAt] = static_cast<std::uint8_t>(count & 0xFF);
+    header.bytes[kCountAt + 1] = static_cast<std::uint8_t>(count >> 8);
     header.size = kIoctlRequestSize;  // starting sector and volume ID stay 0
 }
 
@@ -103,30 +93,32 @@ ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
 
 bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* block) {
     PROC("SendDeviceRequest");
+    const FarAddress area = PROGRAMBUF();
+    const FarAddress headerAt{area.segment,
+                              static_cast<std::uint16_t>(area.offset + kHeaderOffset)};
+    const FarAddress blockAt{area.segment, static_cast<std::uint16_t>(area.offset + kBlockOffset)};
+    const FarAddress statusAt{headerAt.segment,
+                              static_cast<std::uint16_t>(headerAt.offset + kStatusAt)};
     if (block != nullptr) {
-        IOCTLFIELDS(header, *block);
-        POKEBYTES(AREAAT(kBlockOffset), std::span(block->bytes.data(), block->size));
+        IOCTLFIELDS(header, *block, blockAt);
+        POKEBYTES(blockAt, std::span(block->bytes.data(), block->size));
     }
-    const FarAddress address = AREAAT(kHeaderOffset);
-    POKEBYTES(address, std::span(header.bytes.data(), header.size));
+    POKEBYTES(headerAt, std::span(header.bytes.data(), header.size));
 
     RegisterBlock registers;
     registers.ax = kDeviceRequest;
     registers.cx = static_cast<std::uint16_t>(drive.driveNumber);
-    registers.es = address.segment;
-    registers.bx = address.offset;
+    registers.es = headerAt.segment;
+    registers.bx = headerAt.offset;
     CallInterrupt(kMultiplex, registers);
 
-    PEEKBYTES(AREAAT(static_cast<std::uint16_t>(kHeaderOffset + kStatusAt)),
-              std::span(header.bytes.data() + kStatusAt, 2));
+    PEEKBYTES(statusAt, std::span(header.bytes.data() + kStatusAt, 2));
     const std::uint16_t status = STATUSWORD(header);
     if ((status & kErrorBit) != 0) {
         drive.lastError = status & kErrorCodeMask;
         return false;
     }
-    if (block != nullptr) {
-        PEEKBYTES(AREAAT(kBlockOffset), std::span(block->bytes.data(), block->size));
-    }
+    if (block != nullptr) PEEKBYTES(blockAt, std::span(block->bytes.data(), block->size));
     return true;
 }
 

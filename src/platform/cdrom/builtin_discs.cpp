@@ -18,9 +18,9 @@ constexpr bool A = false;  // audio track
 constexpr bool D = true;   // data track
 
 constexpr TrackRow kDemo[] = {
-    {0, 2, 0, A},   {4, 12, 37, A},  {8, 1, 15, A},  {11, 45, 60, A},
-    {15, 30, 10, A}, {19, 58, 44, A}, {23, 20, 5, A}, {27, 41, 70, A},
-    {31, 9, 22, A}, {35, 33, 48, A}, {38, 50, 12, A}, {42, 7, 33, A},
+    {0, 2, 0, A},    {4, 12, 37, A},  {8, 1, 15, A},   {11, 45, 60, A},
+    {15, 30, 10, A}, {19, 58, 44, A}, {23, 20, 5, A},  {27, 41, 70, A},
+    {31, 9, 22, A},  {35, 33, 48, A}, {38, 50, 12, A}, {42, 7, 33, A},
 };
 constexpr TrackRow kData[] = {{0, 2, 0, D}};
 constexpr TrackRow kMixed[] = {
@@ -37,6 +37,7 @@ struct DiscRow {
     TrackRow leadOut;
 };
 
+// clang-format off
 constexpr DiscRow kDiscs[] = {
     {"demo", kDemo, {45, 12, 0, A}},
     {"data", kData, {52, 30, 0, A}},
@@ -44,22 +45,31 @@ constexpr DiscRow kDiscs[] = {
     {"enhanced", kEnhanced, {25, 0, 0, A}},
     {"short", kShort, {1, 2, 0, A}},
 };
+// clang-format on
 
-constexpr std::array<std::string_view, 5> kNames = {"demo", "data", "mixed", "enhanced",
-                                                    "short"};
+constexpr auto kNames = [] {
+    std::array<std::string_view, std::size(kDiscs)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kDiscs[i].name;
+    return names;
+}();
 
-std::int64_t frameOf(const TrackRow& row) { return msfFrames(row.minute, row.second, row.frame); }
+std::int64_t frameOf(const TrackRow& row) {
+    return msfFrames(row.minute, row.second, row.frame);
+}
 
 }  // namespace
 
-std::span<const std::string_view> builtInDiscNames() { return kNames; }
+std::span<const std::string_view> builtInDiscNames() {
+    return kNames;
+}
 
 std::optional<Disc> builtInDisc(std::string_view name) {
     for (const DiscRow& row : kDiscs) {
         if (row.name != name) continue;
         Disc disc;
         disc.name = std::string(row.name);
-        for (const TrackRow& track : row.tracks) disc.tracks.push_back({frameOf(track), track.data});
+        for (const TrackRow& track : row.tracks)
+            disc.tracks.push_back({frameOf(track), track.data});
         disc.leadOut = frameOf(row.leadOut);
         return disc;
     }

@@ -44,7 +44,7 @@ constexpr std::int64_t kHsgOrigin = 150;
 // Bytes at a far address. Offsets wrap within the segment as real-mode addressing does,
 // and the memory itself drops anything outside its arena.
 class FarBytes {
-public:
+  public:
     FarBytes(ConventionalMemory& memory, std::uint16_t segment, std::uint16_t offset)
         : memory_(memory), segment_(segment), offset_(offset) {}
 
@@ -53,7 +53,8 @@ public:
         return static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8);
     }
     std::uint32_t dword(std::uint32_t at) const {
-        return static_cast<std::uint32_t>(word(at)) | static_cast<std::uint32_t>(word(at + 2)) << 16;
+        return static_cast<std::uint32_t>(word(at)) | static_cast<std::uint32_t>(word(at + 2))
+                                                          << 16;
     }
     void setByte(std::uint32_t at, std::uint8_t value) { memory_.write(linear(at), value); }
     void setWord(std::uint32_t at, std::uint16_t value) {
@@ -65,11 +66,9 @@ public:
         setWord(at + 2, static_cast<std::uint16_t>(value >> 16));
     }
     // The far pointer (offset word, then segment word) stored at `at`.
-    FarBytes pointerAt(std::uint32_t at) const {
-        return FarBytes(memory_, word(at + 2), word(at));
-    }
+    FarBytes pointerAt(std::uint32_t at) const { return FarBytes(memory_, word(at + 2), word(at)); }
 
-private:
+  private:
     std::uint32_t linear(std::uint32_t at) const {
         return static_cast<std::uint32_t>(segment_) * 16u + ((offset_ + at) & 0xFFFFu);
     }
@@ -82,21 +81,31 @@ private:
 // The length the drive needs of an IOCTL control block, 0 for a code it does not know.
 std::uint16_t inputBlockLength(std::uint8_t code) {
     switch (code) {
-        case DeviceStatusCode: return 5;
-        case DiskInfoCode: return 7;
-        case TrackInfoCode: return 7;
-        case QChannelCode: return 11;
-        case AudioStatusCode: return 11;
-        default: return 0;
+        case DeviceStatusCode:
+            return 5;
+        case DiskInfoCode:
+            return 7;
+        case TrackInfoCode:
+            return 7;
+        case QChannelCode:
+            return 11;
+        case AudioStatusCode:
+            return 11;
+        default:
+            return 0;
     }
 }
 
 std::uint16_t outputBlockLength(std::uint8_t code) {
     switch (code) {
-        case EjectCode: return 1;
-        case LockCode: return 2;
-        case CloseCode: return 1;
-        default: return 0;
+        case EjectCode:
+            return 1;
+        case LockCode:
+            return 2;
+        case CloseCode:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -198,12 +207,18 @@ DeviceError playAudio(Drive& drive, const FarBytes& header) {
 
 DeviceError carryOut(Drive& drive, const FarBytes& header) {
     switch (header.byte(2)) {
-        case IoctlInput: return ioctl(drive, header, true);
-        case IoctlOutput: return ioctl(drive, header, false);
-        case PlayAudio: return playAudio(drive, header);
-        case StopAudio: return drive.stopAudio();
-        case ResumeAudio: return drive.resumeAudio();
-        default: return DeviceError::UnknownCommand;
+        case IoctlInput:
+            return ioctl(drive, header, true);
+        case IoctlOutput:
+            return ioctl(drive, header, false);
+        case PlayAudio:
+            return playAudio(drive, header);
+        case StopAudio:
+            return drive.stopAudio();
+        case ResumeAudio:
+            return drive.resumeAudio();
+        default:
+            return DeviceError::UnknownCommand;
     }
 }
 

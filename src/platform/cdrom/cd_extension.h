@@ -13,7 +13,7 @@
 namespace tondel::platform {
 
 class CdExtension final : public InterruptHandler {
-public:
+  public:
     static constexpr std::uint16_t kDriveE = 4;
 
     // drive nullptr: the extension's drive letter is no CD-ROM drive.
@@ -22,7 +22,7 @@ public:
 
     void interrupt(RegisterBlock& registers, Machine& machine) override;
 
-private:
+  private:
     void deviceRequest(RegisterBlock& registers, ConventionalMemory& memory);
 
     Drive* drive_;

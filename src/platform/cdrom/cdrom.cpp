@@ -13,14 +13,14 @@ namespace tondel::platform {
 namespace {
 
 class CdromSetup final : public Cdrom {
-public:
+  public:
     CdromSetup(std::unique_ptr<VirtualDrive> drive, std::unique_ptr<CdExtension> extension)
         : drive_(std::move(drive)), extension_(std::move(extension)) {}
 
     InterruptHandler* extension() override { return extension_.get(); }
     VirtualDrive* virtualDrive() override { return drive_.get(); }
 
-private:
+  private:
     std::unique_ptr<VirtualDrive> drive_;  // declared first: the extension refers to it
     std::unique_ptr<CdExtension> extension_;
 };
@@ -28,8 +28,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Cdrom> Cdrom::create(CdromSource source, const std::string& disc,
-                                     std::function<std::int64_t()> clockMs,
-                                     std::string& error) {
+                                     std::function<std::int64_t()> clockMs, std::string& error) {
     std::optional<Disc> held;
     if (disc != kEmptyDisc) {
         held = builtInDisc(disc);

@@ -61,7 +61,7 @@ struct AudioStatusInfo {
 };
 
 class Drive {
-public:
+  public:
     virtual ~Drive() = default;
 
     // Device status always answers, disc or not.

@@ -11,7 +11,9 @@
 namespace tondel::platform {
 namespace {
 
-std::uint8_t bcd(int value) { return static_cast<std::uint8_t>((value / 10) << 4 | value % 10); }
+std::uint8_t bcd(int value) {
+    return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
+}
 
 Msf msf(std::int64_t frames) {
     const std::uint32_t address = redBookAddress(frames);
@@ -30,7 +32,9 @@ VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
     if (disc_) position_ = firstTrackStart(*disc_);
 }
 
-std::int64_t VirtualDrive::now() const { return clockMs_(); }
+std::int64_t VirtualDrive::now() const {
+    return clockMs_();
+}
 
 void VirtualDrive::settle() {
     if (audio_ != Audio::Playing) return;
@@ -53,7 +57,9 @@ void VirtualDrive::dropPlay() {
     audio_ = Audio::Idle;
 }
 
-bool VirtualDrive::ready() { return discReady() == DeviceError::None; }
+bool VirtualDrive::ready() {
+    return discReady() == DeviceError::None;
+}
 
 bool VirtualDrive::playing() {
     settle();
@@ -80,7 +86,9 @@ std::uint32_t VirtualDrive::deviceStatus() {
     return status;
 }
 
-bool VirtualDrive::audioPlaying() { return playing(); }
+bool VirtualDrive::audioPlaying() {
+    return playing();
+}
 
 DeviceError VirtualDrive::diskInfo(DiskInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;

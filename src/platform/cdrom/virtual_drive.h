@@ -15,7 +15,7 @@
 namespace tondel::platform {
 
 class VirtualDrive final : public Drive {
-public:
+  public:
     using Clock = std::function<std::int64_t()>;
     static constexpr std::int64_t kSpinUpMs = 1000;
 
@@ -54,7 +54,7 @@ public:
     // The absolute frame under the pickup.
     std::int64_t positionFrames();
 
-private:
+  private:
     enum class Audio { Idle, Playing, Paused };
 
     std::int64_t now() const;
@@ -69,11 +69,11 @@ private:
     std::optional<std::int64_t> readyAtMs_;  // nullopt: ready since before the clock began
 
     Audio audio_ = Audio::Idle;
-    std::int64_t position_ = 0;       // while not playing
-    std::int64_t segmentFrame_ = 0;   // where the running play (or its resumed part) began
-    std::int64_t segmentMs_ = 0;      // and when
-    std::int64_t playStart_ = 0;      // audio status: the last play's start or the resume point
-    std::int64_t playEnd_ = 0;        // the frame at which the play ends
+    std::int64_t position_ = 0;      // while not playing
+    std::int64_t segmentFrame_ = 0;  // where the running play (or its resumed part) began
+    std::int64_t segmentMs_ = 0;     // and when
+    std::int64_t playStart_ = 0;     // audio status: the last play's start or the resume point
+    std::int64_t playEnd_ = 0;       // the frame at which the play ends
 };
 
 }  // namespace tondel::platform
