@@ -40,8 +40,12 @@ void playingPass(benchmark::State& state, int playMode) {
         static_cast<double>(passes);
 }
 
-void BM_PlayingPassNormal(benchmark::State& state) { playingPass(state, ModeNormal); }
-void BM_PlayingPassShuffle(benchmark::State& state) { playingPass(state, ModeShuffle); }
+void BM_PlayingPassNormal(benchmark::State& state) {
+    playingPass(state, ModeNormal);
+}
+void BM_PlayingPassShuffle(benchmark::State& state) {
+    playingPass(state, ModeShuffle);
+}
 
 BENCHMARK(BM_PlayingPassNormal);
 BENCHMARK(BM_PlayingPassShuffle);

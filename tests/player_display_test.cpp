@@ -49,7 +49,7 @@ TEST(PlayerDisplay, FourTimeModesWhilePlaying) {
     EXPECT_EQ(platform::screenText(7, 51, 10), "Disc Time ");
 
     const int at = secondsOf(track.time);
-    EXPECT_NEAR(secondsOf(disc.time), at + 2, 2);                  // track 1 starts at 0:02
+    EXPECT_NEAR(secondsOf(disc.time), at + 2, 2);                     // track 1 starts at 0:02
     EXPECT_NEAR(secondsOf(discLeft.time), 45 * 60 + 12 - 2 - at, 2);  // lead-out 45:12
     EXPECT_NEAR(secondsOf(trackLeft.time), 4 * 60 + 10 - at, 2);      // track 1: 4:10
 
@@ -72,11 +72,13 @@ TEST(PlayerDisplay, PauseBeforeATrackCountsDownWithTheSign) {
         // The pause before track 2 lasts two seconds; after it the time runs up (Track
         // Time, no sign) or shows the 3:48 of track 2 counting down (Track Left).
         std::vector<int> countdown;
-        rig.runUntil([&] {
-            if (!signShown() || trackShown() != "02" || secondsOf(timeShown()) > 2) return true;
-            countdown.push_back(secondsOf(timeShown()));
-            return false;
-        }, 5000);
+        rig.runUntil(
+            [&] {
+                if (!signShown() || trackShown() != "02" || secondsOf(timeShown()) > 2) return true;
+                countdown.push_back(secondsOf(timeShown()));
+                return false;
+            },
+            5000);
         ASSERT_FALSE(countdown.empty()) << mode;
         EXPECT_LE(countdown.front(), 2) << mode;
         EXPECT_EQ(countdown.back(), 0) << mode;

@@ -15,7 +15,7 @@
 namespace tondel::testing {
 
 class DriveReplies : public platform::InterruptHandler {
-public:
+  public:
     static constexpr std::uint8_t kQChannel = 12;
     static constexpr std::uint8_t kDiskInfo = 10;
 
@@ -37,7 +37,8 @@ public:
 
     void interrupt(RegisterBlock& registers, platform::Machine& machine) override {
         const bool deviceRequest = registers.ax == 0x1510;
-        const std::uint32_t header = platform::ConventionalMemory::linear({registers.es, registers.bx});
+        const std::uint32_t header =
+            platform::ConventionalMemory::linear({registers.es, registers.bx});
         if (real_ != nullptr) real_->interrupt(registers, machine);
         if (!deviceRequest || machine.memory.read(header + 2) != 3) return;
         platform::ConventionalMemory& memory = machine.memory;
@@ -49,7 +50,7 @@ public:
         if (code == kDiskInfo) alterDiskInfo(memory, block);
     }
 
-private:
+  private:
     void alterQChannel(platform::ConventionalMemory& memory, std::uint32_t header,
                        std::uint32_t block) {
         if (failQ) memory.writeWord(header + 3, 0x8102);  // error, done, drive not ready

@@ -2,6 +2,8 @@
 // drive at all, the lock button, data tracks and AutoPlay, on the virtual drive.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/console/console.h"
 #include "player_drive_replies.h"
@@ -128,7 +130,9 @@ TEST(PlayerLoading, WithoutDriveOnlyExitInfoAndMixerAct) {
     };
     for (const Case& c : {Case{platform::CdromSource::None, "No MscDex"},
                           Case{platform::CdromSource::NoDrive, "No CD-ROM"}}) {
-        Rig rig(withCdrom(c.source));
+        RigOptions options = withCdrom(c.source);
+        options.blaster = "A220 I5 D1 T4";
+        Rig rig(options);
         rig.start();
         rig.pass();
         EXPECT_EQ(statusText(), c.status);
@@ -150,9 +154,15 @@ TEST(PlayerLoading, WithoutDriveOnlyExitInfoAndMixerAct) {
         EXPECT_EQ(rig.records.state.playMode, ModeNormal);
         EXPECT_EQ(rig.records.state.timeMode, TimeDisc);
 
-        press(rig, "IC");  // the Info window opens, and its Cancel closes it
-        EXPECT_EQ(buttonState(rig, BtnInfo), Up);
-        EXPECT_EQ(statusText(), c.status);
+        // The Info and mixer windows open and run their own loops until closed (Cancel,
+        // Ok) a little later.
+        for (const auto& [open, close] : {std::pair{"I", "C"}, std::pair{"B", "O"}}) {
+            const std::int64_t opened = rig.now();
+            rig.frontEnd.keys(close, opened + 600);
+            press(rig, open);
+            EXPECT_GE(rig.now() - opened, 600) << open;
+            EXPECT_EQ(statusText(), c.status);
+        }
 
         press(rig, "X");
         EXPECT_TRUE(rig.exited);
@@ -247,7 +257,7 @@ TEST(PlayerLoading, PlayReachingADataTrackShowsDataTrackAfterASecond) {
     startStopped(rig);
     for (int i = 0; i < 3; ++i) press(rig, "N");
     press(rig, "P");
-    for (int i = 0; i < 3; ++i) press(rig, "T");  // Disc Time
+    for (int i = 0; i < 3; ++i) press(rig, "T");   // Disc Time
     for (int i = 0; i < 17; ++i) press(rig, "F");  // 4:15 into a track of 4:35
     ASSERT_EQ(statusText(), "Playing");
     ASSERT_TRUE(rig.runUntil([] { return trackShown() == "05"; }, 30000));

@@ -19,12 +19,14 @@ void chooseMode(Rig& rig, const std::string& mode) {
 // The tracks the display shows, in order, while the rig runs for ms.
 std::vector<std::string> tracksPlayed(Rig& rig, std::int64_t ms) {
     std::vector<std::string> played;
-    rig.runUntil([&] {
-        if (statusText() == "Playing" && (played.empty() || played.back() != trackShown())) {
-            played.push_back(trackShown());
-        }
-        return false;
-    }, ms);
+    rig.runUntil(
+        [&] {
+            if (statusText() == "Playing" && (played.empty() || played.back() != trackShown())) {
+                played.push_back(trackShown());
+            }
+            return false;
+        },
+        ms);
     return played;
 }
 
@@ -119,10 +121,12 @@ TEST(PlayerModes, RepeatWrapsAboutTwoSecondsBeforeTheEnd) {
     press(rig, "T");
     ASSERT_EQ(timeModeText(), "Track Left");
     std::string lastLeft;
-    ASSERT_TRUE(rig.runUntil([&] {
-        if (trackShown() == "03") lastLeft = timeShown();
-        return trackShown() == "01";
-    }, 25000));
+    ASSERT_TRUE(rig.runUntil(
+        [&] {
+            if (trackShown() == "03") lastLeft = timeShown();
+            return trackShown() == "01";
+        },
+        25000));
     EXPECT_EQ(lastLeft, "00:02");
 }
 

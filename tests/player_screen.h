@@ -32,15 +32,23 @@ inline char glyphAt(int column) {
 }
 
 // "12": the two track digits.
-inline std::string trackShown() { return {glyphAt(18), glyphAt(22)}; }
+inline std::string trackShown() {
+    return {glyphAt(18), glyphAt(22)};
+}
 // "45:12": the four time digits around the colon.
 inline std::string timeShown() {
     return {glyphAt(30), glyphAt(34), ':', glyphAt(40), glyphAt(44)};
 }
-inline bool signShown() { return platform::screenText(6, 28, 1) == "▬"; }
+inline bool signShown() {
+    return platform::screenText(6, 28, 1) == "▬";
+}
 // The colour of a track digit and of a time digit (a cell of their middle row).
-inline std::string trackColour() { return platform::cellColour(7, 20); }
-inline std::string timeColour() { return platform::cellColour(7, 32); }
+inline std::string trackColour() {
+    return platform::cellColour(7, 20);
+}
+inline std::string timeColour() {
+    return platform::cellColour(7, 32);
+}
 
 // A status row (5 status, 6 play mode, 7 time mode) without its centring blanks.
 inline std::string statusRow(int row) {
@@ -50,9 +58,15 @@ inline std::string statusRow(int row) {
     const auto last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
 }
-inline std::string statusText() { return statusRow(5); }
-inline std::string modeText() { return statusRow(6); }
-inline std::string timeModeText() { return statusRow(7); }
+inline std::string statusText() {
+    return statusRow(5);
+}
+inline std::string modeText() {
+    return statusRow(6);
+}
+inline std::string timeModeText() {
+    return statusRow(7);
+}
 
 inline RigOptions withDisc(const std::string& disc) {
     RigOptions options;
@@ -65,7 +79,9 @@ inline RigOptions withCdrom(platform::CdromSource source) {
     return options;
 }
 
-inline int buttonState(Rig& rig, int button) { return GETETATBOU(rig.records.buttons, button); }
+inline int buttonState(Rig& rig, int button) {
+    return GETETATBOU(rig.records.buttons, button);
+}
 
 // Types the keys now and runs one pass, which reads the first of them.
 inline void press(Rig& rig, const std::string& keys) {

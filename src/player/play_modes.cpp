@@ -52,8 +52,8 @@ void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
 // True inside the window about two seconds before the end of the track.
 bool NEAREND(const DiscInfo& left) {
     PROC("NEAREND");
-    return left.minutes == 0 && ((left.seconds < 2 && left.frames > 50) ||
-                                 (left.seconds == 2 && left.frames < 50));
+    return left.minutes == 0 &&
+           ((left.seconds < 2 && left.frames > 50) || (left.seconds == 2 && left.frames < 50));
 }
 
 void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {

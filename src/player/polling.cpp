@@ -98,8 +98,7 @@ void DOOROPENED(ButtonTable& buttons, PlayerState& state) {
 }
 
 // Playing, but the drive has stopped or the play has run into a data track.
-void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks,
-               PlayerState& state) {
+void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
     PROC("PLAYENDED");
     if (ISDATATRK(disc, tracks, disc.currentTrack)) {
         TICTAC(kDataTrackDelayMs);
@@ -124,8 +123,7 @@ bool PLAUSIBLE(const DiscInfo& disc) {
 
 bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track) {
     PROC("ISTRACK");
-    return track >= disc.firstTrack && track <= disc.lastTrack &&
-           TRACKAT(tracks, track) != nullptr;
+    return track >= disc.firstTrack && track <= disc.lastTrack && TRACKAT(tracks, track) != nullptr;
 }
 
 bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
