@@ -24,7 +24,6 @@ trap cleanup EXIT
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
-set -g remain-on-exit on
 set -g default-terminal tmux-256color
 EOF
 
@@ -100,7 +99,7 @@ audio=""
 "$tondel" --help | grep -qF -- "--audio" && audio="--audio none"
 tmux_ new-session -d -s e2e -x 80 -y 25 \
     "env TERM=tmux-256color XDG_RUNTIME_DIR='$work' \
-     '$tondel' --cdrom virtual --disc demo $audio; echo 'tondel exited'"
+     '$tondel' --cdrom virtual --disc demo $audio; echo \"tondel status \$?\"; exec sleep 600"
 
 # Stopped on the demo disc: the last track and the disc's length in Disc Time.
 expect_at 5 51 "   Stop   "
@@ -149,8 +148,8 @@ expect_at 7 51 "Disc Time "
 # Exit: "Exit" shows, then the screen found at start comes back and the program ends.
 tmux_ send-keys -t e2e x
 deadline=$((SECONDS + 15))
-until screen | grep -qF "tondel exited"; do
-    ((SECONDS < deadline)) || fail "tondel did not exit"
+until screen | grep -qF "tondel status 0"; do
+    ((SECONDS < deadline)) || fail "tondel did not exit with status 0"
     sleep 0.05
 done
 screen | grep -qF "Tondel !" && fail "the player window is still on the screen after exit"
