@@ -41,7 +41,9 @@ void oneDigitChanges(benchmark::State& state, ColourDepth depth) {
 void BM_OneBigDigit256(benchmark::State& state) {
     oneDigitChanges(state, ColourDepth::Indexed256);
 }
-void BM_OneBigDigit16(benchmark::State& state) { oneDigitChanges(state, ColourDepth::Ansi16); }
+void BM_OneBigDigit16(benchmark::State& state) {
+    oneDigitChanges(state, ColourDepth::Ansi16);
+}
 
 // A frame with nothing changed: what every idle wait costs.
 void BM_UnchangedFrame(benchmark::State& state) {

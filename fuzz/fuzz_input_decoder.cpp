@@ -1,9 +1,9 @@
 // Fuzz target: terminal input of any content, split into reads at any times, through the
 // input decoder. Every event must be a key code the keyboard buffer can hold or a mouse
 // report on the screen, and once input stops every pending sequence must settle.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 

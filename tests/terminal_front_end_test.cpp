@@ -19,11 +19,11 @@ namespace tondel {
 namespace {
 
 using platform::InputEvent;
-using platform::TerminalFrontEnd;
 using platform::monotonicClockMs;
+using platform::TerminalFrontEnd;
 
 class Pty {
-public:
+  public:
     Pty(int rows, int columns) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master, 0);

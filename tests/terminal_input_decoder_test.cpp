@@ -68,7 +68,10 @@ TEST(TerminalInputDecoder, KeysAndSequences) {
         {"incomplete sequence dropped on timeout", "\x1b[12", ""},
         {"UTF-8 letter in the code page", "\xc3\xa9", "K130"},
         {"UTF-8 letter outside it dropped", "\xe2\x82\xac", ""},
-        {"broken UTF-8 keeps the next byte", "\xc3" "A", "K65"},
+        {"broken UTF-8 keeps the next byte",
+         "\xc3"
+         "A",
+         "K65"},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.events) << c.name;
 }
@@ -111,8 +114,8 @@ TEST(TerminalInputDecoder, MouseReports) {
         {"motion keeps the held button", "\x1b[<0;1;1M\x1b[<32;5;5M", full, "M0,0:1 M4,4:1"},
         {"press outside the screen dropped with its release", "\x1b[<0;5;3M\x1b[<0;5;3m", centred,
          ""},
-        {"release outside after a press inside, clamped", "\x1b[<0;30;10M\x1b[<0;119;29m",
-         centred, "M7,9:1 M24,79:0"},
+        {"release outside after a press inside, clamped", "\x1b[<0;30;10M\x1b[<0;119;29m", centred,
+         "M7,9:1 M24,79:0"},
         {"wheel dropped", "\x1b[<64;5;5M\x1b[<65;5;5M", full, ""},
         {"release of a button never pressed dropped", "\x1b[<0;5;5m", full, ""},
         {"malformed SGR dropped", "\x1b[<0;5M\x1b[<;1;1M\x1b[<0;1;1;1Mz", full, "K122"},

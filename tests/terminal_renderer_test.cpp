@@ -63,13 +63,13 @@ TEST(TerminalRenderer, SmallChangesSendOnlyTheCells) {
         {"one cell: a cursor move and the cell", {{3, 10, 'A', 0x07}}, "\x1b[4;11HA"},
         {"top left corner", {{0, 0, 'A', 0x07}}, "\x1b[HA"},
         {"neighbours in one run", {{3, 10, 'A', 0x07}, {3, 11, 'B', 0x07}}, "\x1b[4;11HAB"},
-        {"a short gap is rewritten", {{3, 10, 'A', 0x07}, {3, 12, 'B', 0x07}},
-         "\x1b[4;11HA B"},
-        {"a long gap is skipped", {{3, 10, 'A', 0x07}, {3, 30, 'B', 0x07}},
-         "\x1b[4;11HA\x1b[19CB"},
-        {"next row: a new position", {{3, 10, 'A', 0x07}, {4, 2, 'B', 0x07}},
+        {"a short gap is rewritten", {{3, 10, 'A', 0x07}, {3, 12, 'B', 0x07}}, "\x1b[4;11HA B"},
+        {"a long gap is skipped", {{3, 10, 'A', 0x07}, {3, 30, 'B', 0x07}}, "\x1b[4;11HA\x1b[19CB"},
+        {"next row: a new position",
+         {{3, 10, 'A', 0x07}, {4, 2, 'B', 0x07}},
          "\x1b[4;11HA\x1b[5;3HB"},
-        {"the cell below: a step down", {{3, 10, 'A', 0x07}, {5, 11, 'B', 0x07}},
+        {"the cell below: a step down",
+         {{3, 10, 'A', 0x07}, {5, 11, 'B', 0x07}},
          "\x1b[4;11HA\x1b[2BB"},
         {"only the foreground changes", {{3, 10, 'A', 0x0E}}, "\x1b[4;11H\x1b[38;5;227mA"},
         {"only the background changes", {{3, 10, 'A', 0x17}}, "\x1b[4;11H\x1b[48;5;19mA"},
@@ -82,8 +82,7 @@ TEST(TerminalRenderer, SmallChangesSendOnlyTheCells) {
         {"after the last column the cursor is placed again",
          {{3, 79, 'A', 0x07}, {4, 0, 'B', 0x07}},
          "\x1b[4;80HA\x1b[5HB"},
-        {"code page glyphs as UTF-8", {{0, 5, '\xC9', 0x07}, {0, 6, '\x10', 0x07}},
-         "\x1b[1;6H╔►"},
+        {"code page glyphs as UTF-8", {{0, 5, '\xC9', 0x07}, {0, 6, '\x10', 0x07}}, "\x1b[1;6H╔►"},
     };
     for (const Case& c : cases) {
         Shown shown;
@@ -168,7 +167,7 @@ TEST(TerminalPalette, DepthFromTheEnvironment) {
 
 TEST(TerminalPalette, CgaColoursAreTheNearestXtermEntries) {
     // Black, blue, green, cyan, red, magenta, brown, light grey, then the bright eight.
-    const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+    const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                               240, 63, 83, 87, 203, 207, 227, 231};
     for (int colour = 0; colour < 16; ++colour) {
         EXPECT_EQ(platform::paletteIndex(colour), expected[colour]) << colour;

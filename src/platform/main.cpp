@@ -40,8 +40,7 @@ int runPlayer(TerminalFrontEnd& frontEnd) {
         return kInternalError;
     } catch (...) {
         frontEnd.restore();
-        std::cerr << internalErrorReport("unknown exception", tondel::takeUnwound())
-                  << std::flush;
+        std::cerr << internalErrorReport("unknown exception", tondel::takeUnwound()) << std::flush;
         return kInternalError;
     }
     frontEnd.restore();

@@ -80,8 +80,10 @@ Options parseOptions(std::span<const std::string_view> arguments) {
             return failure("unexpected argument '" + std::string(name) + "'");
         }
     }
-    if (help) options.action = Options::Action::Help;
-    else if (version) options.action = Options::Action::Version;
+    if (help)
+        options.action = Options::Action::Help;
+    else if (version)
+        options.action = Options::Action::Version;
     return options;
 }
 

@@ -15,9 +15,15 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr int kBackspace = 8;
 
-bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool isParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
-bool isControl(std::uint8_t b) { return b < 0x20 || b == kDelete; }
+bool isFinal(std::uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+bool isParameterOrIntermediate(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
+bool isControl(std::uint8_t b) {
+    return b < 0x20 || b == kDelete;
+}
 
 InputEvent keyEvent(int code) {
     InputEvent event;
@@ -28,11 +34,16 @@ InputEvent keyEvent(int code) {
 
 std::optional<int> arrowKey(std::uint8_t final) {
     switch (final) {
-        case 'A': return InputDecoder::kUp;
-        case 'B': return InputDecoder::kDown;
-        case 'C': return InputDecoder::kRight;
-        case 'D': return InputDecoder::kLeft;
-        default: return std::nullopt;
+        case 'A':
+            return InputDecoder::kUp;
+        case 'B':
+            return InputDecoder::kDown;
+        case 'C':
+            return InputDecoder::kRight;
+        case 'D':
+            return InputDecoder::kLeft;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -95,9 +106,15 @@ void InputDecoder::reset() {
 
 void InputDecoder::byte(std::uint8_t b, std::vector<InputEvent>& out) {
     switch (state_) {
-        case State::Ground: ground(b, out); break;
-        case State::Escape: escape(b, out); break;
-        case State::Csi: csi(b, out); break;
+        case State::Ground:
+            ground(b, out);
+            break;
+        case State::Escape:
+            escape(b, out);
+            break;
+        case State::Csi:
+            csi(b, out);
+            break;
         case State::Ss3:
             // Only the cursor keys are known in this form; anything else is dropped.
             if (isControl(b)) {
@@ -134,7 +151,9 @@ void InputDecoder::byte(std::uint8_t b, std::vector<InputEvent>& out) {
                 reset();
             }
             break;
-        case State::Utf8: utf8(b, out); break;
+        case State::Utf8:
+            utf8(b, out);
+            break;
     }
 }
 
@@ -234,8 +253,8 @@ void InputDecoder::mouse(int code, bool release, int column, int row,
     const bool motion = (code & 32) != 0;
     const int cellColumn = column - 1 - area_.left;
     const int cellRow = row - 1 - area_.top;
-    const bool inside = cellColumn >= 0 && cellColumn < area_.columns && cellRow >= 0 &&
-                        cellRow < area_.rows;
+    const bool inside =
+        cellColumn >= 0 && cellColumn < area_.columns && cellRow >= 0 && cellRow < area_.rows;
     if (release) {
         // A release is passed on only for a button we reported down, wherever it happens.
         const int releasing = bit == 0 ? buttons_ : (buttons_ & bit);

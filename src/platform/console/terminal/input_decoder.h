@@ -22,7 +22,7 @@ struct ScreenArea {
 };
 
 class InputDecoder {
-public:
+  public:
     // How long an ESC waits for the rest of a sequence before it counts as the Esc key.
     static constexpr std::int64_t kEscapeTimeoutMs = 50;
     // Longest control sequence kept; a longer one is skipped up to its final byte.
@@ -42,7 +42,7 @@ public:
     // When the incomplete sequence times out, if there is one.
     std::optional<std::int64_t> deadline() const;
 
-private:
+  private:
     enum class State { Ground, Escape, Csi, Ss3, X10, Skip, Utf8 };
     void byte(std::uint8_t b, std::vector<InputEvent>& out);
     void ground(std::uint8_t b, std::vector<InputEvent>& out);

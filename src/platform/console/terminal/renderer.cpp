@@ -11,9 +11,15 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 
-int foreground(std::uint8_t attribute) { return attribute & 0x0F; }
-int background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+int foreground(std::uint8_t attribute) {
+    return attribute & 0x0F;
+}
+int background(std::uint8_t attribute) {
+    return (attribute >> 4) & 0x07;
+}
+bool blinks(std::uint8_t attribute) {
+    return (attribute & 0x80) != 0;
+}
 
 std::string cursorPosition(int row, int column) {
     if (row == 0 && column == 0) return "\x1b[H";

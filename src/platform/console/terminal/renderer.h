@@ -28,7 +28,7 @@ bool screenFits(TerminalSize terminal, int screenRows);
 std::string smallTerminalNotice(int screenRows);
 
 class Renderer {
-public:
+  public:
     explicit Renderer(ColourDepth depth) : depth_(depth) {}
 
     // The bytes that show the screen on a terminal of the given size. Only the cells that
@@ -38,7 +38,7 @@ public:
     // Forgets what the terminal shows (after it was given back and taken again).
     void invalidate() { mode_ = Shown::Nothing; }
 
-private:
+  private:
     enum class Shown { Nothing, Notice, Screen };
     void redrawAll(const Screen& screen, ScreenArea area, std::string& out);
     void sendChanges(const Screen& screen, ScreenArea area, std::string& out);

@@ -80,7 +80,9 @@ TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse)
     take();
 }
 
-TerminalFrontEnd::~TerminalFrontEnd() { restore(); }
+TerminalFrontEnd::~TerminalFrontEnd() {
+    restore();
+}
 
 void TerminalFrontEnd::restore() {
     if (restored_) return;
@@ -124,8 +126,8 @@ void TerminalFrontEnd::release() {
 
 bool TerminalFrontEnd::applyMode() {
     termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
     if (cancel_) raw.c_lflag |= ISIG;

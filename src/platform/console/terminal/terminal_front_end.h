@@ -21,7 +21,7 @@ std::int64_t monotonicClockMs();
 int screenRowsFor(int terminalRows);
 
 class TerminalFrontEnd : public FrontEnd {
-public:
+  public:
     // Takes the terminal on inFd (a tty) for output to outFd. With mouse false no mouse
     // reports are asked for, so the terminal keeps its own use of the mouse.
     TerminalFrontEnd(int inFd, int outFd, bool mouse);
@@ -40,7 +40,7 @@ public:
     void setCursorVisible(bool visible) override;
     void setCancel(bool enabled) override;
 
-private:
+  private:
     void take();
     void release();
     bool applyMode();

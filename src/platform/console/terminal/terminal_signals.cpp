@@ -16,7 +16,7 @@
 namespace tondel::platform {
 namespace {
 
-constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
+constexpr std::array kFatalSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,
                                       SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
 constexpr std::array kWakingSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -97,7 +97,9 @@ void uninstallTerminalSignals() {
     for (int signal : kWakingSignals) setHandler(signal, SIG_DFL, 0);
 }
 
-void markTerminalTaken(bool isTaken) { taken = isTaken ? 1 : 0; }
+void markTerminalTaken(bool isTaken) {
+    taken = isTaken ? 1 : 0;
+}
 
 int signalWakeFd() {
     openWakePipe();
