@@ -1,14 +1,16 @@
 // A CD extension wrapper for player scenarios: it passes every interrupt 2Fh call to the
 // real extension and then alters chosen replies of device requests, to show the player a
 // drive that reports what the built-in discs never do (a lead-out track number, a failed
-// position request, a disc whose tracks start above 1 or that ends early), and counts the
-// IOCTL input requests by code. Request layout: the MSCDEX device request header (command
-// at byte 2, status word at 3, transfer address at 14) and the IOCTL control blocks.
+// position request, a disc whose tracks start above 1 or that ends early, a data track
+// between audio tracks), and counts the IOCTL input requests by code. Request layout: the
+// MSCDEX device request header (command at byte 2, status word at 3, transfer address at
+// 14) and the IOCTL control blocks.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/machine/machine.h"
 
@@ -18,6 +20,7 @@ class DriveReplies : public platform::InterruptHandler {
   public:
     static constexpr std::uint8_t kQChannel = 12;
     static constexpr std::uint8_t kDiskInfo = 10;
+    static constexpr std::uint8_t kTrackInfo = 11;
 
     explicit DriveReplies(platform::InterruptHandler* real) : real_(real) {}
 
@@ -29,6 +32,8 @@ class DriveReplies : public platform::InterruptHandler {
     std::optional<std::uint8_t> lowestTrack;
     std::optional<std::uint8_t> highestTrack;
     std::optional<std::uint32_t> leadOut;
+    // Audio Track Info replies mark these tracks as data tracks.
+    std::set<int> dataTracks;
 
     int requests(std::uint8_t ioctlCode) const {
         const auto found = counts_.find(ioctlCode);
@@ -48,6 +53,9 @@ class DriveReplies : public platform::InterruptHandler {
         ++counts_[code];
         if (code == kQChannel) alterQChannel(memory, header, block);
         if (code == kDiskInfo) alterDiskInfo(memory, block);
+        if (code == kTrackInfo && dataTracks.count(memory.read(block + 1)) != 0) {
+            memory.write(block + 6, static_cast<std::uint8_t>(memory.read(block + 6) | 0x40));
+        }
     }
 
   private:

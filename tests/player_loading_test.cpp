@@ -250,6 +250,24 @@ TEST(PlayerLoading, TrackStepsSkipDataTracks) {
         press(rig, "N");  // the last track: nothing
         EXPECT_EQ(trackShown(), "05");
     }
+    {
+        // Demo disc with tracks 3 and 4 made data tracks: the steps go over them.
+        Rig rig;
+        DriveReplies replies(rig.machine.interruptHandler(0x2F));
+        replies.dataTracks = {3, 4};
+        rig.machine.setInterrupt(0x2F, &replies);
+        startStopped(rig);
+        press(rig, "N");
+        press(rig, "N");
+        EXPECT_EQ(trackShown(), "05");
+        press(rig, "V");
+        EXPECT_EQ(trackShown(), "02");
+        press(rig, "P");
+        press(rig, "N");
+        rig.runFor(1000);
+        EXPECT_EQ(statusText(), "Playing");
+        EXPECT_EQ(trackShown(), "05");
+    }
 }
 
 TEST(PlayerLoading, PlayReachingADataTrackShowsDataTrackAfterASecond) {

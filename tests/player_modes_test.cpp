@@ -77,6 +77,19 @@ TEST(PlayerModes, ScanPlaysTheStartOfEachTrackThenStops) {
     EXPECT_EQ(timeShown(), "00:20");
 }
 
+TEST(PlayerModes, ScanSkipsDataTracks) {
+    Rig rig(withDisc("short"));
+    DriveReplies replies(rig.machine.interruptHandler(0x2F));
+    replies.dataTracks = {2};
+    rig.machine.setInterrupt(0x2F, &replies);
+    startStopped(rig);
+    chooseMode(rig, "Scan");
+    press(rig, "P");
+    const std::vector<std::string> played = tracksPlayed(rig, 30000);
+    EXPECT_EQ(played, (std::vector<std::string>{"01", "03"}));
+    EXPECT_EQ(statusText(), "Stop");
+}
+
 // The short disc cut to its first two tracks: Shuffle can only go to the other one.
 TEST(PlayerModes, ShuffleOnTwoTracksAlternates) {
     Rig rig(withDisc("short"));
