@@ -24,7 +24,6 @@ trap cleanup EXIT
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
-set -g remain-on-exit on
 set -g default-terminal tmux-256color
 EOF
 
@@ -43,7 +42,7 @@ fail() {
 expect_at() {
     local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
     while ((SECONDS < deadline)); do
-        [[ "$(tmux_ display-message -p -t e2e '#{pane_dead}')" != 1 ]] || fail "the program ended"
+        ! screen | grep -q '^tondel exited' || fail "the program ended"
         line=$(row "$r")
         [[ "${line:c:${#text}}" == "$text" ]] && return 0
         sleep 0.05
@@ -62,9 +61,11 @@ click() {
     done
 }
 
+# A shell around the program reports its exit status on the pane once it has ended, and
+# then keeps the pane open (tmux can lose a dead pane's last output) until clean-up.
 tmux_ new-session -d -s e2e -x 80 -y 25 \
     "env TERM=tmux-256color BLASTER='A220 I5 D1 T4' XDG_RUNTIME_DIR='$work' \
-     '$tondel' --cdrom virtual --disc demo"
+     '$tondel' --cdrom virtual --disc demo; echo \"tondel exited \$?\"; read -r _"
 
 # The player window; in an 80-column pane the screen is not shifted.
 expect_at 3 34 " Tondel ! "
@@ -113,17 +114,13 @@ tmux_ send-keys -t e2e c
 expect_panel
 expect_at 16 32 "Info"
 
-# Exit puts the terminal back; the program ends with status 0. The pane can read as dead
-# (its terminal closed) a moment before the exit status is collected.
+# Exit puts the terminal back (an empty pane) and ends the program with status 0.
 tmux_ send-keys -t e2e x
 deadline=$((SECONDS + 15))
-status=""
-until [[ -n "$status" ]]; do
+until screen | grep -q '^tondel exited'; do
     ((SECONDS < deadline)) || fail "the program did not exit"
     sleep 0.05
-    status=$(tmux_ display-message -p -t e2e '#{?pane_dead,#{pane_dead_status}#{pane_dead_signal},}')
 done
-[[ "$status" == 0 ]] || fail "exit status $status"
-# The screen the program found (an empty pane) is back; tmux adds its own notice line.
-[[ -z "$(screen | grep -v '^Pane is dead' | tr -d ' \n')" ]] || fail "the screen was not put back"
+screen | grep -qx 'tondel exited 0' || fail "the program's exit status was not 0"
+[[ -z "$(screen | grep -v '^tondel exited' | tr -d ' \n')" ]] || fail "the screen was not put back"
 echo "PASS: mixer and Info windows end to end"
