@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/console/terminal/terminal_front_end.h"
+#include "terminal_events.h"
 
 namespace tondel {
 namespace {
@@ -72,16 +73,7 @@ bool sameMode(const termios& a, const termios& b) {
            a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN];
 }
 
-std::string keys(const std::vector<InputEvent>& events) {
-    std::string text;
-    for (const InputEvent& e : events) {
-        text += e.kind == InputEvent::Kind::Key
-                    ? "K" + std::to_string(e.code) + " "
-                    : "M" + std::to_string(e.row) + "," + std::to_string(e.column) + ":" +
-                          std::to_string(e.buttons) + " ";
-    }
-    return text;
-}
+using testing::describeEvents;
 
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
     Pty pty(30, 100);
@@ -131,7 +123,7 @@ TEST(TerminalFrontEnd, WaitShowsTheScreenAndReturnsInput) {
 
     // No input: the wait lasts until the deadline, after drawing the screen.
     std::int64_t start = monotonicClockMs();
-    EXPECT_EQ(keys(frontEnd.wait(screen, start + 30)), "");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, start + 30)), "");
     EXPECT_GE(monotonicClockMs(), start + 30);
     const std::string drawn = pty.output();
     EXPECT_NE(drawn.find("\x1b[1;11H"), std::string::npos) << "screen centred at column 10";
@@ -140,13 +132,13 @@ TEST(TerminalFrontEnd, WaitShowsTheScreenAndReturnsInput) {
     // Input ends the wait at once; a click is placed on the centred screen.
     pty.type("x\x1b[A\x1b[<0;11;6M");
     start = monotonicClockMs();
-    EXPECT_EQ(keys(frontEnd.wait(screen, start + 5000)), "K120 K5 M5,0:1 ");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, start + 5000)), "K120 K5 M5,0:1");
     EXPECT_LT(monotonicClockMs() - start, 1000);
 
     // A lone ESC comes out once its timeout has passed, before the deadline.
     pty.type("\x1b");
     start = monotonicClockMs();
-    EXPECT_EQ(keys(frontEnd.wait(screen, start + 5000)), "K27 ");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, start + 5000)), "K27");
     EXPECT_GE(monotonicClockMs() - start, platform::InputDecoder::kEscapeTimeoutMs - 5);
     EXPECT_LT(monotonicClockMs() - start, 1000);
 
@@ -176,7 +168,7 @@ TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
     EXPECT_NE(redrawn.find("\x1b[2;3H"), std::string::npos) << "centred one row down, two right";
     // Clicks follow the screen to its new place.
     pty.type("\x1b[<0;3;2M");
-    EXPECT_EQ(keys(frontEnd.wait(screen, monotonicClockMs() + 1000)), "M0,0:1 ");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, monotonicClockMs() + 1000)), "M0,0:1");
 }
 
 TEST(TerminalFrontEnd, WallClockIsLocalTime) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console/terminal/input_decoder.h"
+#include "terminal_events.h"
 
 namespace tondel {
 namespace {
@@ -14,20 +15,7 @@ using platform::InputDecoder;
 using platform::InputEvent;
 using platform::ScreenArea;
 
-// "K5" for a key, "M row,column buttons" for a mouse report.
-std::string describe(const std::vector<InputEvent>& events) {
-    std::string text;
-    for (const InputEvent& e : events) {
-        if (!text.empty()) text += ' ';
-        if (e.kind == InputEvent::Kind::Key) {
-            text += "K" + std::to_string(e.code);
-        } else {
-            text += "M" + std::to_string(e.row) + "," + std::to_string(e.column) + ":" +
-                    std::to_string(e.buttons);
-        }
-    }
-    return text;
-}
+using testing::describeEvents;
 
 // Feeds every byte string at once and then lets any pending sequence time out.
 std::string decodeAll(const std::string& bytes, ScreenArea area = {}) {
@@ -36,7 +24,7 @@ std::string decodeAll(const std::string& bytes, ScreenArea area = {}) {
     auto events = decoder.feed(bytes, 0);
     auto late = decoder.expire(1000);
     events.insert(events.end(), late.begin(), late.end());
-    return describe(events);
+    return describeEvents(events);
 }
 
 std::string x10(int code, int column, int row) {
@@ -78,21 +66,22 @@ TEST(TerminalInputDecoder, KeysAndSequences) {
 
 TEST(TerminalInputDecoder, EscapeWaitsForTheRestOfASequence) {
     InputDecoder decoder;
-    EXPECT_EQ(describe(decoder.feed("\x1b", 100)), "");
+    EXPECT_EQ(describeEvents(decoder.feed("\x1b", 100)), "");
     ASSERT_TRUE(decoder.deadline().has_value());
     EXPECT_EQ(*decoder.deadline(), 100 + InputDecoder::kEscapeTimeoutMs);
-    EXPECT_EQ(describe(decoder.expire(100 + InputDecoder::kEscapeTimeoutMs - 1)), "");
+    EXPECT_EQ(describeEvents(decoder.expire(100 + InputDecoder::kEscapeTimeoutMs - 1)), "");
     // The rest of the sequence in a later read, within the timeout.
-    EXPECT_EQ(describe(decoder.feed("[", 120)), "");
-    EXPECT_EQ(describe(decoder.feed("D", 140)), "K19");
+    EXPECT_EQ(describeEvents(decoder.feed("[", 120)), "");
+    EXPECT_EQ(describeEvents(decoder.feed("D", 140)), "K19");
     EXPECT_FALSE(decoder.deadline().has_value());
 
     // Too late: the ESC was the Esc key, and the bytes after it are keys of their own.
-    EXPECT_EQ(describe(decoder.feed("\x1b", 200)), "");
-    EXPECT_EQ(describe(decoder.feed("[A", 200 + InputDecoder::kEscapeTimeoutMs)), "K27 K91 K65");
+    EXPECT_EQ(describeEvents(decoder.feed("\x1b", 200)), "");
+    EXPECT_EQ(describeEvents(decoder.feed("[A", 200 + InputDecoder::kEscapeTimeoutMs)),
+              "K27 K91 K65");
 
-    EXPECT_EQ(describe(decoder.feed("\x1b", 400)), "");
-    EXPECT_EQ(describe(decoder.expire(400 + InputDecoder::kEscapeTimeoutMs)), "K27");
+    EXPECT_EQ(describeEvents(decoder.feed("\x1b", 400)), "");
+    EXPECT_EQ(describeEvents(decoder.expire(400 + InputDecoder::kEscapeTimeoutMs)), "K27");
 }
 
 TEST(TerminalInputDecoder, MouseReports) {
@@ -129,10 +118,10 @@ TEST(TerminalInputDecoder, MouseReports) {
 TEST(TerminalInputDecoder, ReportSplitAcrossReads) {
     InputDecoder decoder;
     decoder.setArea({0, 0, 25, 80});
-    EXPECT_EQ(describe(decoder.feed("\x1b[<0;1", 0)), "");
-    EXPECT_EQ(describe(decoder.feed("0;5Mq", 5)), "M4,9:1 K113");
-    EXPECT_EQ(describe(decoder.feed("\x1b[M", 10)), "");
-    EXPECT_EQ(describe(decoder.feed(std::string(1, 32 + 3) + "**", 12)), "M9,9:0");
+    EXPECT_EQ(describeEvents(decoder.feed("\x1b[<0;1", 0)), "");
+    EXPECT_EQ(describeEvents(decoder.feed("0;5Mq", 5)), "M4,9:1 K113");
+    EXPECT_EQ(describeEvents(decoder.feed("\x1b[M", 10)), "");
+    EXPECT_EQ(describeEvents(decoder.feed(std::string(1, 32 + 3) + "**", 12)), "M9,9:0");
 }
 
 }  // namespace
