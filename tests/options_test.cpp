@@ -50,7 +50,7 @@ TEST(Options, AcceptedCommandLines) {
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
-        const std::string line = testing::PrintToString(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(options.action, c.action) << line;
         EXPECT_EQ(options.cdrom, c.cdrom) << line;
         EXPECT_EQ(options.disc, c.disc) << line;
