@@ -184,11 +184,11 @@ TEST_F(CdVirtualDrive, ClosedTrayWithADiscSpinsUpForASecond) {
     nowMs = 5000;
     ASSERT_EQ(drive->closeTray(), DeviceError::None);
     EXPECT_EQ(drive->deviceStatus() & kStatusDoorOpen, 0u);
-    nowMs = 5999;
+    nowMs = 5000 + VirtualDrive::kSpinUpMs - 1;
     EXPECT_EQ(drive->diskInfo(info), DeviceError::NotReady);
     EXPECT_EQ(drive->play(f(0, 2, 0), 75), DeviceError::NotReady);
     EXPECT_EQ(drive->stopAudio(), DeviceError::NotReady);
-    nowMs = 6000;
+    nowMs = 5000 + VirtualDrive::kSpinUpMs;
     ASSERT_EQ(drive->diskInfo(info), DeviceError::None);
     EXPECT_EQ(info.lowestTrack, 1);
     EXPECT_EQ(info.highestTrack, 3);
@@ -235,7 +235,7 @@ TEST_F(CdVirtualDrive, FrontPanelInsertAndRemoveNeedAnOpenTray) {
     ASSERT_EQ(drive->eject(), DeviceError::None);
     ASSERT_TRUE(drive->insert("demo"));
     ASSERT_EQ(drive->closeTray(), DeviceError::None);
-    nowMs = 11000;
+    nowMs = 10000 + VirtualDrive::kSpinUpMs;
     DiskInfo disk;
     ASSERT_EQ(drive->diskInfo(disk), DeviceError::None);
     EXPECT_EQ(disk.highestTrack, 12);

@@ -51,6 +51,9 @@ TEST(PlayerLoading, EjectWhilePlayingThenClose) {
     EXPECT_EQ(statusText(), "Closing...");
     EXPECT_EQ(timeModeText(), "Disc Time");
     EXPECT_EQ(buttonState(rig, BtnEject), Up);
+    rig.pass();  // the tray is in, the disc still spins up
+    EXPECT_EQ(statusText(), "Init");
+    EXPECT_TRUE(digitsWaiting());
     ASSERT_TRUE(waitForStatus(rig, "Stop", 3000));
     EXPECT_EQ(trackShown(), "12");
     EXPECT_EQ(timeShown(), "45:12");
@@ -59,7 +62,7 @@ TEST(PlayerLoading, EjectWhilePlayingThenClose) {
 }
 
 // The drive's own buttons: the tray opened and closed behind the player's back. The disc
-// spins up for a second after the tray closes, and the player shows it loading meanwhile.
+// spins up for a moment after the tray closes, and the player shows it loading meanwhile.
 TEST(PlayerLoading, TrayMovedAtTheDriveIsFollowed) {
     Rig rig;
     startStopped(rig);
@@ -78,7 +81,7 @@ TEST(PlayerLoading, TrayMovedAtTheDriveIsFollowed) {
     EXPECT_EQ(platform::cellColour(6, 38), "G+/N");  // a steady colon
     rig.runFor(500);
     EXPECT_EQ(statusText(), "Init");
-    ASSERT_TRUE(waitForStatus(rig, "Stop", 1000));
+    ASSERT_TRUE(waitForStatus(rig, "Stop", 1500));
     EXPECT_EQ(timeModeText(), "Track Time");  // kept from the play: track 1 and its length
     EXPECT_EQ(trackShown(), "01");
     EXPECT_EQ(timeShown(), "04:10");

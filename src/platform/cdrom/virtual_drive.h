@@ -17,7 +17,9 @@ namespace tondel::platform {
 class VirtualDrive final : public Drive {
   public:
     using Clock = std::function<std::int64_t()>;
-    static constexpr std::int64_t kSpinUpMs = 1000;
+    // A little longer than the player's one-second wait after it closes the tray, so the
+    // player sees the disc loading before it reads, as with a real drive.
+    static constexpr std::int64_t kSpinUpMs = 1500;
 
     // Starts with the tray closed and the disc (if any) ready to read.
     VirtualDrive(Clock clockMs, std::optional<Disc> disc);
