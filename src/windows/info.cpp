@@ -12,16 +12,12 @@
 #include "platform/console/cp437.h"
 #include "platform/trace.h"
 #include "player/player.h"
+#include "windows/window_frame.h"
 #include "windows/windows.h"
 
 namespace tondel {
 namespace {
 
-// The window's rectangle: the main window's button area.
-constexpr int kTop = 9;
-constexpr int kLeft = 16;
-constexpr int kBottom = 17;
-constexpr int kRight = 61;
 constexpr int kTextTop = 10;
 constexpr int kTextColumn = 17;
 constexpr int kTextWidth = 43;
@@ -89,19 +85,7 @@ bool infoCommand(ButtonTable& windowButtons, const std::string& key, int& first,
 void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
     PROC("MAKEMYINFO");
-    savedHelp.clear();
-    if (!mouse.present) {
-        savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
-        LAIDE("~Informations", "N/W, G+/W");
-    }
-    MSHIDE(mouse);
-    savedColour = SETCOLOR("B+/N");
-    savedArea = SAVESCREEN(kTop, kLeft, kBottom, kRight);
-    BOX(kTop, kLeft, 14, kRight, cp437("┌─┐│┘─└│ "));
-    OUTPOS(kTop, 35);
-    DEVOUT(" Info ");
-    SETCOLOR("W/W");
-    BOX(15, kLeft, kBottom, kRight, "         ");
+    OPENFRAME("~Informations", " Info ", 35, savedArea, savedHelp, savedColour, mouse);
     windowButtons.clear();
     ADDBOUTON(windowButtons, 15, 16, 35, "C", "~ancel", Up, "N/W,R+/W,R+/W");
     ADDBOUTON(windowButtons, 15, 52, 5, kUpKey, cp437("↑"), Up);
@@ -151,11 +135,7 @@ void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable&
                    GETETATBOU(buttons, BtnRewind));
     }
 
-    MSHIDE(mouse);
-    RESTSCREEN(kTop, kLeft, kBottom, kRight, savedArea);
-    if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
-    SETCOLOR(savedColour);
-    MSSHOW(mouse);
+    CLOSEFRAME(savedArea, savedHelp, savedColour, mouse);
 }
 
 }  // namespace tondel

@@ -10,16 +10,12 @@
 #include "platform/console/cp437.h"
 #include "platform/trace.h"
 #include "player/player.h"
+#include "windows/window_frame.h"
 #include "windows/windows.h"
 
 namespace tondel {
 namespace {
 
-// The window's rectangle: the main window's button area.
-constexpr int kTop = 9;
-constexpr int kLeft = 16;
-constexpr int kBottom = 17;
-constexpr int kRight = 61;
 constexpr int kGaugeColumn = 37;
 constexpr int kGaugeCells = 15;
 constexpr int kGreenCells = 12;
@@ -105,19 +101,8 @@ bool mixerCommand(ButtonTable& windowButtons, const std::string& key) {
 void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
     PROC("MAKEMYMIXE");
-    savedHelp.clear();
-    if (!mouse.present) {
-        savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
-        LAIDE("~Sound~Blaster mixer", "N/W, G+/W");
-    }
-    MSHIDE(mouse);
-    savedColour = SETCOLOR("B+/N");
-    savedArea = SAVESCREEN(kTop, kLeft, kBottom, kRight);
-    BOX(kTop, kLeft, 14, kRight, cp437("┌─┐│┘─└│ "));
-    OUTPOS(kTop, 33);
-    DEVOUT(" SB mixer ");
-    SETCOLOR("W/W");
-    BOX(15, kLeft, kBottom, kRight, "         ");
+    OPENFRAME("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour,
+              mouse);
     SETCOLOR("G/N");
     OUTPOS(10, 20);
     DEVOUT("Master");
@@ -145,7 +130,7 @@ void MAKEJAUGES(const MixerLevels& levels) {
     static const std::string cell = cp437("■");
     const int values[] = {levels.masterLeft, levels.masterRight, levels.cdLeft, levels.cdRight};
     for (int k = 1; k <= 4; ++k) {
-        const int row = kTop + k;
+        const int row = kWindowTop + k;
         const int level = values[k - 1];
         for (int j = 0; j < kGaugeCells; ++j) {
             SETCOLOR(level <= j ? "N+/N" : j >= kGreenCells ? "R+/N" : "G+/N");
@@ -178,11 +163,7 @@ void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
                    GETETATBOU(buttons, BtnRewind));
     }
 
-    MSHIDE(mouse);
-    RESTSCREEN(kTop, kLeft, kBottom, kRight, savedArea);
-    if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
-    SETCOLOR(savedColour);
-    MSSHOW(mouse);
+    CLOSEFRAME(savedArea, savedHelp, savedColour, mouse);
 }
 
 }  // namespace tondel

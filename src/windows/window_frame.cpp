@@ -1,0 +1,41 @@
+// The shared frame of the secondary windows.
+#include "windows/window_frame.h"
+
+#include "frame/frame.h"
+#include "mouse/mouse.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/trace.h"
+
+namespace tondel {
+
+void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
+               std::string& savedArea, std::string& savedHelp, std::string& savedColour,
+               MouseState& mouse) {
+    PROC("OPENFRAME");
+    savedHelp.clear();
+    if (!mouse.present) {
+        savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
+        LAIDE(help, "N/W, G+/W");
+    }
+    MSHIDE(mouse);
+    savedColour = SETCOLOR("B+/N");
+    savedArea = SAVESCREEN(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
+    BOX(kWindowTop, kWindowLeft, kWindowBar - 1, kWindowRight, cp437("┌─┐│┘─└│ "));
+    OUTPOS(kWindowTop, titleColumn);
+    DEVOUT(cp437(title));
+    SETCOLOR("W/W");
+    BOX(kWindowBar, kWindowLeft, kWindowBottom, kWindowRight, "         ");
+}
+
+void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
+                const std::string& savedColour, MouseState& mouse) {
+    PROC("CLOSEFRAME");
+    MSHIDE(mouse);
+    RESTSCREEN(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, savedArea);
+    if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
+    SETCOLOR(savedColour);
+    MSSHOW(mouse);
+}
+
+}  // namespace tondel

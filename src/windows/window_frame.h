@@ -1,0 +1,29 @@
+// The frame the Info and mixer windows share: a titled box on rows 9 to 14 and a button
+// bar on rows 15 to 17, over the main window's button area, with the help line of the
+// window when there is no mouse; and putting all of it back when the window closes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tondel {
+
+struct MouseState;
+
+// The windows' rectangle: the main window's button area.
+inline constexpr int kWindowTop = 9;
+inline constexpr int kWindowLeft = 16;
+inline constexpr int kWindowBottom = 17;
+inline constexpr int kWindowRight = 61;
+inline constexpr int kWindowBar = 15;
+
+// Saves what the window covers and draws its frame; leaves the pointer hidden and the
+// colour at "W/W". Help and title are source text (UTF-8).
+void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
+               std::string& savedArea, std::string& savedHelp, std::string& savedColour,
+               MouseState& mouse);
+// Puts back what OPENFRAME saved and shows the pointer again.
+void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
+                const std::string& savedColour, MouseState& mouse);
+
+}  // namespace tondel
