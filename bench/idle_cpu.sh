@@ -7,20 +7,12 @@
 set -euo pipefail
 
 TONDEL=$(realpath "${1:-build/tondel}")
-unset TMUX
 SECONDS_IDLE=${2:-10}
-SOCKET="tondel-idle-$$"
-CONF=$(mktemp)
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$CONF"
-tm() { tmux -L "$SOCKET" "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -f "$CONF"' EXIT
+PANE=idle
+source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 
-tm -f "$CONF" new-session -d -s idle -x 80 -y 25 "exec '$TONDEL'"
-for _ in $(seq 100); do
-    tm capture-pane -p -t idle | grep -qF "EXit" && break
-    sleep 0.1
-done
-tm capture-pane -p -t idle | grep -qF "EXit" || { echo "tondel did not start" >&2; exit 1; }
+tm new-session -d -s idle -x 80 -y 25 "exec '$TONDEL'"
+wait_for "EXit"
 PID=$(tm display-message -p -t idle '#{pane_pid}')
 sleep 1  # let start-up settle
 

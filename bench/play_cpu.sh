@@ -9,37 +9,14 @@ set -euo pipefail
 
 TONDEL=$(realpath "${1:-build/tondel}")
 SECONDS_PLAYED=${2:-10}
-unset TMUX
-export LC_ALL=C.UTF-8
-SOCKET="tondel-play-$$"
-WORK=$(mktemp -d)
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$WORK/tmux.conf"
-tm() { tmux -u -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null || true
-    local drive
-    drive="$(dirname "$TONDEL")/tondel-drive"
-    if [[ -x "$drive" ]]; then XDG_RUNTIME_DIR="$WORK" "$drive" off >/dev/null 2>&1 || true; fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+PANE=play
+source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 
-AUDIO=""
-"$TONDEL" --help | grep -qF -- "--audio" && AUDIO="--audio none"
 # script runs a shell that records its own PID and then becomes tondel.
 tm new-session -d -s play -x 80 -y 25 \
-    "env TERM=tmux-256color XDG_RUNTIME_DIR='$WORK' script -q -f -c \
-     'echo \$\$ >$WORK/pid; exec $TONDEL --disc demo $AUDIO' $WORK/typescript"
+    "env TERM=tmux-256color script -q -f -c \
+     'echo \$\$ >$WORK/pid; exec $TONDEL --disc demo' $WORK/typescript"
 
-wait_for() {
-    for _ in $(seq 150); do
-        tm capture-pane -p -t play | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "tondel never showed '$1'" >&2
-    tm capture-pane -p -t play >&2
-    exit 1
-}
 wait_for "Stop"
 PID=$(cat "$WORK/pid")
 tm send-keys -t play p
@@ -56,7 +33,7 @@ bytes_before=$(bytes)
 sleep "$SECONDS_PLAYED"
 cpu_after=$(cpu_ticks)
 bytes_after=$(bytes)
-tm capture-pane -p -t play | grep -qF "Playing" || { echo "the play stopped" >&2; exit 1; }
+screen | grep -qF "Playing" || fail "the play stopped"
 
 awk -v t=$((cpu_after - cpu_before)) -v hz="$HZ" -v s="$SECONDS_PLAYED" \
     -v b=$((bytes_after - bytes_before)) 'BEGIN {

@@ -7,65 +7,16 @@ set -euo pipefail
 
 tondel=${1:?usage: mixer_info.sh path/to/tondel}
 [[ -x "$tondel" ]] || { echo "FAIL: no program at $tondel"; exit 1; }
-export LC_ALL=C.UTF-8
-socket="tondel-e2e-mixer-$$"
-work=$(mktemp -d)
-tmux_() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    # The virtual drive outlives the player, as a hardware drive would; switch ours off.
-    local drive
-    drive="$(dirname "$tondel")/tondel-drive"
-    if [[ -x "$drive" ]]; then XDG_RUNTIME_DIR="$work" "$drive" off >/dev/null 2>&1 || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g status off
-set -g default-terminal tmux-256color
-EOF
-
-screen() { tmux_ capture-pane -p -t e2e; }
-# Row r of the screen (from 0).
-row() { screen | sed -n "$(($1 + 1))p"; }
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- screen ----"
-    screen || true
-    exit 1
-}
-
-# Waits until row r, from column c, reads the text (a fixed string).
-expect_at() {
-    local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
-    while ((SECONDS < deadline)); do
-        ! screen | grep -q '^tondel exited' || fail "the program ended"
-        line=$(row "$r")
-        [[ "${line:c:${#text}}" == "$text" ]] && return 0
-        sleep 0.05
-    done
-    fail "row $r column $c does not read '$text' (it reads '${line:c:${#text}}')"
-}
+source "$(dirname "$0")/lib/tmux.bash"
 
 # Waits until the window is closed: the main panel's top row is back on row 9.
 expect_panel() { expect_at 9 16 "┌─────┐┌─────────┐┌──────┐┌─────┐ ┌──────────┐"; }
 
-# A left click on a screen cell (row, column from 0): press and release, 1-based.
-click() {
-    local report
-    for report in "M" "m"; do
-        tmux_ send-keys -t e2e -l $'\e'"[<0;$(($2 + 1));$(($1 + 1))$report"
-    done
-}
-
 # A shell around the program reports its exit status on the pane once it has ended, and
 # then keeps the pane open (tmux can lose a dead pane's last output) until clean-up.
-tmux_ new-session -d -s e2e -x 80 -y 25 \
-    "env TERM=tmux-256color BLASTER='A220 I5 D1 T4' XDG_RUNTIME_DIR='$work' \
-     '$tondel' --cdrom virtual --disc demo; echo \"tondel exited \$?\"; read -r _"
+tm new-session -d -s e2e -x 80 -y 25 \
+    "env TERM=tmux-256color BLASTER='A220 I5 D1 T4' \
+     '$tondel' --cdrom virtual --disc demo; echo \"tondel status \$?\"; read -r _"
 
 # The player window; in an 80-column pane the screen is not shifted.
 expect_at 3 34 " Tondel ! "
@@ -74,13 +25,13 @@ expect_at 16 40 "SB mixer"
 expect_at 5 51 "   Stop   "
 
 # The mixer: Master and L+R selected, the card at its power-on levels (12 of 15).
-tmux_ send-keys -t e2e b
+tm send-keys -t e2e b
 expect_at 9 33 " SB mixer "
 expect_at 10 20 "Master    Left   ■■■■■■■■■■■■■■■   80%"
 expect_at 11 29 "Right   ■■■■■■■■■■■■■■■   80%"
 expect_at 16 33 " Master "
 expect_at 16 43 "  L+R  "
-tmux_ send-keys -t e2e Right
+tm send-keys -t e2e Right
 expect_at 10 54 " 87%"
 expect_at 11 54 " 87%"
 expect_at 12 54 " 80%"
@@ -93,34 +44,29 @@ expect_panel
 expect_at 16 40 "SB mixer"
 
 # Opened again, the window shows the levels left on the card.
-tmux_ send-keys -t e2e B
+tm send-keys -t e2e B
 expect_at 10 54 " 93%"
-tmux_ send-keys -t e2e o
+tm send-keys -t e2e o
 expect_panel
 
 # Info, opened with a click on its button, scrolled with the arrow keys.
 click 16 33
 expect_at 9 35 " Info "
 expect_at 12 29 "Tondel V1.5 - 1995"
-tmux_ send-keys -t e2e Down
+tm send-keys -t e2e Down
 expect_at 11 29 "Tondel V1.5 - 1995"
-tmux_ send-keys -t e2e Down
+tm send-keys -t e2e Down
 expect_at 10 29 "Tondel V1.5 - 1995"
-tmux_ send-keys -t e2e Down
+tm send-keys -t e2e Down
 expect_at 10 31 "The CD Player !"
-tmux_ send-keys -t e2e Up
+tm send-keys -t e2e Up
 expect_at 10 29 "Tondel V1.5 - 1995"
-tmux_ send-keys -t e2e c
+tm send-keys -t e2e c
 expect_panel
 expect_at 16 32 "Info"
 
 # Exit puts the terminal back (an empty pane) and ends the program with status 0.
-tmux_ send-keys -t e2e x
-deadline=$((SECONDS + 15))
-until screen | grep -q '^tondel exited'; do
-    ((SECONDS < deadline)) || fail "the program did not exit"
-    sleep 0.05
-done
-screen | grep -qx 'tondel exited 0' || fail "the program's exit status was not 0"
-[[ -z "$(screen | grep -v '^tondel exited' | tr -d ' \n')" ]] || fail "the screen was not put back"
+tm send-keys -t e2e x
+expect_exit_status 0
+[[ -z "$(screen | grep -v '^tondel status' | tr -d ' \n')" ]] || fail "the screen was not put back"
 echo "PASS: mixer and Info windows end to end"

@@ -7,34 +7,7 @@
 set -euo pipefail
 
 tondel=${1:?usage: play.sh path/to/tondel}
-export LC_ALL=C.UTF-8
-socket="tondel-e2e-play-$$"
-work=$(mktemp -d)
-tmux_() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    # The virtual drive outlives the player, as a hardware drive would; switch ours off.
-    local drive
-    drive="$(dirname "$tondel")/tondel-drive"
-    if [[ -x "$drive" ]]; then XDG_RUNTIME_DIR="$work" "$drive" off >/dev/null 2>&1 || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g status off
-set -g default-terminal tmux-256color
-EOF
-
-screen() { tmux_ capture-pane -p -t e2e; }
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- screen ----"
-    screen || true
-    exit 1
-}
+source "$(dirname "$0")/lib/tmux.bash"
 
 # The glyph of the big digit whose top-left cell is at row 5 and the column, read from a
 # screen capture: 0-9, - for a dash, ? for anything else.
@@ -64,17 +37,6 @@ track_shown() {
 }
 seconds_of() { echo $((10#${1:0:2} * 60 + 10#${1:3:2})); }
 
-# Waits until row r, from column c, reads the text.
-expect_at() {
-    local r=$1 c=$2 text=$3 line deadline=$((SECONDS + 15))
-    while ((SECONDS < deadline)); do
-        line=$(screen | sed -n "$((r + 1))p")
-        [[ "${line:c:${#text}}" == "$text" ]] && return 0
-        sleep 0.05
-    done
-    fail "row $r column $c does not read '$text' (it reads '${line:c:${#text}}')"
-}
-
 # Waits until the time digits show a time (no dashes, no dimmed picture left over).
 expect_time() {
     local deadline=$((SECONDS + 15)) shown
@@ -86,20 +48,9 @@ expect_time() {
     fail "the time digits show no time ('$shown')"
 }
 
-# A left click on a screen cell (row, column from 0): press and release, 1-based.
-click() {
-    local report
-    for report in "M" "m"; do
-        tmux_ send-keys -t e2e -l $'\e'"[<0;$(($2 + 1));$(($1 + 1))$report"
-    done
-}
-
-# No sound while testing, where the machine has an audio option.
-audio=""
-"$tondel" --help | grep -qF -- "--audio" && audio="--audio none"
-tmux_ new-session -d -s e2e -x 80 -y 25 \
-    "env TERM=tmux-256color XDG_RUNTIME_DIR='$work' \
-     '$tondel' --cdrom virtual --disc demo $audio; echo \"tondel status \$?\"; exec sleep 600"
+tm new-session -d -s e2e -x 80 -y 25 \
+    "env TERM=tmux-256color \
+     '$tondel' --cdrom virtual --disc demo; echo \"tondel status \$?\"; exec sleep 600"
 
 # Stopped on the demo disc: the last track and the disc's length in Disc Time.
 expect_at 5 51 "   Stop   "
@@ -119,19 +70,19 @@ later=$(seconds_of "$(expect_time)")
 [[ "$(track_shown)" == 01 ]] || fail "track digits show $(track_shown) while playing track 1"
 
 # Disc Time: Track Time → Disc Left → Track Left → Disc Time; track 1 starts at 0:02.
-for _ in 1 2 3; do tmux_ send-keys -t e2e t; sleep 0.3; done
+for _ in 1 2 3; do tm send-keys -t e2e t; sleep 0.3; done
 expect_at 7 51 "Disc Time "
 disc=$(seconds_of "$(expect_time)")
 ((disc >= later + 2 && disc <= later + 5)) || fail "disc time $disc s after track time $later s"
 
 # Pause holds the time; P resumes from there.
-tmux_ send-keys -t e2e a
+tm send-keys -t e2e a
 expect_at 5 51 "  Pause   "
 sleep 0.3
 held=$(time_shown)
 sleep 2
 [[ "$(time_shown)" == "$held" ]] || fail "time moved from $held to $(time_shown) while paused"
-tmux_ send-keys -t e2e p
+tm send-keys -t e2e p
 expect_at 5 51 " Playing  "
 sleep 2
 resumed=$(seconds_of "$(expect_time)")
@@ -140,17 +91,13 @@ held_s=$(seconds_of "$held")
     fail "after resuming at $held the time reads $resumed s"
 
 # Stop: the whole disc again.
-tmux_ send-keys -t e2e s
+tm send-keys -t e2e s
 expect_at 5 51 "   Stop   "
 expect_at 7 51 "Disc Time "
 [[ "$(expect_time)" == 45:12 ]] || fail "after Stop the time digits show $(time_shown)"
 
 # Exit: "Exit" shows, then the screen found at start comes back and the program ends.
-tmux_ send-keys -t e2e x
-deadline=$((SECONDS + 15))
-until screen | grep -qF "tondel status 0"; do
-    ((SECONDS < deadline)) || fail "tondel did not exit with status 0"
-    sleep 0.05
-done
+tm send-keys -t e2e x
+expect_exit_status 0
 screen | grep -qF "Tondel !" && fail "the player window is still on the screen after exit"
 echo "PASS"

@@ -7,27 +7,7 @@
 set -euo pipefail
 
 TONDEL=$(realpath "$1")
-unset TMUX
-WORK=$(mktemp -d)
-SOCKET="tondel-e2e-$$"
-
-tm() { tmux -L "$SOCKET" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -n "${PANE:-}" ]]; then tm capture-pane -p -t "$PANE" >&2 || true; fi
-    exit 1
-}
-
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g default-terminal tmux-256color
-set -g status off
-CONF
+source "$(dirname "$0")/lib/tmux.bash"
 
 # Starts the player in a new session of the given size; the pane's shell prints a line
 # before it and the player's exit status after it.
@@ -36,38 +16,7 @@ start() {
     shift 3
     PANE=$name
     local script='echo "shell before tondel"; "$0" "$@"; echo "tondel status $?"; exec sleep 600'
-    if tm has-session 2>/dev/null; then
-        tm new-session -d -s "$name" -x "$width" -y "$height" sh -c "$script" "$TONDEL" "$@"
-    else
-        tm -f "$WORK/tmux.conf" new-session -d -s "$name" -x "$width" -y "$height" \
-            sh -c "$script" "$TONDEL" "$@"
-    fi
-}
-
-screen() { tm capture-pane -p -t "$PANE"; }
-
-# Waits up to $2 seconds (default 10) until the pane shows the text $1.
-wait_for() {
-    local text=$1 deadline=$((SECONDS + ${2:-10}))
-    until screen | grep -qF -- "$text"; do
-        ((SECONDS < deadline)) || fail "no \"$text\" on the screen"
-        sleep 0.1
-    done
-}
-
-pane_flag() { tm display-message -p -t "$PANE" "#{$1}"; }
-
-# Text of one screen row (from 0).
-row() { screen | sed -n "$(($1 + 1))p"; }
-
-# Writes an SGR mouse report (press and release of the left button) at a cell from 0.
-click() {
-    local column=$(($1 + 1)) row=$(($2 + 1))
-    local report hex
-    report=$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$column" "$row" "$column" "$row")
-    hex=$(printf '%s' "$report" | od -An -tx1 | tr -s ' \n' ' ')
-    # shellcheck disable=SC2086
-    tm send-keys -t "$PANE" -H $hex
+    tm new-session -d -s "$name" -x "$width" -y "$height" sh -c "$script" "$TONDEL" "$@"
 }
 
 expect_shell_back() {
@@ -95,7 +44,7 @@ tm capture-pane -e -p -t "$PANE" | sed -n 4p |
     fail "the title is not in its colours"
 [[ $(pane_flag mouse_sgr_flag) == 1 ]] || fail "SGR mouse reports not asked for"
 [[ $(pane_flag cursor_flag) == 0 ]] || fail "cursor shown while running"
-click 21 16
+click 16 21
 expect_shell_back
 tm kill-session -t plain
 
