@@ -51,14 +51,10 @@ bool contains(const std::vector<std::uint32_t>& addresses, std::uint32_t linear)
 
 std::uint16_t function(std::uint8_t selector, std::uint16_t raw) {
     switch (selector % 4) {
-        case 0:
-            return 0x1500;
-        case 1:
-            return 0x150B;
-        case 2:
-            return raw;
-        default:
-            return 0x1510;
+        case 0: return 0x1500;
+        case 1: return 0x150B;
+        case 2: return raw;
+        default: return 0x1510;
     }
 }
 

@@ -22,9 +22,9 @@ TEST(ConsoleColour, ParsesPairsCaseAndBlanksIgnored) {
         int attribute;
     };
     const Case cases[] = {
-        {"N/W", 0x70},       {"GR+/W", 0x7E},   {"R+*/N", 0x8C},   {"n+/n", 0x08},
-        {" g + / n ", 0x0A}, {"BG/B", 0x13},    {"RB/GR", 0x65},   {"W+/BG, GR+/BG", 0x3F},
-        {"N/W, G+/W", 0x70}, {"GR+*/RB", 0xDE}, {"", 0x00},        {"W", 0x07},
+        {"N/W", 0x70},       {"GR+/W", 0x7E},   {"R+*/N", 0x8C}, {"n+/n", 0x08},
+        {" g + / n ", 0x0A}, {"BG/B", 0x13},    {"RB/GR", 0x65}, {"W+/BG, GR+/BG", 0x3F},
+        {"N/W, G+/W", 0x70}, {"GR+*/RB", 0xDE}, {"", 0x00},      {"W", 0x07},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(colourAttribute(c.text), c.attribute) << c.text;
@@ -84,7 +84,8 @@ TEST(ConsoleOutput, ScreenImagesRestoreByteForByte) {
     DEVOUT("hi");
     const std::string image = SAVESCREEN(1, 1, 2, 2);
     ASSERT_EQ(image.size(), 8u);
-    EXPECT_EQ(image.substr(0, 4), std::string("h\x9C" "i\x9C"));
+    EXPECT_EQ(image.substr(0, 4), std::string("h\x9C"
+                                              "i\x9C"));
     SETCOLOR("W/N");
     BOX(0, 0, 3, 3, "         ");
     RESTSCREEN(1, 1, 2, 2, image);

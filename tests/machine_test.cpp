@@ -15,8 +15,10 @@ namespace {
 using testing::ScreenRig;
 
 class EchoPort : public platform::PortDevice {
-public:
-    std::uint8_t readPort(std::uint16_t port) override { return static_cast<std::uint8_t>(port + last); }
+  public:
+    std::uint8_t readPort(std::uint16_t port) override {
+        return static_cast<std::uint8_t>(port + last);
+    }
     void writePort(std::uint16_t, std::uint8_t value) override { last = value; }
     std::uint8_t last = 0;
 };

@@ -24,11 +24,11 @@ struct RigOptions {
 };
 
 class Rig : public ScreenRig {
-public:
+  public:
     explicit Rig(const RigOptions& options = {}) : ScreenRig(screenOptions(options)) {
         std::string error;
-        cdrom = platform::Cdrom::create(options.cdrom, options.disc,
-                                        [this] { return frontEnd.monotonicMs(); }, error);
+        cdrom = platform::Cdrom::create(
+            options.cdrom, options.disc, [this] { return frontEnd.monotonicMs(); }, error);
         if (!cdrom) throw std::runtime_error(error);
         if (platform::InterruptHandler* extension = cdrom->extension()) {
             machine.setInterrupt(0x2F, extension);
@@ -75,7 +75,7 @@ public:
     MainRecords records;
     bool exited = false;
 
-private:
+  private:
     static ScreenRigOptions screenOptions(const RigOptions& options) {
         ScreenRigOptions screen{options.rows, options.mouse, {}};
         if (!options.blaster.empty()) screen.environment["BLASTER"] = options.blaster;

@@ -20,7 +20,7 @@ struct ScreenRigOptions {
 };
 
 class ScreenRig {
-public:
+  public:
     explicit ScreenRig(const ScreenRigOptions& options = {})
         : frontEnd(options.rows), console(frontEnd) {
         console.environment = options.environment;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "platform/cdrom/virtual_drive.h"
+#include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "player/player.h"
 #include "window_watch.h"

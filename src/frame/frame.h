@@ -21,9 +21,11 @@ void LINEAIDE();
 void LAIDE(std::string_view text, std::optional<std::string_view> colours = std::nullopt);
 
 // Main panel button numbers.
+// clang-format off
 enum MainButton {
     BtnEject = 1, BtnPlay, BtnPause, BtnStop, BtnPrevious, BtnRewind, BtnForward, BtnNext,
     BtnTime, BtnMode, BtnLock, BtnExit, BtnInfo, BtnMixer
 };
+// clang-format on
 
 }  // namespace tondel

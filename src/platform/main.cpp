@@ -86,17 +86,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const Options options = parseOptions(arguments);
     switch (options.action) {
-        case Options::Action::Help:
-            std::cout << usage();
-            return 0;
-        case Options::Action::Version:
-            std::cout << "tondel " TONDEL_VERSION "\n";
-            return 0;
+        case Options::Action::Help: std::cout << usage(); return 0;
+        case Options::Action::Version: std::cout << "tondel " TONDEL_VERSION "\n"; return 0;
         case Options::Action::Error:
             std::cerr << "tondel: " << options.error << '\n' << usage();
             return kUsageError;
-        case Options::Action::Run:
-            break;
+        case Options::Action::Run: break;
     }
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::cerr << "tondel: standard input and output must be a terminal\n";

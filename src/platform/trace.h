@@ -10,14 +10,14 @@
 namespace tondel {
 
 class ProcedureFrame {
-public:
+  public:
     explicit ProcedureFrame(const char* name) noexcept
         : name_(name), exceptions_(std::uncaught_exceptions()) {}
     ~ProcedureFrame();
     ProcedureFrame(const ProcedureFrame&) = delete;
     ProcedureFrame& operator=(const ProcedureFrame&) = delete;
 
-private:
+  private:
     const char* name_;
     int exceptions_;
 };

@@ -28,12 +28,14 @@ struct PlayerState {
     int entryTrack = 0;
 };
 
+// clang-format off
 enum StatusRow {
     StNone = 1, StNoMscdex, StNoCdrom, StNoDisc, StDataDisc, StDataTrack, StInit, StPlaying,
     StStop, StOpen, StPause, StClosing, StExit,
     ModeNormal = 14, ModeAutoPlay, ModeScan, ModeShuffle, ModeRepeat,
     TimeDisc = 19, TimeTrack, TimeDiscLeft, TimeTrackLeft
 };
+// clang-format on
 
 struct StatusLabel {
     std::string label;   // code page 437

@@ -101,8 +101,7 @@ bool mixerCommand(ButtonTable& windowButtons, const std::string& key) {
 void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
     PROC("MAKEMYMIXE");
-    OPENFRAME("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour,
-              mouse);
+    OPENFRAME("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour, mouse);
     SETCOLOR("G/N");
     OUTPOS(10, 20);
     DEVOUT("Master");

@@ -33,8 +33,8 @@ void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable&
 void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse);
 int MAKETXT(int width, std::vector<std::string>& lines);
-void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count,
-                int first, int total);
+void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count, int first,
+                int total);
 
 void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse);

@@ -81,31 +81,21 @@ class FarBytes {
 // The length the drive needs of an IOCTL control block, 0 for a code it does not know.
 std::uint16_t inputBlockLength(std::uint8_t code) {
     switch (code) {
-        case DeviceStatusCode:
-            return 5;
-        case DiskInfoCode:
-            return 7;
-        case TrackInfoCode:
-            return 7;
-        case QChannelCode:
-            return 11;
-        case AudioStatusCode:
-            return 11;
-        default:
-            return 0;
+        case DeviceStatusCode: return 5;
+        case DiskInfoCode: return 7;
+        case TrackInfoCode: return 7;
+        case QChannelCode: return 11;
+        case AudioStatusCode: return 11;
+        default: return 0;
     }
 }
 
 std::uint16_t outputBlockLength(std::uint8_t code) {
     switch (code) {
-        case EjectCode:
-            return 1;
-        case LockCode:
-            return 2;
-        case CloseCode:
-            return 1;
-        default:
-            return 0;
+        case EjectCode: return 1;
+        case LockCode: return 2;
+        case CloseCode: return 1;
+        default: return 0;
     }
 }
 
@@ -117,9 +107,7 @@ void putMsf(FarBytes& block, std::uint32_t at, const Msf& time) {
 
 DeviceError ioctlInput(Drive& drive, FarBytes& block) {
     switch (block.byte(0)) {
-        case DeviceStatusCode:
-            block.setDword(1, drive.deviceStatus());
-            return DeviceError::None;
+        case DeviceStatusCode: block.setDword(1, drive.deviceStatus()); return DeviceError::None;
         case DiskInfoCode: {
             DiskInfo info;
             const DeviceError error = drive.diskInfo(info);
@@ -158,24 +146,20 @@ DeviceError ioctlInput(Drive& drive, FarBytes& block) {
             block.setDword(7, info.end);
             return DeviceError::None;
         }
-        default:
-            return DeviceError::UnknownCommand;
+        default: return DeviceError::UnknownCommand;
     }
 }
 
 DeviceError ioctlOutput(Drive& drive, FarBytes& block) {
     switch (block.byte(0)) {
-        case EjectCode:
-            return drive.eject();
+        case EjectCode: return drive.eject();
         case LockCode: {
             const std::uint8_t lock = block.byte(1);
             if (lock > 1) return DeviceError::GeneralFailure;
             return drive.lockDoor(lock == 1);
         }
-        case CloseCode:
-            return drive.closeTray();
-        default:
-            return DeviceError::UnknownCommand;
+        case CloseCode: return drive.closeTray();
+        default: return DeviceError::UnknownCommand;
     }
 }
 
@@ -195,30 +179,22 @@ DeviceError playAudio(Drive& drive, const FarBytes& header) {
     const std::uint32_t start = header.dword(14);
     const auto count = static_cast<std::int32_t>(header.dword(18));
     switch (header.byte(13)) {
-        case HighSierra:
-            return drive.play(static_cast<std::int64_t>(start) + kHsgOrigin, count);
+        case HighSierra: return drive.play(static_cast<std::int64_t>(start) + kHsgOrigin, count);
         case RedBook:
             if (const auto frame = redBookFrame(start)) return drive.play(*frame, count);
             return DeviceError::GeneralFailure;
-        default:
-            return DeviceError::GeneralFailure;
+        default: return DeviceError::GeneralFailure;
     }
 }
 
 DeviceError carryOut(Drive& drive, const FarBytes& header) {
     switch (header.byte(2)) {
-        case IoctlInput:
-            return ioctl(drive, header, true);
-        case IoctlOutput:
-            return ioctl(drive, header, false);
-        case PlayAudio:
-            return playAudio(drive, header);
-        case StopAudio:
-            return drive.stopAudio();
-        case ResumeAudio:
-            return drive.resumeAudio();
-        default:
-            return DeviceError::UnknownCommand;
+        case IoctlInput: return ioctl(drive, header, true);
+        case IoctlOutput: return ioctl(drive, header, false);
+        case PlayAudio: return playAudio(drive, header);
+        case StopAudio: return drive.stopAudio();
+        case ResumeAudio: return drive.resumeAudio();
+        default: return DeviceError::UnknownCommand;
     }
 }
 
@@ -233,11 +209,8 @@ void CdExtension::interrupt(RegisterBlock& registers, Machine& machine) {
         case kDriveCheck:
             registers.ax = drive_ != nullptr && registers.cx == driveNumber_ ? 0xFFFF : 0;
             break;
-        case kDeviceRequest:
-            deviceRequest(registers, machine.memory);
-            break;
-        default:
-            break;  // other multiplex functions are not ours
+        case kDeviceRequest: deviceRequest(registers, machine.memory); break;
+        default: break;  // other multiplex functions are not ours
     }
 }
 

@@ -38,12 +38,10 @@ std::unique_ptr<Cdrom> Cdrom::create(CdromSource source, const std::string& disc
         }
     }
     switch (source) {
-        case CdromSource::None:
-            return std::make_unique<CdromSetup>(nullptr, nullptr);
+        case CdromSource::None: return std::make_unique<CdromSetup>(nullptr, nullptr);
         case CdromSource::NoDrive:
             return std::make_unique<CdromSetup>(nullptr, std::make_unique<CdExtension>(nullptr));
-        case CdromSource::Virtual:
-            break;
+        case CdromSource::Virtual: break;
     }
     auto drive = std::make_unique<VirtualDrive>(std::move(clockMs), std::move(held));
     auto extension = std::make_unique<CdExtension>(drive.get());

@@ -19,13 +19,12 @@ enum class CdromSource {
 };
 
 class Cdrom {
-public:
+  public:
     virtual ~Cdrom() = default;
     // Makes the CD set-up; disc is a built-in disc name or "empty". On a bad disc name it
     // returns nullptr and a one-line message in error. clockMs is a monotonic clock.
     static std::unique_ptr<Cdrom> create(CdromSource source, const std::string& disc,
-                                         std::function<std::int64_t()> clockMs,
-                                         std::string& error);
+                                         std::function<std::int64_t()> clockMs, std::string& error);
     // The handler to install on interrupt 2Fh; nullptr for CdromSource::None.
     virtual InterruptHandler* extension() = 0;
     // The virtual drive, for tests and the front panel; nullptr when there is none.

@@ -29,7 +29,8 @@ std::uint8_t parse(std::string_view colours) {
     std::string pair;
     for (char c : colours) {
         if (c == ',') break;
-        if (c != ' ' && c != '\t') pair.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        if (c != ' ' && c != '\t')
+            pair.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     }
     const auto slash = pair.find('/');
     const std::string_view fore = std::string_view(pair).substr(0, slash);
@@ -43,7 +44,8 @@ std::uint8_t parse(std::string_view colours) {
 
 const std::array<std::string, 256>& names() {
     static const auto table = [] {
-        static constexpr std::array<const char*, 8> kBase = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
+        static constexpr std::array<const char*, 8> kBase = {"N", "B",  "G",  "BG",
+                                                             "R", "RB", "GR", "W"};
         std::array<std::string, 256> all;
         for (int a = 0; a < 256; ++a) {
             std::string name = kBase[a & 7];
@@ -72,6 +74,8 @@ std::uint8_t colourAttribute(std::string_view colours) {
     return attribute;
 }
 
-std::string_view attributeName(std::uint8_t attribute) { return names()[attribute]; }
+std::string_view attributeName(std::uint8_t attribute) {
+    return names()[attribute];
+}
 
 }  // namespace tondel::platform

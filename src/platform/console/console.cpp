@@ -39,24 +39,38 @@ void Console::deliver(std::int64_t deadlineMs) {
 void Console::idleUntilNextTick() {
     const WallTime wall = frontEnd_.now();
     const std::int64_t monotonic = frontEnd_.monotonicMs();
-    const auto tick = static_cast<std::int64_t>(std::floor(static_cast<double>(wall.msSinceMidnight) / kTickMs));
-    const auto nextWall = static_cast<std::int64_t>(std::ceil(static_cast<double>(tick + 1) * kTickMs));
+    const auto tick =
+        static_cast<std::int64_t>(std::floor(static_cast<double>(wall.msSinceMidnight) / kTickMs));
+    const auto nextWall =
+        static_cast<std::int64_t>(std::ceil(static_cast<double>(tick + 1) * kTickMs));
     deliver(monotonic + (nextWall - wall.msSinceMidnight));
 }
 
-void Console::pollInput() { deliver(frontEnd_.monotonicMs()); }
+void Console::pollInput() {
+    deliver(frontEnd_.monotonicMs());
+}
 
-Console& console() { return *installed; }
-void installConsole(Console* console) { installed = console; }
-bool consoleInstalled() { return installed != nullptr; }
+Console& console() {
+    return *installed;
+}
+void installConsole(Console* console) {
+    installed = console;
+}
+bool consoleInstalled() {
+    return installed != nullptr;
+}
 
 }  // namespace platform
 
 using platform::console;
 using platform::putCharacter;
 
-int MAXROW() { return console().screen().rows() - 1; }
-int MAXCOL() { return console().screen().columns() - 1; }
+int MAXROW() {
+    return console().screen().rows() - 1;
+}
+int MAXCOL() {
+    return console().screen().columns() - 1;
+}
 
 void OUTPOS(int row, int column) {
     console().row = row;
@@ -71,7 +85,9 @@ void DEVOUT(std::string_view text) {
     }
 }
 
-std::string SETCOLOR() { return console().colour; }
+std::string SETCOLOR() {
+    return console().colour;
+}
 
 std::string SETCOLOR(std::string_view colours) {
     auto& c = console();
@@ -92,7 +108,8 @@ void BOX(int top, int left, int bottom, int right, std::string_view frame) {
         putCharacter(c, row, left, frame[7]);
         if (right > left) putCharacter(c, row, right, frame[3]);
         if (frame.size() > 8) {
-            for (int column = left + 1; column < right; ++column) putCharacter(c, row, column, frame[8]);
+            for (int column = left + 1; column < right; ++column)
+                putCharacter(c, row, column, frame[8]);
         }
     }
     putCharacter(c, top, left, frame[0]);

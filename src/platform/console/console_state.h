@@ -19,7 +19,7 @@ class MouseDriver;
 inline constexpr double kTickMs = 54.925493;
 
 class Console {
-public:
+  public:
     explicit Console(FrontEnd& frontEnd);
 
     FrontEnd& frontEnd() { return frontEnd_; }
@@ -44,7 +44,7 @@ public:
     // Shows the screen and takes input that is already waiting, without waiting.
     void pollInput();
 
-private:
+  private:
     void deliver(std::int64_t deadlineMs);
     FrontEnd& frontEnd_;
     Screen screen_;

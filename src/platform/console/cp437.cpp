@@ -9,6 +9,7 @@ namespace tondel {
 namespace {
 
 // Each entry is the UTF-8 form of one code page 437 byte.
+// clang-format off
 constexpr std::array<std::string_view, 256> kGlyphs = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -27,6 +28,7 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
+// clang-format on
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point and advances i.
 // A malformed byte is taken as U+FFFD and skipped alone.
@@ -87,6 +89,8 @@ std::string cp437(std::string_view utf8) {
     return out;
 }
 
-std::string_view utf8Glyph(std::uint8_t cell) { return kGlyphs[cell]; }
+std::string_view utf8Glyph(std::uint8_t cell) {
+    return kGlyphs[cell];
+}
 
 }  // namespace tondel

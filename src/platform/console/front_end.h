@@ -28,7 +28,7 @@ struct InputEvent {
 };
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // Rows of the text screen, fixed when the front end starts (20 to 50).

@@ -71,7 +71,9 @@ std::string screenText(int row, int column, int length) {
     return text;
 }
 
-std::string screenRow(int row) { return screenText(row, 0, Screen::kColumns); }
+std::string screenRow(int row) {
+    return screenText(row, 0, Screen::kColumns);
+}
 
 std::string cellColour(int row, int column) {
     const Screen& screen = console().screen();

@@ -13,7 +13,7 @@
 namespace tondel::platform {
 
 class HeadlessFrontEnd : public FrontEnd {
-public:
+  public:
     // Starts at the given wall-clock time; the monotonic clock starts at 0.
     explicit HeadlessFrontEnd(int rows = 25, WallTime start = {2026, 12, 22, 12 * 3600 * 1000});
 
@@ -40,7 +40,7 @@ public:
     // How many times the program showed the screen and waited.
     long waits() const { return waits_; }
 
-private:
+  private:
     struct Scripted {
         std::int64_t atMs;
         InputEvent event;

@@ -13,7 +13,7 @@ struct Cell {
 };
 
 class Screen {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kMinRows = 20;
     static constexpr int kMaxRows = 50;
@@ -30,7 +30,7 @@ public:
     void put(int row, int column, Cell cell);
     const std::vector<Cell>& cells() const { return cells_; }
 
-private:
+  private:
     std::size_t index(int row, int column) const {
         return static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
     }

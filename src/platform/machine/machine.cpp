@@ -21,8 +21,8 @@ InterruptHandler* Machine::interruptHandler(int number) const {
 }
 
 void Machine::attachPorts(std::uint16_t first, std::uint16_t count, PortDevice* device) {
-    for (std::uint32_t port = first; port < static_cast<std::uint32_t>(first) + count && port <= 0xFFFF;
-         ++port) {
+    for (std::uint32_t port = first;
+         port < static_cast<std::uint32_t>(first) + count && port <= 0xFFFF; ++port) {
         ports_[static_cast<std::uint16_t>(port)] = device;
     }
 }
@@ -45,8 +45,12 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
     if (found != ports_.end()) found->second->writePort(port, value);
 }
 
-Machine& machine() { return *installed; }
-void installMachine(Machine* machine) { installed = machine; }
+Machine& machine() {
+    return *installed;
+}
+void installMachine(Machine* machine) {
+    installed = machine;
+}
 
 }  // namespace platform
 
@@ -54,7 +58,9 @@ void CallInterrupt(int number, RegisterBlock& registers) {
     platform::machine().raise(number, registers);
 }
 
-FarAddress PROGRAMBUF() { return FarAddress{platform::ConventionalMemory::kProgramSegment, 0}; }
+FarAddress PROGRAMBUF() {
+    return FarAddress{platform::ConventionalMemory::kProgramSegment, 0};
+}
 
 void POKEBYTES(FarAddress address, std::span<const std::uint8_t> bytes) {
     auto& memory = platform::machine().memory;

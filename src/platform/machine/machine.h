@@ -13,8 +13,7 @@ namespace tondel {
 
 // The ten 16-bit registers loaded before a software interrupt and stored back after it.
 struct RegisterBlock {
-    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0,
-                  flags = 0;
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
 };
 
 // Raises software interrupt `number`; an interrupt with no handler leaves the block as it is.
@@ -46,7 +45,7 @@ namespace tondel::platform {
 // address resolves to segment * 16 + offset; bytes outside the arena read as 0 and writes
 // there are dropped, whatever address a request names.
 class ConventionalMemory {
-public:
+  public:
     static constexpr std::size_t kSize = 0x10000;
     static constexpr std::uint16_t kProgramSegment = 0x0800;  // linear 8000h
 
@@ -65,7 +64,7 @@ public:
         write(linear + 1, static_cast<std::uint8_t>(value >> 8));
     }
 
-private:
+  private:
     std::array<std::uint8_t, kSize> bytes_{};
 };
 
@@ -73,21 +72,21 @@ class Machine;
 
 // A driver reached through a software interrupt.
 class InterruptHandler {
-public:
+  public:
     virtual ~InterruptHandler() = default;
     virtual void interrupt(RegisterBlock& registers, Machine& machine) = 0;
 };
 
 // A device on the port bus: reads and writes of the ports it registered.
 class PortDevice {
-public:
+  public:
     virtual ~PortDevice() = default;
     virtual std::uint8_t readPort(std::uint16_t port) = 0;
     virtual void writePort(std::uint16_t port, std::uint8_t value) = 0;
 };
 
 class Machine {
-public:
+  public:
     ConventionalMemory memory;
 
     // Handlers and devices are owned elsewhere and must outlive their registration.
@@ -101,7 +100,7 @@ public:
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
 
-private:
+  private:
     std::map<int, InterruptHandler*> interrupts_;
     std::map<std::uint16_t, PortDevice*> ports_;
 };

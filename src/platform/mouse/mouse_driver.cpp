@@ -17,9 +17,7 @@ void MouseDriver::interrupt(RegisterBlock& r, Machine&) {
         case 0x0001:
             if (hideCount_ > 0) --hideCount_;
             break;
-        case 0x0002:
-            ++hideCount_;
-            break;
+        case 0x0002: ++hideCount_; break;
         case 0x0003:
             if (!pending_.empty()) {
                 const State next = pending_.front();
@@ -32,8 +30,7 @@ void MouseDriver::interrupt(RegisterBlock& r, Machine&) {
             r.cx = static_cast<std::uint16_t>(column_ * kUnitsPerCell);
             r.dx = static_cast<std::uint16_t>(row_ * kUnitsPerCell);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

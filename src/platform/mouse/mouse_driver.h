@@ -11,7 +11,7 @@
 namespace tondel::platform {
 
 class MouseDriver : public InterruptHandler {
-public:
+  public:
     void interrupt(RegisterBlock& registers, Machine& machine) override;
 
     // A report from the front end: the pointer's cell and the buttons held. Reports are
@@ -24,7 +24,7 @@ public:
     int column() const { return column_; }
     int row() const { return row_; }
 
-private:
+  private:
     struct State {
         int column = 0;
         int row = 0;

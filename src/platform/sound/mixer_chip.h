@@ -13,7 +13,7 @@
 namespace tondel::platform {
 
 class MixerChip : public PortDevice {
-public:
+  public:
     explicit MixerChip(std::uint16_t basePort);
     void attach(Machine& machine);
 
@@ -25,7 +25,7 @@ public:
     // Linear gain of a level: 0 mutes, each step is 4 dB, 15 is 0 dB.
     static double gain(int level);
 
-private:
+  private:
     std::uint16_t base_;
     std::uint8_t index_ = 0;
     std::array<std::uint8_t, 256> registers_{};

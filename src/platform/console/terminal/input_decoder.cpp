@@ -34,16 +34,11 @@ InputEvent keyEvent(int code) {
 
 std::optional<int> arrowKey(std::uint8_t final) {
     switch (final) {
-        case 'A':
-            return InputDecoder::kUp;
-        case 'B':
-            return InputDecoder::kDown;
-        case 'C':
-            return InputDecoder::kRight;
-        case 'D':
-            return InputDecoder::kLeft;
-        default:
-            return std::nullopt;
+        case 'A': return InputDecoder::kUp;
+        case 'B': return InputDecoder::kDown;
+        case 'C': return InputDecoder::kRight;
+        case 'D': return InputDecoder::kLeft;
+        default: return std::nullopt;
     }
 }
 
@@ -106,15 +101,9 @@ void InputDecoder::reset() {
 
 void InputDecoder::byte(std::uint8_t b, std::vector<InputEvent>& out) {
     switch (state_) {
-        case State::Ground:
-            ground(b, out);
-            break;
-        case State::Escape:
-            escape(b, out);
-            break;
-        case State::Csi:
-            csi(b, out);
-            break;
+        case State::Ground: ground(b, out); break;
+        case State::Escape: escape(b, out); break;
+        case State::Csi: csi(b, out); break;
         case State::Ss3:
             // Only the cursor keys are known in this form; anything else is dropped.
             if (isControl(b)) {
@@ -151,9 +140,7 @@ void InputDecoder::byte(std::uint8_t b, std::vector<InputEvent>& out) {
                 reset();
             }
             break;
-        case State::Utf8:
-            utf8(b, out);
-            break;
+        case State::Utf8: utf8(b, out); break;
     }
 }
 
