@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/cdrom/disc_audio.h"
 
 namespace tondel::platform {
 
@@ -25,6 +28,9 @@ struct Disc {
     int firstTrack = 1;
     std::vector<DiscTrack> tracks;  // tracks[i] is track firstTrack + i
     std::int64_t leadOut = 0;       // absolute frame
+    // The disc's sectors; shared, since a copy of a disc holds the same audio. nullptr: a
+    // disc whose audio reads as silence.
+    std::shared_ptr<DiscAudio> audio;
 };
 
 constexpr std::int64_t msfFrames(int minute, int second, int frame) {
