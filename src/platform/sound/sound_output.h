@@ -1,0 +1,30 @@
+// Where the drive's audio goes: a stream of 44,100 Hz 16-bit stereo samples, kept as small
+// as the output plug-ins players keep (open, write, delay, close). Each back end lives in a
+// file of its own: a sound server, an ALSA device, a WAV file, or nothing at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tondel::platform {
+
+class SoundOutput {
+  public:
+    virtual ~SoundOutput() = default;
+    // Opens the stream; false with a one-line reason in `error` when it cannot.
+    virtual bool open(std::string& error) = 0;
+    // Writes interleaved samples (left, right, ...), blocking until the output has taken
+    // them, so the thread that writes is paced by the output's own clock. False when the
+    // stream failed; it is then closed.
+    virtual bool write(std::span<const std::int16_t> samples) = 0;
+    // Frames written but not yet heard.
+    virtual std::int64_t delayFrames() = 0;
+    virtual void close() = 0;
+    // The back end's name as the --audio option spells it ("pulse", "alsa", "file", "none").
+    virtual std::string_view name() const = 0;
+};
+
+}  // namespace tondel::platform
