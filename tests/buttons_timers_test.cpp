@@ -87,5 +87,35 @@ TEST_F(ButtonsTimers, TacReturnsAtOnceWhenTheIntervalHasPassed) {
     EXPECT_EQ(rig.frontEnd.waits(), waits);
 }
 
+// Setting the wall clock (a change to or from daylight saving time, or the time being set)
+// moves the time of day and the date at once, while a running interval neither fires nor
+// stalls: it ends when the monotonic clock says it has.
+TEST(ButtonsTimersWallClock, ASetClockMovesTheTimeOfDayButNoInterval) {
+    struct Case {
+        std::int64_t shiftMs;
+        const char* time;
+        const char* date;
+    };
+    const Case cases[] = {
+        {3'600'000, "13:00:00", "12/22/26"},
+        {-3'600'000, "11:00:00", "12/22/26"},
+        {13 * 3'600'000, "01:00:00", "12/23/26"},
+        {-12 * 3'600'000 - 1000, "23:59:59", "12/21/26"},
+    };
+    for (const Case& c : cases) {
+        ScreenRig rig;  // noon
+        TIC();
+        const double day = DAYSECONDS();
+        rig.frontEnd.advance(100);
+        rig.frontEnd.setWallClockBy(c.shiftMs);
+        EXPECT_EQ(DAYTIME(), c.time) << c.shiftMs;
+        EXPECT_EQ(DTOC(TODAY()), c.date) << c.shiftMs;
+        EXPECT_NEAR(DAYSECONDS(), day + 0.1, 0.06) << c.shiftMs;
+        EXPECT_FALSE(TOC(200)) << c.shiftMs;
+        rig.frontEnd.advance(70);
+        EXPECT_TRUE(TOC(200)) << c.shiftMs;
+    }
+}
+
 }  // namespace
 }  // namespace tondel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -185,6 +186,30 @@ TEST(TerminalFrontEnd, WallClockIsLocalTime) {
     EXPECT_EQ(wall.month, local.tm_mon + 1);
     EXPECT_EQ(wall.day, local.tm_mday);
     EXPECT_NEAR(static_cast<double>(wall.msSinceMidnight), static_cast<double>(localMs), 2000);
+}
+
+// The zone's offset changing under a running front end, as at a change to daylight saving
+// time: the wall clock follows at once.
+TEST(TerminalFrontEnd, WallClockFollowsAChangeOfTheZonesOffset) {
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved != nullptr ? saved : "";
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    const std::int64_t before = frontEnd.now().msSinceMidnight;
+    ::setenv("TZ", "EST+5", 1);  // five hours behind
+    ::tzset();
+    const std::int64_t after = frontEnd.now().msSinceMidnight;
+    if (saved != nullptr) {
+        ::setenv("TZ", savedZone.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    constexpr std::int64_t kDayMs = 86'400'000;
+    const std::int64_t shift = ((before - after) % kDayMs + kDayMs) % kDayMs;
+    EXPECT_NEAR(static_cast<double>(shift), 5 * 3'600'000.0, 2000);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The day clock in BIOS ticks of about 55 ms, the time of day and the date.
+// The day clock in BIOS ticks of about 55 ms, which paces waits and time-outs, and the
+// time of day and the date, which follow the wall clock.
 #include <cmath>
 #include <cstdio>
 
@@ -8,7 +9,7 @@
 namespace tondel {
 
 double DAYSECONDS() {
-    const auto ms = static_cast<double>(platform::console().frontEnd().now().msSinceMidnight);
+    const auto ms = static_cast<double>(platform::console().dayClockMs());
     const double ticks = std::floor(ms / platform::kTickMs);
     // Hundredths, rounded down, as the clock of the machine reports them.
     return std::floor(ticks * platform::kTickMs / 10.0) / 100.0;

@@ -24,7 +24,16 @@ void putCharacter(Console& c, int row, int column, char character) {
     c.screen().put(row, column, Cell{static_cast<std::uint8_t>(character), c.attribute});
 }
 
-Console::Console(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(frontEnd.rows()) {}
+Console::Console(FrontEnd& frontEnd)
+    : frontEnd_(frontEnd),
+      screen_(frontEnd.rows()),
+      dayClockOriginMs_(frontEnd.now().msSinceMidnight - frontEnd.monotonicMs()) {}
+
+std::int64_t Console::dayClockMs() {
+    constexpr std::int64_t kDayMs = 86'400'000;
+    const std::int64_t ms = (frontEnd_.monotonicMs() + dayClockOriginMs_) % kDayMs;
+    return ms < 0 ? ms + kDayMs : ms;
+}
 
 void Console::deliver(std::int64_t deadlineMs) {
     for (const InputEvent& event : frontEnd_.wait(screen_, deadlineMs)) {
@@ -37,13 +46,12 @@ void Console::deliver(std::int64_t deadlineMs) {
 }
 
 void Console::idleUntilNextTick() {
-    const WallTime wall = frontEnd_.now();
+    const std::int64_t day = dayClockMs();
     const std::int64_t monotonic = frontEnd_.monotonicMs();
-    const auto tick =
-        static_cast<std::int64_t>(std::floor(static_cast<double>(wall.msSinceMidnight) / kTickMs));
-    const auto nextWall =
+    const auto tick = static_cast<std::int64_t>(std::floor(static_cast<double>(day) / kTickMs));
+    const auto nextTick =
         static_cast<std::int64_t>(std::ceil(static_cast<double>(tick + 1) * kTickMs));
-    deliver(monotonic + (nextWall - wall.msSinceMidnight));
+    deliver(monotonic + (nextTick - day));
 }
 
 void Console::pollInput() {

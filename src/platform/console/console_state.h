@@ -44,10 +44,16 @@ class Console {
     // Shows the screen and takes input that is already waiting, without waiting.
     void pollInput();
 
+    // Milliseconds since midnight on the day clock: the wall clock's time of day when the
+    // console started, carried on by the monotonic clock. Waits and time-outs are measured
+    // on it, so setting the wall clock neither fires nor stalls them.
+    std::int64_t dayClockMs();
+
   private:
     void deliver(std::int64_t deadlineMs);
     FrontEnd& frontEnd_;
     Screen screen_;
+    std::int64_t dayClockOriginMs_;
 };
 
 // The installed console; installing replaces the previous one.

@@ -33,7 +33,8 @@ class FrontEnd {
 
     // Rows of the text screen, fixed when the front end starts (20 to 50).
     virtual int rows() const = 0;
-    // Local wall-clock time; advances monotonically while the program runs.
+    // Local wall-clock time, read afresh: it follows the clock being set and a change of
+    // the zone's offset, so it may jump either way.
     virtual WallTime now() = 0;
     // Milliseconds on a monotonic clock, for devices that run by themselves (the drive).
     virtual std::int64_t monotonicMs() = 0;

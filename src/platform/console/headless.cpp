@@ -16,9 +16,12 @@ HeadlessFrontEnd::HeadlessFrontEnd(int rows, WallTime start) : rows_(rows), star
 
 WallTime HeadlessFrontEnd::now() {
     WallTime wall = start_;
-    const std::int64_t total = start_.msSinceMidnight + nowMs_;
-    wall.msSinceMidnight = total % kDayMs;
-    wall.day += static_cast<int>(total / kDayMs);  // good enough for tests spanning midnight
+    std::int64_t total = start_.msSinceMidnight + nowMs_ + wallShiftMs_;
+    // Good enough for tests spanning midnight: the day number may leave its month.
+    const std::int64_t days = total >= 0 ? total / kDayMs : (total - kDayMs + 1) / kDayMs;
+    total -= days * kDayMs;
+    wall.msSinceMidnight = total;
+    wall.day += static_cast<int>(days);
     return wall;
 }
 

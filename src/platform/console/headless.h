@@ -35,6 +35,9 @@ class HeadlessFrontEnd : public FrontEnd {
     bool inputPending() const { return !script_.empty(); }
 
     void advance(std::int64_t ms) { nowMs_ += ms; }
+    // The wall clock set forward (or back) by ms, as by a change to daylight saving time;
+    // the monotonic clock does not move.
+    void setWallClockBy(std::int64_t ms) { wallShiftMs_ += ms; }
     bool cursorVisible() const { return cursorVisible_; }
     bool cancel() const { return cancel_; }
     // How many times the program showed the screen and waited.
@@ -49,6 +52,7 @@ class HeadlessFrontEnd : public FrontEnd {
     int rows_;
     WallTime start_;
     std::int64_t nowMs_ = 0;
+    std::int64_t wallShiftMs_ = 0;
     std::deque<Scripted> script_;
     bool cursorVisible_ = true;
     bool cancel_ = true;

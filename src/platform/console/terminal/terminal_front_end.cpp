@@ -73,8 +73,6 @@ TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse)
     size_ = querySize(out_, size_);
     rows_ = screenRowsFor(size_.rows);
     updateSize();
-    startLocalMs_ = localClockMs();
-    startMonotonicMs_ = monotonicClockMs();
     if (!applyMode()) fail("cannot set the terminal's mode");  // before anything is changed
     installTerminalSignals(in_, saved_, leaveSequence());
     take();
@@ -143,7 +141,7 @@ void TerminalFrontEnd::updateSize() {
 }
 
 WallTime TerminalFrontEnd::now() {
-    const std::int64_t localMs = startLocalMs_ + (monotonicClockMs() - startMonotonicMs_);
+    const std::int64_t localMs = localClockMs();
     const std::int64_t days = localMs >= 0 ? localMs / kDayMs : (localMs - kDayMs + 1) / kDayMs;
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
     WallTime time;

@@ -64,9 +64,6 @@ class TerminalFrontEnd : public FrontEnd {
     TerminalSize size_;
     Renderer renderer_;
     InputDecoder decoder_;
-    // The local wall clock at start, carried on by the monotonic clock.
-    std::int64_t startLocalMs_ = 0;
-    std::int64_t startMonotonicMs_ = 0;
 };
 
 }  // namespace tondel::platform
