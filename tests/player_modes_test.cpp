@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "player_drive_replies.h"
 #include "player_screen.h"
 
@@ -205,6 +206,27 @@ TEST(PlayerModes, TypedNumberWhilePlayingMovesThePlayAndIsRefusedWhilePaused) {
     rig.runFor(2500);
     EXPECT_EQ(statusText(), "Playing");
     EXPECT_EQ(trackShown(), "01");
+}
+
+// At midnight the day clock reads 0: a digit typed then is pending all the same, commits,
+// and the next number still works.
+TEST(PlayerModes, TypedNumberInTheFirstTickAfterMidnight) {
+    RigOptions options;
+    options.start.msSinceMidnight = 86'400'000 - 8'000;
+    Rig rig(options);
+    startStopped(rig);
+    ASSERT_TRUE(rig.runUntil([] { return DAYSECONDS() < 0.05; }, 10'000));
+    press(rig, "1");  // could become 10 to 12: pending for 2 s
+    ASSERT_DOUBLE_EQ(DAYSECONDS(), 0.0);
+    ASSERT_EQ(rig.records.state.entryTrack, 1);
+    rig.runFor(2500);
+    EXPECT_EQ(statusText(), "Playing");
+    EXPECT_EQ(trackShown(), "01");
+    press(rig, "S");
+    press(rig, "5");
+    rig.runFor(500);
+    EXPECT_EQ(statusText(), "Playing");
+    EXPECT_EQ(trackShown(), "05");
 }
 
 TEST(PlayerModes, TypedNumberThenPauseResumesWhereItPaused) {

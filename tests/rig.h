@@ -20,7 +20,8 @@ struct RigOptions {
     bool mouse = true;
     platform::CdromSource cdrom = platform::CdromSource::Virtual;
     std::string disc = "demo";
-    std::string blaster;  // empty: BLASTER unset
+    std::string blaster;                                          // empty: BLASTER unset
+    platform::WallTime start = {2026, 12, 22, 12 * 3600 * 1000};  // the clock's start
 };
 
 class Rig : public ScreenRig {
@@ -77,7 +78,7 @@ class Rig : public ScreenRig {
 
   private:
     static ScreenRigOptions screenOptions(const RigOptions& options) {
-        ScreenRigOptions screen{options.rows, options.mouse, {}};
+        ScreenRigOptions screen{options.rows, options.mouse, {}, options.start};
         if (!options.blaster.empty()) screen.environment["BLASTER"] = options.blaster;
         return screen;
     }

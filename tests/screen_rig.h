@@ -17,12 +17,13 @@ struct ScreenRigOptions {
     int rows = 25;
     bool mouse = true;
     std::map<std::string, std::string> environment;
+    platform::WallTime start = {2026, 12, 22, 12 * 3600 * 1000};  // the clock's start
 };
 
 class ScreenRig {
   public:
     explicit ScreenRig(const ScreenRigOptions& options = {})
-        : frontEnd(options.rows), console(frontEnd) {
+        : frontEnd(options.rows, options.start), console(frontEnd) {
         console.environment = options.environment;
         if (options.mouse) {
             machine.setInterrupt(0x33, &mouseDriver);

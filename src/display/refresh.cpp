@@ -97,9 +97,9 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
         shown = STOPPEDTIME(disc, tracks, state);
     }
     bool blink = false;
-    if (state.entryTime != 0) {
+    if (state.entryTime) {
         COMMITTRK(drive, disc, tracks, state);
-        blink = state.entryTime != 0;
+        blink = state.entryTime.has_value();
         shown = blink ? state.entryTrack : disc.currentTrack;
     }
     SHOWTRACK(shown, blink);

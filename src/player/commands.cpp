@@ -138,9 +138,9 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
     PROC("USER_ACTIO");
     if (!key || key->size() != 1) return false;
     const char k = (*key)[0];
-    if (k == 'I' && state.entryTime == 0) {
+    if (k == 'I' && !state.entryTime) {
         INFOCMD(buttons, drive, disc, tracks, state, mouse);
-    } else if (k == 'B' && state.entryTime == 0 && GETETATBOU(buttons, BtnMixer) != Greyed) {
+    } else if (k == 'B' && !state.entryTime && GETETATBOU(buttons, BtnMixer) != Greyed) {
         MIXERCMD(buttons, drive, disc, tracks, state, mouse);
     } else if (k == 'X') {
         EXITCMD(buttons, drive, disc, tracks, state, mouse);

@@ -99,12 +99,12 @@ void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState
 
 bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
     PROC("COMMITTRK");
-    if (state.entryTime == 0) return false;
+    if (!state.entryTime) return false;
     const bool noFurtherDigit = state.entryTrack * 10 > disc.lastTrack;
     if (!TOC(kEntryTimeoutMs, state.entryTime) && !noFurtherDigit) return false;
     const int typed = state.entryTrack;
     state.entryTrack = 0;
-    state.entryTime = 0;
+    state.entryTime.reset();
     // A number below the disc's first track names no track: it is dropped.
     if (!ISTRACK(disc, tracks, typed)) return false;
     disc.currentTrack = typed;

@@ -24,7 +24,9 @@ struct PlayerState {
     int status = 1;
     int playMode = 14;
     int timeMode = 19;
-    double entryTime = 0;  // DAYSECONDS of the first typed digit, 0 = none pending
+    // DAYSECONDS of the first typed digit while a number is pending. Its own field, since
+    // at midnight the clock itself reads 0.
+    std::optional<double> entryTime;
     int entryTrack = 0;
 };
 

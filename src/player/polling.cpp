@@ -76,7 +76,7 @@ void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
         LOCKFOLLOW(buttons, drive);
         DISPLAYWAI();
         state.status = StInit;
-        state.entryTime = 0;
+        state.entryTime.reset();
         state.entryTrack = 0;
         LoadStartTime() = DAYSECONDS();
     }
