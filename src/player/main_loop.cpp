@@ -78,7 +78,7 @@ void INITVAR(DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState&
     PROC("INITVAR");
     disc = DiscInfo{};
     tracks = TrackTable{};
-    state = PlayerState{StNone, ModeNormal, TimeDisc, 0, 0};
+    state = PlayerState{StNone, ModeNormal, TimeDisc, std::nullopt, 0};
     mouse = MouseState{};
     if (MSTEST(mouse)) {
         MSSHOW(mouse);
