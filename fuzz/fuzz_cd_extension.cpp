@@ -10,7 +10,7 @@
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/cd_extension.h"
 #include "platform/cdrom/virtual_drive.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/cdrom/cd_extension.h"
 #include "platform/cdrom/drive.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::testing {
 

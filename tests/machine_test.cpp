@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/trace.h"
 #include "screen_rig.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mouse/mouse.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 
 namespace tondel {

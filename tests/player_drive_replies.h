@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::testing {
 

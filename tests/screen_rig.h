@@ -8,7 +8,7 @@
 
 #include "platform/console/console_state.h"
 #include "platform/console/headless.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 
 namespace tondel::testing {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "platform/sound/mixer_chip.h"
 
 namespace tondel::platform {

@@ -4,7 +4,6 @@
 
 #include "buttons/buttons.h"
 #include "platform/console/console.h"
-#include "platform/console/console_state.h"
 #include "platform/trace.h"
 
 namespace tondel {
@@ -44,7 +43,7 @@ bool TOC(long interval, std::optional<double> start) {
 // Sleeps tick by tick until the interval since the mark has passed.
 void TAC(long interval) {
     PROC("TAC");
-    while (!TOC(interval)) platform::console().idleUntilNextTick();
+    while (!TOC(interval)) waitForNextTick();
 }
 
 void TICTAC(long interval) {

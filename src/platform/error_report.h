@@ -2,6 +2,8 @@
 // procedures that were active, innermost first.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -16,7 +16,7 @@
 #include "platform/console/console_state.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/error_report.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
 #include "platform/sound/mixer_chip.h"

@@ -2,6 +2,8 @@
 // holds, and whether a mouse driver is installed.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <span>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 // The discs a virtual drive can hold without an image: demo, data, mixed, enhanced, short.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <optional>
 #include <span>
 #include <string_view>

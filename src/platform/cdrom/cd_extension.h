@@ -5,10 +5,12 @@
 // goes through the memory's bounds-checked reads and writes.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 
 #include "platform/cdrom/drive.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 

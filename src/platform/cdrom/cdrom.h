@@ -1,12 +1,14 @@
 // What the machine has behind interrupt 2Fh: the CD extension and the drive it serves.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 

@@ -4,6 +4,8 @@
 // relative to the track's start.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -3,6 +3,8 @@
 // theirs; disc images and hardware drives read theirs from a file or a device.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -4,6 +4,8 @@
 // frame 0 = Red Book 0:00:00, so HSG sector 0 is frame 150).
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 
 namespace tondel::platform {

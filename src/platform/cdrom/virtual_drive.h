@@ -4,6 +4,8 @@
 // first brings its state up to the clock's present time, so tests drive it without sleeping.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>

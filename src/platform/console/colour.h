@@ -2,6 +2,8 @@
 // foreground bits 0-3, background bits 4-6, blink bit 7.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <string_view>
 

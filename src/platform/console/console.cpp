@@ -181,6 +181,10 @@ int KEYCODE() {
     return code;
 }
 
+void waitForNextTick() {
+    console().idleUntilNextTick();
+}
+
 void KEYBOARD(std::string_view text) {
     auto& keys = console().keys;
     keys.insert(keys.begin(), text.begin(), text.end());

@@ -42,6 +42,9 @@ bool SETCANCEL(bool enabled);
 int KEYCODE();
 // Puts the characters of the text into the keyboard buffer, ahead of later keys.
 void KEYBOARD(std::string_view text);
+// Lets the front end show the screen, then waits until the next clock tick; input that
+// arrives meanwhile ends the wait early and goes into the keyboard buffer or to the mouse.
+void waitForNextTick();
 
 // Seconds since midnight, to the hundredth, advancing in clock ticks of about 55 ms.
 double DAYSECONDS();

@@ -2,6 +2,8 @@
 // the keyboard buffer and the front end. One console is installed at a time.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>

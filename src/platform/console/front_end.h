@@ -3,6 +3,8 @@
 // the tests with scripted input and a clock the test advances.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <vector>
 

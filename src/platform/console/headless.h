@@ -3,6 +3,8 @@
 // screen readable as text and as colours.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>

@@ -1,6 +1,8 @@
 // The text screen: rows of 80 cells, each a code page 437 character and an attribute byte.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,6 @@
-// The emulated machine: interrupt dispatch, conventional memory access and the port bus.
-#include "platform/machine/machine.h"
+// The emulated machine: interrupt dispatch, conventional memory access and the port bus,
+// and the machine services the program calls on top of them.
+#include "platform/machine/machine_state.h"
 
 namespace tondel {
 namespace platform {

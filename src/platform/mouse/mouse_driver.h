@@ -3,10 +3,12 @@
 // buttons); positions in a virtual grid of 8 x 8 units per text cell.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <deque>
 
 #include "platform/console/front_end.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 

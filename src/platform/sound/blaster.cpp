@@ -1,5 +1,5 @@
-// Reading of the BLASTER setting's base-port entry ("A220"); shared by the program's mixer
-// access and the machine, which puts its mixer chip where the program will look for it.
+// Reading of the BLASTER setting's base-port entry ("A220") by the machine, which puts its
+// mixer chip where the program's own reading of the setting will look for it.
 #include "platform/sound/blaster.h"
 
 namespace tondel::platform {

@@ -1,7 +1,9 @@
-// The BLASTER setting as the program and the machine both read it: the card's base port is
-// written as three hexadecimal digits after "A" ("A220 I5 D1 T4"), read here as a decimal
-// number, and only 220, 240, 260 and 280 are taken.
+// The BLASTER setting as the machine reads it to place its mixer chip where the program will
+// look: the card's base port is written as three hexadecimal digits after "A" ("A220 I5 D1
+// T4"), read here as a decimal number, and only 220, 240, 260 and 280 are taken.
 #pragma once
+
+#include "platform/internal.h"
 
 #include <cstdint>
 #include <string_view>

@@ -3,12 +3,14 @@
 // the right level in the low nibble. The levels are also the gains of the sound output.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 

@@ -3,6 +3,8 @@
 // file of its own: a sound server, an ALSA device, a WAV file, or nothing at all.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -3,6 +3,8 @@
 // sequences). A pure function of the bytes and the times they arrive at.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

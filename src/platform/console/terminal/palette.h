@@ -2,6 +2,8 @@
 // 90-97, and xterm's 256-colour forms 38;5;n and 48;5;n).
 #pragma once
 
+#include "platform/internal.h"
+
 #include <string>
 #include <string_view>
 

@@ -2,6 +2,8 @@
 // was last sent to the screen's present cells (ECMA-48 CUP, CUF, ED and SGR; UTF-8 glyphs).
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

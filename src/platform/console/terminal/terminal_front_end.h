@@ -3,6 +3,8 @@
 // and clicks in through the input decoder, and gives the terminal back as it found it.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <string>
 

@@ -4,6 +4,8 @@
 // loop through a self-pipe, which does the work.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <string_view>
 
 #include <termios.h>
