@@ -101,18 +101,18 @@ TEST(MouseDriver, ReportsEveryPressEvenWhenReleasedInTheSameRead) {
     EXPECT_EQ(state.cx, 79 * 8);
 }
 
-void innerProcedure() {
-    PROC("INNER");
+void INNER() {
+    PROC();
     throw std::runtime_error("boom");
 }
-void outerProcedure() {
-    PROC("OUTER");
-    innerProcedure();
+void OUTER() {
+    PROC();
+    INNER();
 }
 
 TEST(CallTrace, RecordsTheProceduresAnExceptionLeft) {
     takeUnwound();
-    EXPECT_THROW(outerProcedure(), std::runtime_error);
+    EXPECT_THROW(OUTER(), std::runtime_error);
     EXPECT_EQ(takeUnwound(), (std::vector<std::string>{"INNER", "OUTER"}));
     EXPECT_TRUE(takeUnwound().empty());
 }

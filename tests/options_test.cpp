@@ -94,21 +94,21 @@ TEST(Options, UsageNamesEveryOption) {
     EXPECT_TRUE(text.ends_with("\n"));
 }
 
-void failingInner() {
-    PROC("INNER");
+void INNER() {
+    PROC();
     throw std::runtime_error("Array access out of bounds\nat index 9");
 }
 
-void failingOuter() {
-    PROC("OUTER");
-    failingInner();
+void OUTER() {
+    PROC();
+    INNER();
 }
 
 TEST(InternalErrorReport, ListsTheUnwoundProceduresInnermostFirst) {
     takeUnwound();
     std::string report;
     try {
-        failingOuter();
+        OUTER();
     } catch (const std::exception& error) {
         report = platform::internalErrorReport(error.what(), takeUnwound());
     }

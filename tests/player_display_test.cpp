@@ -3,9 +3,13 @@
 // drive's position report fails or names no track of the disc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "platform/trace.h"
 #include "player_drive_replies.h"
 #include "player_screen.h"
 
@@ -96,6 +100,25 @@ TEST(PlayerDisplay, PauseBeforeATrackCountsDownWithTheSign) {
             EXPECT_EQ(timeShown(), "03:46");  // 3:48 long
         }
     }
+}
+
+// The internal-error report names each procedure after its function: a fault while the
+// refresh reads the playing position unwinds through PLAYINGTIME, whole, then DISPACTION.
+TEST(PlayerDisplay, AFaultWhileReadingThePositionTracesTheFullProcedureNames) {
+    Rig rig;
+    DriveReplies replies(rig.machine.interruptHandler(0x2F));
+    rig.machine.setInterrupt(0x2F, &replies);
+    startStopped(rig);
+    press(rig, "P");
+    takeUnwound();
+    replies.throwOnQ = true;
+
+    EXPECT_THROW(rig.pass(), std::runtime_error);
+    const std::vector<std::string> trace = takeUnwound();
+    const auto playing = std::find(trace.begin(), trace.end(), "PLAYINGTIME");
+    ASSERT_NE(playing, trace.end());
+    EXPECT_NE(std::find(playing, trace.end(), "DISPACTION"), trace.end());
+    EXPECT_EQ(trace.back(), "MAINPASS");
 }
 
 TEST(PlayerDisplay, FailedPositionRequestKeepsTheDigits) {

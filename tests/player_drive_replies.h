@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "platform/machine/machine_state.h"
 
@@ -28,6 +29,8 @@ class DriveReplies : public platform::InterruptHandler {
     std::optional<std::uint8_t> qTrack;
     // Q-channel requests fail with a "not ready" error.
     bool failQ = false;
+    // Q-channel requests raise an internal error, as a fault inside the extension would.
+    bool throwOnQ = false;
     // Audio Disk Info replies carry these lowest / highest tracks and this lead-out.
     std::optional<std::uint8_t> lowestTrack;
     std::optional<std::uint8_t> highestTrack;
@@ -61,6 +64,7 @@ class DriveReplies : public platform::InterruptHandler {
   private:
     void alterQChannel(platform::ConventionalMemory& memory, std::uint32_t header,
                        std::uint32_t block) {
+        if (throwOnQ) throw std::runtime_error("Q-channel request failed inside the extension");
         if (failQ) memory.writeWord(header + 3, 0x8102);  // error, done, drive not ready
         if (qTrack) memory.write(block + 2, *qTrack);
     }

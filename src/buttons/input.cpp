@@ -41,13 +41,13 @@ std::optional<std::string> mousePress(const ButtonTable& table, MouseState& mous
 }  // namespace
 
 char UPPERKEY(char character) {
-    PROC("UPPERKEY");
+    PROC();
     static const std::array<char, 256> upper = makeUpperTable();
     return upper[static_cast<unsigned char>(character)];
 }
 
 std::optional<std::string> GETKEY(const ButtonTable& table, MouseState& mouse) {
-    PROC("GETKEY");
+    PROC();
     std::optional<std::string> result;
     if (mouse.present) result = mousePress(table, mouse);
     if (result) return result;

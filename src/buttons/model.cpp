@@ -43,12 +43,12 @@ void setColours(ButtonColours& colours, std::string_view list) {
 
 // The module's entry procedure; it has nothing to do.
 void BOUTONS() {
-    PROC("BOUTONS");
+    PROC();
 }
 
 void ADDBOUTON(ButtonTable& table, int top, int left, int width, std::string_view hotKey,
                std::string_view label, std::optional<int> state, std::string_view colours) {
-    PROC("ADDBOUTON");
+    PROC();
     table.emplace_back();
     const int index = static_cast<int>(table.size());
     ButtonRecord& button = table.back();
@@ -61,7 +61,7 @@ void ADDBOUTON(ButtonTable& table, int top, int left, int width, std::string_vie
 }
 
 void NEWTXTBOUT(ButtonTable& table, int index, std::string_view hotKey, std::string_view label) {
-    PROC("NEWTXTBOUT");
+    PROC();
     checkIndex(table, index, "NEWTXTBOUT");
     ButtonRecord& button = table[static_cast<std::size_t>(index - 1)];
     std::string centred = PADC(label, button.geometry.innerWidth);
@@ -78,7 +78,7 @@ void NEWTXTBOUT(ButtonTable& table, int index, std::string_view hotKey, std::str
 }
 
 void NEWETATBOU(ButtonTable& table, int index, int state) {
-    PROC("NEWETATBOU");
+    PROC();
     checkIndex(table, index, "NEWETATBOU");
     ButtonRecord& button = table[static_cast<std::size_t>(index - 1)];
     button.state = state;
@@ -86,19 +86,19 @@ void NEWETATBOU(ButtonTable& table, int index, int state) {
 }
 
 int GETETATBOU(const ButtonTable& table, int index) {
-    PROC("GETETATBOU");
+    PROC();
     checkIndex(table, index, "GETETATBOU");
     return table[static_cast<std::size_t>(index - 1)].state;
 }
 
 std::string GETHKBOUTO(const ButtonTable& table, int index) {
-    PROC("GETHKBOUTO");
+    PROC();
     checkIndex(table, index, "GETHKBOUTO");
     return table[static_cast<std::size_t>(index - 1)].hotKey;
 }
 
 std::optional<std::string> FINDLCBOUT(const ButtonTable& table, int row, int column) {
-    PROC("FINDLCBOUT");
+    PROC();
     const int found = ASCAN(table, [row, column](const ButtonRecord& button) {
         const ButtonGeometry& g = button.geometry;
         return g.top <= row && row < g.top + kButtonHeight && g.left <= column &&

@@ -23,7 +23,7 @@ void useSlot(const ButtonRecord& button, Slot slot) {
 }
 
 void B_CADRE(const ButtonTable& table, int index) {
-    PROC("B_CADRE");
+    PROC();
     static const std::string frame = cp437("┌─┐│┘─└│");
     const ButtonGeometry& g = buttonAt(table, index).geometry;
     BOX(g.top, g.left, g.top + 2, g.left + g.innerWidth + 1, frame);
@@ -31,7 +31,7 @@ void B_CADRE(const ButtonTable& table, int index) {
 
 // Redraws the right and bottom edges (all but the bottom-left corner) in the current colour.
 void B_OMBRECAD(const ButtonTable& table, int index) {
-    PROC("B_OMBRECAD");
+    PROC();
     static const std::string topRight = cp437("┐");
     static const std::string side = cp437("│");
     static const std::string bottomRight = cp437("┘");
@@ -49,14 +49,14 @@ void B_OMBRECAD(const ButtonTable& table, int index) {
 }
 
 void B_TEXT(const ButtonTable& table, int index) {
-    PROC("B_TEXT");
+    PROC();
     const ButtonRecord& button = buttonAt(table, index);
     OUTPOS(button.geometry.top + 1, button.geometry.left + 1);
     DEVOUT(button.label);
 }
 
 void B_LETTRE(const ButtonTable& table, int index) {
-    PROC("B_LETTRE");
+    PROC();
     const ButtonRecord& button = buttonAt(table, index);
     useSlot(button, HotKeyText);
     OUTPOS(button.geometry.top + 1, button.geometry.left + button.geometry.hotKeyPos);
@@ -64,7 +64,7 @@ void B_LETTRE(const ButtonTable& table, int index) {
 }
 
 void BUTTON_UP(const ButtonTable& table, int index) {
-    PROC("BUTTON_UP");
+    PROC();
     const ButtonRecord& button = buttonAt(table, index);
     useSlot(button, LightEdge);
     B_CADRE(table, index);
@@ -76,7 +76,7 @@ void BUTTON_UP(const ButtonTable& table, int index) {
 }
 
 void BUTTON_DOW(const ButtonTable& table, int index) {
-    PROC("BUTTON_DOW");
+    PROC();
     const ButtonRecord& button = buttonAt(table, index);
     useSlot(button, DarkEdge);
     B_CADRE(table, index);
@@ -87,7 +87,7 @@ void BUTTON_DOW(const ButtonTable& table, int index) {
 }
 
 void BUTTON_GRA(const ButtonTable& table, int index) {
-    PROC("BUTTON_GRA");
+    PROC();
     const ButtonRecord& button = buttonAt(table, index);
     useSlot(button, GreyFrame);
     B_CADRE(table, index);
@@ -98,7 +98,7 @@ void BUTTON_GRA(const ButtonTable& table, int index) {
 }  // namespace
 
 bool DISPLAYBOU(ButtonTable& table) {
-    PROC("DISPLAYBOU");
+    PROC();
     const std::string colour = SETCOLOR();
     bool drew = false;
     for (int index = 1; index <= static_cast<int>(table.size()); ++index) {

@@ -31,23 +31,23 @@ double& TimerStart() {
 }
 
 void TIC() {
-    PROC("TIC");
+    PROC();
     TimerStart() = DAYSECONDS();
 }
 
 bool TOC(long interval, std::optional<double> start) {
-    PROC("TOC");
+    PROC();
     return ticksUp(elapsedMs(start.value_or(TimerStart()))) >= ticksUp(interval);
 }
 
 // Sleeps tick by tick until the interval since the mark has passed.
 void TAC(long interval) {
-    PROC("TAC");
+    PROC();
     while (!TOC(interval)) waitForNextTick();
 }
 
 void TICTAC(long interval) {
-    PROC("TICTAC");
+    PROC();
     TIC();
     TAC(interval);
 }

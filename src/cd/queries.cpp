@@ -24,7 +24,7 @@ constexpr int kDiscTimeSelector = TimeDisc;
 
 // The little-endian 32-bit value at bytes[at..at+3] of a control block.
 std::uint32_t DWORDAT(const ControlBlock& block, std::size_t at) {
-    PROC("DWORDAT");
+    PROC();
     return static_cast<std::uint32_t>(block.bytes[at]) |
            static_cast<std::uint32_t>(block.bytes[at + 1]) << 8 |
            static_cast<std::uint32_t>(block.bytes[at + 2]) << 16 |
@@ -32,13 +32,13 @@ std::uint32_t DWORDAT(const ControlBlock& block, std::size_t at) {
 }
 
 int BCDTOINT(std::uint8_t value) {
-    PROC("BCDTOINT");
+    PROC();
     return (value >> 4) * 10 + (value & 0x0F);
 }
 
 // One IOCTL input request with a fresh header; the status word comes back in `status`.
 bool IOCTLIN(DriveState& drive, ControlBlock& block, std::uint16_t& status) {
-    PROC("IOCTLIN");
+    PROC();
     RequestHeader header = NEWREQUEST(CmdIoctlInput);
     const bool accepted = SendDeviceRequest(drive, header, &block);
     status = STATUSWORD(header);
@@ -46,7 +46,7 @@ bool IOCTLIN(DriveState& drive, ControlBlock& block, std::uint16_t& status) {
 }
 
 bool IOCTLIN(DriveState& drive, ControlBlock& block) {
-    PROC("IOCTLIN");
+    PROC();
     std::uint16_t status = 0;
     return IOCTLIN(drive, block, status);
 }
@@ -54,7 +54,7 @@ bool IOCTLIN(DriveState& drive, ControlBlock& block) {
 }  // namespace
 
 bool CDDVSTATUS(DriveState& drive) {
-    PROC("CDDVSTATUS");
+    PROC();
     ControlBlock block = NEWBLOCK(IoDeviceStatus, 5);
     std::uint16_t status = 0;
     if (!IOCTLIN(drive, block, status)) return false;
@@ -66,7 +66,7 @@ bool CDDVSTATUS(DriveState& drive) {
 }
 
 bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
-    PROC("CDDKINFO");
+    PROC();
     ControlBlock block = NEWBLOCK(IoDiskInfo, 7);
     if (!IOCTLIN(drive, block)) return false;
     const int lowest = block.bytes[1];
@@ -82,7 +82,7 @@ bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
 }
 
 bool CDTKINFO(DriveState& drive, int track, TrackEntry& entry) {
-    PROC("CDTKINFO");
+    PROC();
     ControlBlock block = NEWBLOCK(IoTrackInfo, 7);
     block.bytes[1] = static_cast<std::uint8_t>(track & 0xFF);
     if (!IOCTLIN(drive, block)) return false;
@@ -92,7 +92,7 @@ bool CDTKINFO(DriveState& drive, int track, TrackEntry& entry) {
 }
 
 bool CDAUQINFO(DriveState& drive, DiscInfo& disc, int timeSelector) {
-    PROC("CDAUQINFO");
+    PROC();
     ControlBlock block = NEWBLOCK(IoQChannel, 11);
     if (!IOCTLIN(drive, block)) return false;
     disc.currentTrack = BCDTOINT(block.bytes[2]);
@@ -105,7 +105,7 @@ bool CDAUQINFO(DriveState& drive, DiscInfo& disc, int timeSelector) {
 }
 
 bool CDAUSTATUS(DriveState& drive) {
-    PROC("CDAUSTATUS");
+    PROC();
     ControlBlock block = NEWBLOCK(IoAudioStatus, 11);
     if (!IOCTLIN(drive, block)) return false;
     const auto word = static_cast<std::uint16_t>(block.bytes[1] | block.bytes[2] << 8);

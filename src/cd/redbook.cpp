@@ -20,7 +20,7 @@ struct Fields {
 };
 
 Fields UNPACK(RedBookAddress b) {
-    PROC("UNPACK");
+    PROC();
     return Fields{static_cast<int>((b >> 16) & 0xFF), static_cast<int>((b >> 8) & 0xFF),
                   static_cast<int>(b & 0xFF)};
 }
@@ -28,7 +28,7 @@ Fields UNPACK(RedBookAddress b) {
 // b with the borrows that subtracting a time of `seconds` and `frames` needs; the minute
 // wraps modulo 256 as on the drive's bytes.
 Fields BORROW(RedBookAddress b, int seconds, int frames) {
-    PROC("BORROW");
+    PROC();
     Fields r = UNPACK(b);
     if (r.frames < frames) {
         r.frames += kFramesPerSecond;
@@ -49,7 +49,7 @@ Fields BORROW(RedBookAddress b, int seconds, int frames) {
 }  // namespace
 
 RedBookAddress RBSUBSTR(RedBookAddress a, RedBookAddress b) {
-    PROC("RBSUBSTR");
+    PROC();
     const Fields later = UNPACK(a);
     const Fields r = BORROW(b, later.seconds, later.frames);
     const auto frame = static_cast<RedBookAddress>((r.frames - later.frames) & 0xFF);
@@ -59,7 +59,7 @@ RedBookAddress RBSUBSTR(RedBookAddress a, RedBookAddress b) {
 }
 
 void RBTISUBSTR(DiscInfo& record, RedBookAddress b) {
-    PROC("RBTISUBSTR");
+    PROC();
     const int minutes = record.minutes & 0xFF;
     const int seconds = record.seconds & 0xFF;
     const int frames = record.frames & 0xFF;
@@ -70,7 +70,7 @@ void RBTISUBSTR(DiscInfo& record, RedBookAddress b) {
 }
 
 void RBTOTIME(DiscInfo& record, RedBookAddress b) {
-    PROC("RBTOTIME");
+    PROC();
     const Fields time = UNPACK(b);
     record.frames = time.frames;
     record.seconds = time.seconds;
@@ -78,7 +78,7 @@ void RBTOTIME(DiscInfo& record, RedBookAddress b) {
 }
 
 RedBookAddress TIMETORB(const DiscInfo& record) {
-    PROC("TIMETORB");
+    PROC();
     RedBookAddress b = 0;
     // Frames widen as a signed 16-bit value, so a negative frame count fills the high bits.
     b |= static_cast<RedBookAddress>(
@@ -89,7 +89,7 @@ RedBookAddress TIMETORB(const DiscInfo& record) {
 }
 
 long RBTOSIERRA(RedBookAddress b) {
-    PROC("RBTOSIERRA");
+    PROC();
     DiscInfo scratch;
     RBTOTIME(scratch, b);
     return static_cast<long>(scratch.minutes) * kSecondsPerMinute * kFramesPerSecond +

@@ -34,7 +34,7 @@ constexpr std::size_t kCountAt = 18;
 // The IOCTL fields: media descriptor 0, the block's far address and length, starting
 // sector 0 and no volume ID.
 void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress address) {
-    PROC("IOCTLFIELDS");
+    PROC();
     const auto count = static_cast<std::uint16_t>(block.size);
     header.bytes[kMediaAt] = 0;
     header.bytes[kTransferAt] = static_cast<std::uint8_t>(address.offset & 0xFF);
@@ -47,7 +47,7 @@ void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress ad
 }
 
 RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
-    PROC("MULTIPLEX");
+    PROC();
     RegisterBlock registers;
     registers.ax = function;
     registers.cx = cx;
@@ -58,7 +58,7 @@ RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
 }  // namespace
 
 bool MSCDEXTEST(DriveState& drive) {
-    PROC("MSCDEXTEST");
+    PROC();
     const RegisterBlock installed = MULTIPLEX(kInstallationCheck, 0);
     if (installed.bx == 0) {
         drive.lastError = kNoDriveLetters;
@@ -74,7 +74,7 @@ bool MSCDEXTEST(DriveState& drive) {
 }
 
 RequestHeader NEWREQUEST(std::uint8_t command) {
-    PROC("NEWREQUEST");
+    PROC();
     RequestHeader header;
     header.bytes[0] = static_cast<std::uint8_t>(kHeaderSize);
     header.bytes[1] = 0;  // subunit
@@ -84,7 +84,7 @@ RequestHeader NEWREQUEST(std::uint8_t command) {
 }
 
 ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
-    PROC("NEWBLOCK");
+    PROC();
     ControlBlock block;
     block.bytes[0] = code;
     block.size = size;
@@ -92,7 +92,7 @@ ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
 }
 
 bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* block) {
-    PROC("SendDeviceRequest");
+    PROC();
     const FarAddress area = PROGRAMBUF();
     const FarAddress headerAt{area.segment,
                               static_cast<std::uint16_t>(area.offset + kHeaderOffset)};
@@ -123,7 +123,7 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
 }
 
 std::uint16_t STATUSWORD(const RequestHeader& header) {
-    PROC("STATUSWORD");
+    PROC();
     return static_cast<std::uint16_t>(header.bytes[kStatusAt] | header.bytes[kStatusAt + 1] << 8);
 }
 

@@ -5,14 +5,14 @@
 namespace tondel {
 
 const TrackEntry* TRACKAT(const TrackTable& tracks, int track) {
-    PROC("TRACKAT");
+    PROC();
     // Entry 0 only keeps the numbering: no disc has a track 0.
     if (track < 1 || static_cast<std::size_t>(track) >= tracks.entries.size()) return nullptr;
     return &tracks.entries[static_cast<std::size_t>(track)];
 }
 
 TrackEntry* TRACKAT(TrackTable& tracks, int track) {
-    PROC("TRACKAT");
+    PROC();
     return const_cast<TrackEntry*>(TRACKAT(static_cast<const TrackTable&>(tracks), track));
 }
 

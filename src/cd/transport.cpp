@@ -17,14 +17,14 @@ constexpr std::uint8_t kRedBookAddressing = 1;
 constexpr std::size_t kOutputBlockSize = 2;
 
 void PUTDWORD(RequestHeader& header, std::size_t at, std::uint32_t value) {
-    PROC("PUTDWORD");
+    PROC();
     for (std::size_t i = 0; i < 4; ++i) {
         header.bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
 bool IOCTLOUT(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
-    PROC("IOCTLOUT");
+    PROC();
     ControlBlock block = NEWBLOCK(code, kOutputBlockSize);
     block.bytes[1] = argument;
     RequestHeader header = NEWREQUEST(CmdIoctlOutput);
@@ -32,7 +32,7 @@ bool IOCTLOUT(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
 }
 
 bool HEADERONLY(DriveState& drive, std::uint8_t command) {
-    PROC("HEADERONLY");
+    PROC();
     RequestHeader header = NEWREQUEST(command);
     return SendDeviceRequest(drive, header, nullptr);
 }
@@ -40,7 +40,7 @@ bool HEADERONLY(DriveState& drive, std::uint8_t command) {
 }  // namespace
 
 bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
-    PROC("CDPLAY");
+    PROC();
     RequestHeader header = NEWREQUEST(CmdPlayAudio);
     header.bytes[13] = kRedBookAddressing;
     PUTDWORD(header, 14, start);
@@ -51,27 +51,27 @@ bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
 }
 
 bool CDSTOP(DriveState& drive) {
-    PROC("CDSTOP");
+    PROC();
     return HEADERONLY(drive, CmdStopAudio);
 }
 
 bool CDRESUME(DriveState& drive) {
-    PROC("CDRESUME");
+    PROC();
     return HEADERONLY(drive, CmdResumeAudio);
 }
 
 bool CDOPEN(DriveState& drive) {
-    PROC("CDOPEN");
+    PROC();
     return IOCTLOUT(drive, IoEject, 0);
 }
 
 bool CDCLOSE(DriveState& drive) {
-    PROC("CDCLOSE");
+    PROC();
     return IOCTLOUT(drive, IoCloseTray, 0);
 }
 
 bool CDLOCK(DriveState& drive, int lock) {
-    PROC("CDLOCK");
+    PROC();
     return IOCTLOUT(drive, IoLockDoor, static_cast<std::uint8_t>(lock & 0xFF));
 }
 

@@ -59,7 +59,7 @@ DigitFontTable& DigitFont() {
 }
 
 DigitFontTable MAKEFONT() {
-    PROC("MAKEFONT");
+    PROC();
     // clang-format off
     const char* const rows[12][3] = {
         {"▄▄▄", "█ █", "█▄█"},  // 0
@@ -84,7 +84,7 @@ DigitFontTable MAKEFONT() {
 }
 
 void DISPLAYDIG(int row, int column, int code) {
-    PROC("DISPLAYDIG");
+    PROC();
     // There is no glyph outside 0..11; such a code shows as a dash.
     const int glyph = code >= 0 && code <= kDash ? code : kDash;
     const DigitGlyph& rows = DigitFont()[static_cast<std::size_t>(glyph)];
@@ -95,7 +95,7 @@ void DISPLAYDIG(int row, int column, int code) {
 }
 
 void CLEARDIGIT() {
-    PROC("CLEARDIGIT");
+    PROC();
     const std::string colour = SETCOLOR(kDimmed);
     for (int column : {kTrackTens, kTrackUnits, kMinutesTens, kMinutesTens + 4}) {
         DISPLAYDIG(kDigitRow, column, kEight);
@@ -107,7 +107,7 @@ void CLEARDIGIT() {
 }
 
 void DISPLAYWAI() {
-    PROC("DISPLAYWAI");
+    PROC();
     const std::string colour = SETCOLOR(kBlinking);
     for (int column : {kTrackTens, kTrackUnits}) DISPLAYDIG(kDigitRow, column, kDash);
     for (int column : kTimeDigitColumns) DISPLAYDIG(kDigitRow, column, kDash);
@@ -118,14 +118,14 @@ void DISPLAYWAI() {
 }
 
 void SHOWTRACK(int number, bool blink) {
-    PROC("SHOWTRACK");
+    PROC();
     const std::string colour = SETCOLOR(blink ? kBlinking : kSteady);
     drawNumber(kTrackTens, number);
     SETCOLOR(colour);
 }
 
 void SHOWTIME(const DiscInfo& time, std::optional<std::string_view> sign) {
-    PROC("SHOWTIME");
+    PROC();
     const std::string colour = SETCOLOR(kSteady);
     drawNumber(kMinutesTens, time.minutes);
     drawNumber(kSecondsTens, time.seconds);

@@ -25,7 +25,7 @@ const std::string& COUNTDOWN() {
 }
 
 void STATUSROW(int row, int labelRow) {
-    PROC("STATUSROW");
+    PROC();
     const StatusLabel& label = StatusLabelTable().at(static_cast<std::size_t>(labelRow) - 1);
     SETCOLOR(label.colour);
     OUTPOS(row, kStatusColumn);
@@ -33,13 +33,13 @@ void STATUSROW(int row, int labelRow) {
 }
 
 void CLOCKROW(int row, const std::string& text) {
-    PROC("CLOCKROW");
+    PROC();
     OUTPOS(row, kStatusColumn);
     DEVOUT(PADC(text, kStatusWidth));
 }
 
 RedBookAddress LENGTHOF(const TrackTable& tracks, int track) {
-    PROC("LENGTHOF");
+    PROC();
     const TrackEntry* entry = TRACKAT(tracks, track);
     return entry != nullptr ? entry->length : 0;
 }
@@ -48,7 +48,7 @@ RedBookAddress LENGTHOF(const TrackTable& tracks, int track) {
 // could not be read: the digits then keep what they show.
 bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
                  const PlayerState& state, std::optional<std::string_view>& sign) {
-    PROC("PLAYINGTIM");
+    PROC();
     const bool discMode = state.timeMode == TimeDisc || state.timeMode == TimeDiscLeft;
     if (!CDPOSITION(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
     if (state.timeMode == TimeDiscLeft) {
@@ -65,7 +65,7 @@ bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
 
 // Stopped: the disc's length and last track in Disc Time, else the current track's length.
 int STOPPEDTIME(DiscInfo& disc, const TrackTable& tracks, const PlayerState& state) {
-    PROC("STOPPEDTIM");
+    PROC();
     if (state.timeMode == TimeDisc) {
         RBTOTIME(disc, disc.leadOut);
         return disc.lastTrack;
@@ -76,7 +76,7 @@ int STOPPEDTIME(DiscInfo& disc, const TrackTable& tracks, const PlayerState& sta
 
 // A time the digits cannot show is a time left that has run below zero: it shows 00:00.
 void SHOWABLE(DiscInfo& disc) {
-    PROC("SHOWABLE");
+    PROC();
     if (disc.minutes < 0 || disc.minutes > kMostShown || disc.seconds < 0 || disc.seconds > 59) {
         disc.minutes = 0;
         disc.seconds = 0;
@@ -85,7 +85,7 @@ void SHOWABLE(DiscInfo& disc) {
 }
 
 void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
-    PROC("DIGITS");
+    PROC();
     std::optional<std::string_view> sign;
     bool timeRead = true;
     int shown = 0;
@@ -112,7 +112,7 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
 
 void DISPACTION(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
                 PlayerState& state, MouseState& mouse, int b6) {
-    PROC("DISPACTION");
+    PROC();
     if (DISPLAYBOU(buttons)) {
         MSHIDE(mouse);
         MSSHOW(mouse);
@@ -123,7 +123,7 @@ void DISPACTION(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
 }
 
 void DISPLAYSTA(const PlayerState& state) {
-    PROC("DISPLAYSTA");
+    PROC();
     const std::string colour = SETCOLOR();
     STATUSROW(5, state.status);
     if (state.status != StNoMscdex && state.status != StNoCdrom) {

@@ -36,11 +36,11 @@ std::vector<Highlight> findHighlights(const std::string& line) {
 
 // The module's entry procedure; it has nothing to do.
 void LINEAIDE() {
-    PROC("LINEAIDE");
+    PROC();
 }
 
 void LAIDE(std::string_view text, std::optional<std::string_view> colours) {
-    PROC("LAIDE");
+    PROC();
     const std::string_view pair = colours.value_or(kDefaultColours);
     const std::size_t comma = pair.find(',');
     // Without a comma the one colour serves the marked words too.

@@ -45,7 +45,7 @@ constexpr ButtonSpec kMainPanel[] = {
 }  // namespace
 
 void INITBOUTON(ButtonTable& buttons, DriveState& drive) {
-    PROC("INITBOUTON");
+    PROC();
     drive = DriveState{};
     MSCDEXTEST(drive);
     const int mixerState = ISSBINST(MixerBasePort()) ? Up : Greyed;

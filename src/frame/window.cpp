@@ -35,7 +35,7 @@ void darken(int top, int left, int bottom, int right, int attribute) {
 }  // namespace
 
 void DISPWINDOW() {
-    PROC("DISPWINDOW");
+    PROC();
     static const std::string windowFrame = cp437("┌─┐│┘─└│ ");
     static const std::string boxFrame = cp437("┌─┐│┘─└│");
     SETCOLOR("GR+/W");
@@ -54,7 +54,7 @@ void DISPWINDOW() {
 }
 
 void SHADOW(int top, int left, int bottom, int right, int attribute) {
-    PROC("SHADOW");
+    PROC();
     darken(top, right - 1, bottom - 1, right, attribute);
     darken(bottom, left, bottom, right, attribute);
 }

@@ -28,23 +28,23 @@ RegisterBlock callDriver(std::uint16_t function) {
 }  // namespace
 
 bool MSTEST(MouseState& mouse) {
-    PROC("MSTEST");
+    PROC();
     mouse.present = callDriver(kReset).ax != 0;
     return mouse.present;
 }
 
 void MSSHOW(MouseState& mouse) {
-    PROC("MSSHOW");
+    PROC();
     if (mouse.present) callDriver(kShow);
 }
 
 void MSHIDE(MouseState& mouse) {
-    PROC("MSHIDE");
+    PROC();
     if (mouse.present) callDriver(kHide);
 }
 
 void MSGETSTATE(MouseState& mouse) {
-    PROC("MSGETSTATE");
+    PROC();
     if (!mouse.present) return;
     const RegisterBlock reply = callDriver(kGetState);
     mouse.column = reply.cx >> kUnitShift;

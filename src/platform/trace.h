@@ -1,6 +1,7 @@
-// The call trace behind the internal-error report: each procedure of the program names
-// itself with PROC; when an exception unwinds through it, its name is recorded, so the
-// report can list one "Called from" line per procedure that was active.
+// The call trace behind the internal-error report: each traced procedure of the program
+// opens with PROC(), which names the frame after the function itself; when an exception
+// unwinds through it, that name is recorded, so the report can list one "Called from" line
+// per procedure that was active.
 #pragma once
 
 #include <exception>
@@ -27,6 +28,5 @@ std::vector<std::string> takeUnwound();
 
 }  // namespace tondel
 
-#define TONDEL_CAT2(a, b) a##b
-#define TONDEL_CAT(a, b) TONDEL_CAT2(a, b)
-#define PROC(name) ::tondel::ProcedureFrame TONDEL_CAT(procedureFrame_, __LINE__)(name)
+// The name comes from the function, so a trace cannot drift from the code it names.
+#define PROC() const ::tondel::ProcedureFrame procedureFrame(__func__)

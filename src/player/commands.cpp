@@ -15,7 +15,7 @@ constexpr long kTrayMs = 1000;
 
 void INFOCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("INFOCMD");
+    PROC();
     NEWETATBOU(buttons, BtnInfo, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
     TICTAC(kPressMs);
@@ -25,7 +25,7 @@ void INFOCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 
 void MIXERCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
               PlayerState& state, MouseState& mouse) {
-    PROC("MIXERCMD");
+    PROC();
     NEWETATBOU(buttons, BtnMixer, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
     TICTAC(kPressMs);
@@ -35,7 +35,7 @@ void MIXERCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
 
 void EXITCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("EXITCMD");
+    PROC();
     NEWETATBOU(buttons, BtnExit, Down);
     state.status = StExit;
     REFRESH(buttons, drive, disc, tracks, state, mouse);
@@ -47,7 +47,7 @@ void EXITCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 // time modes cycle.
 void TIMECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("TIMECMD");
+    PROC();
     NEWETATBOU(buttons, BtnTime, Down);
     if (state.status == StStop || state.status == StDataTrack) {
         state.timeMode = state.timeMode < TimeTrack ? TimeTrack : TimeDisc;
@@ -63,7 +63,7 @@ void TIMECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 // command lasts a second, so the tray has moved before the next poll.
 void TRAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("TRAYCMD");
+    PROC();
     TIC();
     if (drive.doorClosed) {
         if (state.status == StPlaying || state.status == StPause) {
@@ -86,7 +86,7 @@ void TRAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 
 void LOCKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse, bool unlock) {
-    PROC("LOCKCMD");
+    PROC();
     NEWETATBOU(buttons, BtnLock, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
     TIC();
@@ -103,7 +103,7 @@ void LOCKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 
 void MODECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("MODECMD");
+    PROC();
     NEWETATBOU(buttons, BtnMode, Down);
     state.playMode = state.playMode < ModeRepeat ? state.playMode + 1 : ModeNormal;
     REFRESH(buttons, drive, disc, tracks, state, mouse);
@@ -114,7 +114,7 @@ void MODECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 // The commands that need a loaded disc.
 void DISCCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse, char key) {
-    PROC("DISCCMD");
+    PROC();
     const bool running = state.status == StPlaying || state.status == StPause;
     if ((key == 'F' || key == 'R') && running) {
         SEEKCMD(buttons, drive, disc, tracks, state, mouse, key == 'F');
@@ -135,7 +135,7 @@ void DISCCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 
 bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
                 PlayerState& state, MouseState& mouse, const std::optional<std::string>& key) {
-    PROC("USER_ACTIO");
+    PROC();
     if (!key || key->size() != 1) return false;
     const char k = (*key)[0];
     if (k == 'I' && !state.entryTime) {

@@ -58,7 +58,7 @@ double& LoadStartTime() {
 }
 
 void SAVEENV(SavedEnvironment& environment) {
-    PROC("SAVEENV");
+    PROC();
     environment = SavedEnvironment{};
     environment.screen = SAVESCREEN(0, 0, MAXROW(), MAXCOL());
     environment.color = SETCOLOR();
@@ -67,7 +67,7 @@ void SAVEENV(SavedEnvironment& environment) {
 }
 
 void RESTENV(const SavedEnvironment& environment) {
-    PROC("RESTENV");
+    PROC();
     RESTSCREEN(0, 0, MAXROW(), MAXCOL(), environment.screen);
     SETCOLOR(environment.color);
     SETCURSOR(environment.cursor);
@@ -75,7 +75,7 @@ void RESTENV(const SavedEnvironment& environment) {
 }
 
 void INITVAR(DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse) {
-    PROC("INITVAR");
+    PROC();
     disc = DiscInfo{};
     tracks = TrackTable{};
     state = PlayerState{StNone, ModeNormal, TimeDisc, std::nullopt, 0};
@@ -91,14 +91,14 @@ void INITVAR(DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState&
 }
 
 void CLOSEVAR(MouseState& mouse) {
-    PROC("CLOSEVAR");
+    PROC();
     MSHIDE(mouse);
     StatusLabelTable().clear();
     DigitFont() = DigitFontTable{};
 }
 
 void MAINSTART(MainRecords& records) {
-    PROC("MAINSTART");
+    PROC();
     LoadStartTime() = 0;
     SAVEENV(records.environment);
     DISPWINDOW();
@@ -107,7 +107,7 @@ void MAINSTART(MainRecords& records) {
 }
 
 bool MAINPASS(MainRecords& r) {
-    PROC("MAINPASS");
+    PROC();
     GETSTATUS(r.buttons, r.drive, r.disc, r.tracks, r.state);
     const std::optional<std::string> key = GETKEY(r.buttons, r.mouse);
     if (USER_ACTIO(r.buttons, r.drive, r.disc, r.tracks, r.state, r.mouse, key)) return true;
@@ -117,13 +117,13 @@ bool MAINPASS(MainRecords& r) {
 }
 
 void MAINSTOP(MainRecords& records) {
-    PROC("MAINSTOP");
+    PROC();
     CLOSEVAR(records.mouse);
     RESTENV(records.environment);
 }
 
 void MAIN() {
-    PROC("MAIN");
+    PROC();
     MainRecords records;
     MAINSTART(records);
     while (!MAINPASS(records)) {

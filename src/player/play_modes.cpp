@@ -16,17 +16,17 @@ constexpr long kEntryTimeoutMs = 2000;
 constexpr int kScanSeconds = 10;
 
 std::int64_t NEXTSEED(std::int64_t s) {
-    PROC("NEXTSEED");
+    PROC();
     return (s * 421 + 1663) % kRandomModulus;
 }
 
 int PICK(std::int64_t s, int n) {
-    PROC("PICK");
+    PROC();
     return static_cast<int>(static_cast<double>(s) / static_cast<double>(kRandomModulus) * n) + 1;
 }
 
 void PLAYTRACK(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks) {
-    PROC("PLAYTRACK");
+    PROC();
     CDSTOP(drive);
     if (const TrackEntry* entry = TRACKAT(tracks, disc.currentTrack)) {
         PlayToEnd(drive, disc, entry->start);
@@ -34,7 +34,7 @@ void PLAYTRACK(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks
 }
 
 void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
-    PROC("SCANSTEP");
+    PROC();
     if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
     if (disc.minutes <= 0 && disc.seconds <= kScanSeconds) return;
     int next = disc.currentTrack + 1;
@@ -51,13 +51,13 @@ void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
 
 // True inside the window about two seconds before the end of the track.
 bool NEAREND(const DiscInfo& left) {
-    PROC("NEAREND");
+    PROC();
     return left.minutes == 0 &&
            ((left.seconds < 2 && left.frames > 50) || (left.seconds == 2 && left.frames < 50));
 }
 
 void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {
-    PROC("ENDSTEP");
+    PROC();
     if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
     RBTISUBSTR(disc, TRACKAT(tracks, disc.currentTrack)->length);
     if (!NEAREND(disc)) return;
@@ -73,7 +73,7 @@ void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int pl
 }  // namespace
 
 int RANDOM(int n, int avoid) {
-    PROC("RANDOM");
+    PROC();
     std::int64_t s = std::llround(DAYSECONDS() * 100);
     s = NEXTSEED(s);
     if (n > 1) {
@@ -83,13 +83,13 @@ int RANDOM(int n, int avoid) {
 }
 
 int RANDOMTRK(const DiscInfo& disc) {
-    PROC("RANDOMTRK");
+    PROC();
     const int offset = disc.firstTrack - 1;
     return RANDOM(disc.lastTrack - offset, disc.currentTrack - offset) + offset;
 }
 
 void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
-    PROC("PLAYSTEP");
+    PROC();
     if (state.playMode == ModeScan) {
         SCANSTEP(drive, disc, tracks);
     } else if (state.playMode == ModeShuffle || state.playMode == ModeRepeat) {
@@ -98,7 +98,7 @@ void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState
 }
 
 bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
-    PROC("COMMITTRK");
+    PROC();
     if (!state.entryTime) return false;
     const bool noFurtherDigit = state.entryTrack * 10 > disc.lastTrack;
     if (!TOC(kEntryTimeoutMs, state.entryTime) && !noFurtherDigit) return false;

@@ -18,20 +18,20 @@ constexpr int kLowestTrack = 1;
 constexpr int kHighestTrack = 99;
 
 void SETBUTTONS(ButtonTable& buttons, int first, int last, int state) {
-    PROC("SETBUTTONS");
+    PROC();
     for (int index = first; index <= last; ++index) NEWETATBOU(buttons, index, state);
 }
 
 // The Lock button offers the opposite of the door's lock state.
 void LOCKFOLLOW(ButtonTable& buttons, const DriveState& drive) {
-    PROC("LOCKFOLLOW");
+    PROC();
     const bool offersUnlock = GETHKBOUTO(buttons, BtnLock) == "U";
     if (drive.doorLocked && !offersUnlock) NEWTXTBOUT(buttons, BtnLock, "U", "~nLock");
     if (!drive.doorLocked && offersUnlock) NEWTXTBOUT(buttons, BtnLock, "L", "~ock");
 }
 
 void NODRIVE(ButtonTable& buttons, const DriveState& drive, PlayerState& state) {
-    PROC("NODRIVE");
+    PROC();
     if (GETETATBOU(buttons, BtnTime) == Greyed) return;
     for (int index : {BtnTime, BtnMode, BtnLock, BtnEject}) NEWETATBOU(buttons, index, Greyed);
     state.status = drive.lastError == 1 ? StNoMscdex : StNoCdrom;
@@ -41,7 +41,7 @@ void NODRIVE(ButtonTable& buttons, const DriveState& drive, PlayerState& state) 
 // The disc's track table is in: show it playing, paused or stopped as the drive has it.
 void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
             PlayerState& state) {
-    PROC("LOADED");
+    PROC();
     SETBUTTONS(buttons, BtnPlay, BtnNext, Up);
     if (drive.busy) {
         state.status = StPlaying;
@@ -71,7 +71,7 @@ void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const Track
 // A disc behind a closed door that has no table yet: begin or continue the load attempt.
 void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
               PlayerState& state) {
-    PROC("LOADDISC");
+    PROC();
     if (state.status != StInit) {
         LOCKFOLLOW(buttons, drive);
         DISPLAYWAI();
@@ -91,7 +91,7 @@ void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
 }
 
 void DOOROPENED(ButtonTable& buttons, PlayerState& state) {
-    PROC("DOOROPENED");
+    PROC();
     CLEARDIGIT();
     SETBUTTONS(buttons, BtnPlay, BtnNext, Greyed);
     state.status = StOpen;
@@ -99,7 +99,7 @@ void DOOROPENED(ButtonTable& buttons, PlayerState& state) {
 
 // Playing, but the drive has stopped or the play has run into a data track.
 void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
-    PROC("PLAYENDED");
+    PROC();
     if (ISDATATRK(disc, tracks, disc.currentTrack)) {
         TICTAC(kDataTrackDelayMs);
         state.status = StDataTrack;
@@ -114,7 +114,7 @@ void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, P
 }
 
 bool PLAUSIBLE(const DiscInfo& disc) {
-    PROC("PLAUSIBLE");
+    PROC();
     return disc.firstTrack >= kLowestTrack && disc.lastTrack <= kHighestTrack &&
            disc.firstTrack <= disc.lastTrack;
 }
@@ -122,17 +122,17 @@ bool PLAUSIBLE(const DiscInfo& disc) {
 }  // namespace
 
 bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC("ISTRACK");
+    PROC();
     return track >= disc.firstTrack && track <= disc.lastTrack && TRACKAT(tracks, track) != nullptr;
 }
 
 bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC("ISDATATRK");
+    PROC();
     return ISTRACK(disc, tracks, track) && TRACKAT(tracks, track)->dataTrack;
 }
 
 bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector) {
-    PROC("CDPOSITION");
+    PROC();
     const int previous = disc.currentTrack;
     if (!CDAUQINFO(drive, disc, timeSelector)) return false;
     if (ISTRACK(disc, tracks, disc.currentTrack)) return true;
@@ -149,7 +149,7 @@ bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int
 
 void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
                PlayerState& state) {
-    PROC("GETSTATUS");
+    PROC();
     if (drive.driveNumber == -1) {
         NODRIVE(buttons, drive, state);
         return;
@@ -167,7 +167,7 @@ void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTab
 }
 
 bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
-    PROC("INIT_CD");
+    PROC();
     if (!CDDKINFO(drive, disc, state)) return false;
     // Track numbers index the table; a disc reporting none that fit is not loaded.
     if (!PLAUSIBLE(disc)) return false;
@@ -187,7 +187,7 @@ bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState&
 }
 
 void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start) {
-    PROC("PlayToEnd");
+    PROC();
     CDPLAY(drive, start, RBTOSIERRA(RBSUBSTR(start, disc.leadOut)));
 }
 

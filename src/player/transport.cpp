@@ -15,13 +15,13 @@ constexpr long kPressMs = 200;
 constexpr int kStepSeconds = 15;
 
 void PLAYFROM(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC("PLAYFROM");
+    PROC();
     if (const TrackEntry* entry = TRACKAT(tracks, track)) PlayToEnd(drive, disc, entry->start);
 }
 
 // A step taken while paused starts playback.
 void RESUMED(ButtonTable& buttons, PlayerState& state) {
-    PROC("RESUMED");
+    PROC();
     NEWETATBOU(buttons, BtnPause, Up);
     NEWETATBOU(buttons, BtnPlay, Down);
     state.status = StPlaying;
@@ -30,7 +30,7 @@ void RESUMED(ButtonTable& buttons, PlayerState& state) {
 // The disc position 15 seconds on or back from the time held in the record; false when it
 // lies before the start of the disc (a negative minute).
 bool STEPPED(DiscInfo& disc, bool forward) {
-    PROC("STEPPED");
+    PROC();
     if (forward) {
         disc.seconds += kStepSeconds;
         if (disc.seconds >= 60) {
@@ -50,13 +50,13 @@ bool STEPPED(DiscInfo& disc, bool forward) {
 // True when a play from the address would end before it began: the play runs to two
 // seconds before the lead-out.
 bool PASTEND(const DiscInfo& disc, RedBookAddress target) {
-    PROC("PASTEND");
+    PROC();
     return target >= disc.leadOut || RBTOSIERRA(RBSUBSTR(target, disc.leadOut)) <= 0;
 }
 
 void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state,
             bool forward) {
-    PROC("SEEKTO");
+    PROC();
     const bool inDisc = STEPPED(disc, forward);
     const TrackEntry* first = TRACKAT(tracks, disc.firstTrack);
     RedBookAddress target = inDisc ? TIMETORB(disc) : 0;
@@ -71,14 +71,14 @@ void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerS
 }
 
 int NEXTTRACK(const DiscInfo& disc, const TrackTable& tracks) {
-    PROC("NEXTTRACK");
+    PROC();
     int track = disc.currentTrack + 1;
     while (track <= disc.lastTrack && ISDATATRK(disc, tracks, track)) ++track;
     return track > disc.lastTrack ? disc.lastTrack : track;
 }
 
 int PREVTRACK(const DiscInfo& disc, const TrackTable& tracks) {
-    PROC("PREVTRACK");
+    PROC();
     int track = disc.currentTrack - 1;
     while (track >= disc.firstTrack && ISDATATRK(disc, tracks, track)) --track;
     return track < disc.firstTrack ? disc.firstTrack : track;
@@ -88,13 +88,13 @@ int PREVTRACK(const DiscInfo& disc, const TrackTable& tracks) {
 
 void REFRESH(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("REFRESH");
+    PROC();
     DISPACTION(buttons, drive, disc, tracks, state, mouse, GETETATBOU(buttons, BtnRewind));
 }
 
 void SEEKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse, bool forward) {
-    PROC("SEEKCMD");
+    PROC();
     const int button = forward ? BtnForward : BtnRewind;
     NEWETATBOU(buttons, button, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
@@ -111,7 +111,7 @@ void SEEKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 
 void TRACKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
               PlayerState& state, MouseState& mouse, bool next) {
-    PROC("TRACKCMD");
+    PROC();
     const int button = next ? BtnNext : BtnPrevious;
     NEWETATBOU(buttons, button, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
@@ -129,7 +129,7 @@ void TRACKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
 }
 
 void PAUSECMD(ButtonTable& buttons, DriveState& drive, PlayerState& state) {
-    PROC("PAUSECMD");
+    PROC();
     NEWETATBOU(buttons, BtnPause, Down);
     NEWETATBOU(buttons, BtnPlay, Up);
     state.status = StPause;
@@ -138,7 +138,7 @@ void PAUSECMD(ButtonTable& buttons, DriveState& drive, PlayerState& state) {
 
 void PLAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("PLAYCMD");
+    PROC();
     NEWETATBOU(buttons, BtnPlay, Down);
     if (state.status == StPause) {
         NEWETATBOU(buttons, BtnPause, Up);
@@ -155,7 +155,7 @@ void PLAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
 }
 
 void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state) {
-    PROC("STOPCMD");
+    PROC();
     NEWETATBOU(buttons, BtnStop, Down);
     NEWETATBOU(buttons, state.status == StPlaying ? BtnPlay : BtnPause, Up);
     state.status = StStop;
@@ -167,7 +167,7 @@ void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerStat
 }
 
 void DIGITCMD(const DiscInfo& disc, PlayerState& state, int digit) {
-    PROC("DIGITCMD");
+    PROC();
     if (state.entryTrack == 0) {
         if (digit > 0 && digit <= disc.lastTrack) {
             state.entryTrack = digit;

@@ -84,7 +84,7 @@ bool infoCommand(ButtonTable& windowButtons, const std::string& key, int& first,
 
 void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
-    PROC("MAKEMYINFO");
+    PROC();
     OPENFRAME("~Informations", " Info ", 35, savedArea, savedHelp, savedColour, mouse);
     windowButtons.clear();
     ADDBOUTON(windowButtons, 15, 16, 35, "C", "~ancel", Up, "N/W,R+/W,R+/W");
@@ -95,7 +95,7 @@ void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string&
 }
 
 int MAKETXT(int width, std::vector<std::string>& lines) {
-    PROC("MAKETXT");
+    PROC();
     lines.clear();
     for (const TextLine& line : kText) {
         lines.push_back(line.centred ? PADC(line.text, width) : PADR(line.text, width));
@@ -105,7 +105,7 @@ int MAKETXT(int width, std::vector<std::string>& lines) {
 
 void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int count, int first,
                 int total) {
-    PROC("DISPLAYTEX");
+    PROC();
     for (; first <= total && count > 0; ++row, ++first, --count) {
         OUTPOS(row, column);
         DEVOUT(lines.at(static_cast<std::size_t>(first - 1)));
@@ -114,7 +114,7 @@ void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int 
 
 void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
             PlayerState& state, MouseState& mouse) {
-    PROC("MYINFO");
+    PROC();
     ButtonTable windowButtons;
     std::string savedArea;
     std::string savedHelp;

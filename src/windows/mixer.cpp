@@ -100,7 +100,7 @@ bool mixerCommand(ButtonTable& windowButtons, const std::string& key) {
 
 void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
-    PROC("MAKEMYMIXE");
+    PROC();
     OPENFRAME("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour, mouse);
     SETCOLOR("G/N");
     OUTPOS(10, 20);
@@ -125,7 +125,7 @@ void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string&
 }
 
 void MAKEJAUGES(const MixerLevels& levels) {
-    PROC("MAKEJAUGES");
+    PROC();
     static const std::string cell = cp437("■");
     const int values[] = {levels.masterLeft, levels.masterRight, levels.cdLeft, levels.cdRight};
     for (int k = 1; k <= 4; ++k) {
@@ -144,7 +144,7 @@ void MAKEJAUGES(const MixerLevels& levels) {
 
 void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC("MYMIXER");
+    PROC();
     ButtonTable windowButtons;
     std::string savedArea;
     std::string savedHelp;

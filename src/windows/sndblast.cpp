@@ -56,18 +56,18 @@ void writeRegister(long port, int index, int value) {
 
 // The module's entry procedure; it has nothing to do.
 void SNDBLAST() {
-    PROC("SNDBLAST");
+    PROC();
 }
 
 bool ISSBINST(int& basePort) {
-    PROC("ISSBINST");
+    PROC();
     const int named = leadingNumber(portField(GETENV("BLASTER")));
     basePort = acceptedBasePort(named) ? named : 0;
     return basePort != 0;
 }
 
 MixerLevels GETSBVOL(int basePort) {
-    PROC("GETSBVOL");
+    PROC();
     const long port = mixerPort(basePort);
     MixerLevels levels;
     const int master = readRegister(port, kMasterRegister);
@@ -80,7 +80,7 @@ MixerLevels GETSBVOL(int basePort) {
 }
 
 void SETSBVOL(int basePort, const MixerLevels& levels) {
-    PROC("SETSBVOL");
+    PROC();
     const long port = mixerPort(basePort);
     writeRegister(port, kMasterRegister, levels.masterLeft * 16 + levels.masterRight);
     writeRegister(port, kCdRegister, levels.cdLeft * 16 + levels.cdRight);

@@ -12,7 +12,7 @@ namespace tondel {
 void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse) {
-    PROC("OPENFRAME");
+    PROC();
     savedHelp.clear();
     if (!mouse.present) {
         savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
@@ -30,7 +30,7 @@ void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
 
 void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
                 const std::string& savedColour, MouseState& mouse) {
-    PROC("CLOSEFRAME");
+    PROC();
     MSHIDE(mouse);
     RESTSCREEN(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, savedArea);
     if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
