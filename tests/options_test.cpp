@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/argument_text.h"
 #include "platform/error_report.h"
 #include "platform/options.h"
 #include "platform/trace.h"
@@ -83,6 +84,56 @@ TEST(Options, RejectedCommandLines) {
         EXPECT_EQ(options.error, c.error);
         EXPECT_EQ(options.error.find('\n'), std::string::npos);
     }
+}
+
+// What the user typed, as an error message shows it: text as typed, anything a terminal
+// could act on escaped, and no more than the first 48 bytes.
+TEST(ArgumentText, EscapesControlsAndBrokenUtf8AndShortensLongValues) {
+    struct Case {
+        std::string argument;
+        std::string shown;
+    };
+    const std::string tooLong(100'000, 'a');
+    const Case cases[] = {
+        {"short", "short"},
+        {"", ""},
+        {"\x1b]0;x\a", R"(\x1b]0;x\x07)"},
+        {std::string("a\0b", 3), R"(a\x00b)"},
+        {"\x7f\r\n\t", R"(\x7f\x0d\x0a\x09)"},
+        {R"(C:\x1b)", R"(C:\\x1b)"},  // a backslash cannot fake one
+        {"Ca\xc3\xa7\xc3\xa3o \xe2\x96\x88", "Ca\xc3\xa7\xc3\xa3o \xe2\x96\x88"},  // UTF-8 text
+        {"\xc2\x9b"
+         "31m",
+         R"(\xc2\x9b31m)"},  // C1 CSI, as UTF-8
+        {"\x9b"
+         "31m",
+         R"(\x9b31m)"},  // C1 CSI, as a raw byte
+        {"\xc0\xaf\xed\xa0\x80\xe2\x96", R"(\xc0\xaf\xed\xa0\x80\xe2\x96)"},  // broken UTF-8
+        {tooLong, std::string(48, 'a') + "..."},
+        {std::string(48, 'a'), std::string(48, 'a')},
+        {std::string(47, 'a') + "\xe2\x96\x88" + "b", std::string(47, 'a') + "\xe2\x96\x88..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::argumentText(c.argument), c.shown) << c.shown;
+    }
+}
+
+TEST(Options, ErrorsShowTheArgumentEscapedAndShortened) {
+    const std::string title = "\x1b]0;x\a";
+    const std::string longCdrom = "--cdrom=" + std::string(100'000, 'x');
+    const std::string longOption = "--" + std::string(100'000, 'x');
+    for (const auto& arguments :
+         {std::vector<std::string_view>{"--disc", title}, std::vector<std::string_view>{longCdrom},
+          std::vector<std::string_view>{title}, std::vector<std::string_view>{longOption}}) {
+        const Options options = parse(arguments);
+        ASSERT_EQ(options.action, Options::Action::Error);
+        EXPECT_LT(options.error.size(), 120u) << options.error;
+        for (char byte : options.error) {
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << options.error;
+        }
+    }
+    EXPECT_EQ(parse({"--disc", title}).error,
+              R"(unknown disc '\x1b]0;x\x07' (demo, data, mixed, enhanced, short or empty))");
 }
 
 TEST(Options, UsageNamesEveryOption) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/argument_text.h"
+
 namespace tondel::platform {
 namespace {
 
@@ -25,10 +27,11 @@ bool knownDisc(std::string_view value) {
     return false;
 }
 
-Options failure(std::string message) {
+// An error that names what was typed: `before`, the argument made safe to show, `after`.
+Options failure(std::string_view before, std::string_view argument, std::string_view after = "") {
     Options options;
     options.action = Options::Action::Error;
-    options.error = std::move(message);
+    options.error = std::string(before) + argumentText(argument) + std::string(after);
     return options;
 }
 
@@ -47,24 +50,23 @@ Options parseOptions(std::span<const std::string_view> arguments) {
         }
         const bool takesValue = name == "--cdrom" || name == "--disc";
         if (!takesValue && value) {
-            return failure("option " + std::string(name) + " takes no value");
+            return failure("option ", name, " takes no value");
         }
         if (takesValue && !value) {
             if (i + 1 >= arguments.size()) {
-                return failure("option " + std::string(name) + " needs a value");
+                return failure("option ", name, " needs a value");
             }
             value = arguments[++i];
         }
         if (name == "--cdrom") {
             const auto source = cdromSource(*value);
             if (!source) {
-                return failure("unknown CD-ROM source '" + std::string(*value) +
-                               "' (virtual, none or nodrive)");
+                return failure("unknown CD-ROM source '", *value, "' (virtual, none or nodrive)");
             }
             options.cdrom = *source;
         } else if (name == "--disc") {
             if (!knownDisc(*value)) {
-                return failure("unknown disc '" + std::string(*value) +
+                return failure("unknown disc '", *value,
                                "' (demo, data, mixed, enhanced, short or empty)");
             }
             options.disc = std::string(*value);
@@ -75,9 +77,9 @@ Options parseOptions(std::span<const std::string_view> arguments) {
         } else if (name == "--version") {
             version = true;
         } else if (name.starts_with("-")) {
-            return failure("unknown option " + std::string(name));
+            return failure("unknown option ", name);
         } else {
-            return failure("unexpected argument '" + std::string(name) + "'");
+            return failure("unexpected argument '", name, "'");
         }
     }
     if (help)
