@@ -3,6 +3,8 @@
 // that a message can neither drive the terminal nor flood it.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
