@@ -13,6 +13,9 @@
 
 namespace tondel::platform {
 
+inline constexpr int kOutputRate = 44100;  // frames a second
+inline constexpr int kOutputChannels = 2;  // left, right
+
 class SoundOutput {
   public:
     virtual ~SoundOutput() = default;

@@ -1,0 +1,85 @@
+// The PulseAudio back end (--audio pulse) through the simple API, which PipeWire desktops
+// serve too: blocking writes in the caller's thread, the delay from the server's latency.
+#include "platform/sound/sound_outputs.h"
+
+#ifdef TONDEL_HAVE_PULSE
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+namespace tondel::platform {
+namespace {
+
+// The server's buffer: short, so that a pause (silence written from then on) is heard soon.
+constexpr pa_usec_t kTargetLatencyUs = 60'000;
+
+class PulseOutput : public SoundOutput {
+  public:
+    ~PulseOutput() override { close(); }
+
+    bool open(std::string& error) override {
+        if (stream_ != nullptr) return true;
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kOutputRate, kOutputChannels};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        int code = 0;
+        stream_ = pa_simple_new(nullptr, "Tondel", PA_STREAM_PLAYBACK, nullptr, "CD audio", &spec,
+                                nullptr, &attr, &code);
+        if (stream_ == nullptr) {
+            error = std::string("cannot reach the sound server: ") + pa_strerror(code);
+            return false;
+        }
+        return true;
+    }
+
+    bool write(std::span<const std::int16_t> samples) override {
+        if (stream_ == nullptr) return false;
+        int code = 0;
+        if (pa_simple_write(stream_, samples.data(), samples.size_bytes(), &code) < 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    std::int64_t delayFrames() override {
+        if (stream_ == nullptr) return 0;
+        int code = 0;
+        const pa_usec_t latency = pa_simple_get_latency(stream_, &code);
+        if (latency == static_cast<pa_usec_t>(-1)) return 0;
+        return static_cast<std::int64_t>(latency * kOutputRate / 1'000'000);
+    }
+
+    void close() override {
+        if (stream_ == nullptr) return;
+        pa_simple_free(stream_);
+        stream_ = nullptr;
+    }
+
+    std::string_view name() const override { return "pulse"; }
+
+  private:
+    pa_simple* stream_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> makePulseOutput() {
+    return std::make_unique<PulseOutput>();
+}
+
+}  // namespace tondel::platform
+
+#else
+
+namespace tondel::platform {
+std::unique_ptr<SoundOutput> makePulseOutput() {
+    return nullptr;
+}
+}  // namespace tondel::platform
+
+#endif

@@ -1,0 +1,128 @@
+// What every sound output promises the audio thread, checked in real time on each back end:
+// writes block at the output's pace, the delay stays within its short buffer, written minus
+// delay (the heard position) moves with the wall clock, and the stream closes and reopens.
+// PulseAudio and ALSA (through its pulse device) run against a private server with a null
+// sink that the test starts itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sound/sound_outputs.h"
+#include "platform/sound/wav_file_output.h"
+#include "pulse_server.h"
+
+namespace tondel::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChunkFrames = 441;  // 10 ms, as the audio thread writes
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct BackEnd {
+    const char* label;
+    bool needsServer;
+    std::function<std::unique_ptr<SoundOutput>()> make;
+    std::string_view name;
+};
+
+void PrintTo(const BackEnd& backEnd, std::ostream* out) {
+    *out << backEnd.label;
+}
+
+std::string wavPath() {
+    return (std::filesystem::temp_directory_path() /
+            ("tondel-contract-" + std::to_string(::getpid()) + ".wav"))
+        .string();
+}
+
+class SoundOutputContract : public ::testing::TestWithParam<BackEnd> {
+  protected:
+    void SetUp() override {
+        if (GetParam().needsServer) {
+            server_ = std::make_unique<testing::PulseServer>();
+            if (!server_->available()) GTEST_SKIP() << server_->why();
+        }
+        output_ = GetParam().make();
+        if (!output_) GTEST_SKIP() << GetParam().label << " is not built in (its -dev package)";
+    }
+    void TearDown() override {
+        output_.reset();
+        std::filesystem::remove(wavPath());
+    }
+
+    // Writes `seconds` of a quiet tone in 10 ms chunks.
+    bool play(double seconds) {
+        std::vector<std::int16_t> chunk(kChunkFrames * 2);
+        const int chunks = static_cast<int>(seconds * 100);
+        for (int c = 0; c < chunks; ++c) {
+            for (int i = 0; i < kChunkFrames; ++i) {
+                const auto s = static_cast<std::int16_t>(
+                    2000 *
+                    std::sin(2 * M_PI * 440 * static_cast<double>(written_ + i) / kOutputRate));
+                chunk[2 * i] = chunk[2 * i + 1] = s;
+            }
+            if (!output_->write(chunk)) return false;
+            written_ += kChunkFrames;
+        }
+        return true;
+    }
+    double heardSeconds() {
+        return static_cast<double>(written_ - output_->delayFrames()) / kOutputRate;
+    }
+
+    std::unique_ptr<testing::PulseServer> server_;
+    std::unique_ptr<SoundOutput> output_;
+    std::int64_t written_ = 0;
+};
+
+TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
+    std::string error;
+    ASSERT_TRUE(output_->open(error)) << error;
+    EXPECT_EQ(output_->name(), GetParam().name);
+
+    // A fresh stream on a sleeping sink may start late, so the pace is measured once it runs.
+    ASSERT_TRUE(play(0.5));
+    const auto start = Clock::now();
+    const double heardAtStart = heardSeconds();
+    ASSERT_TRUE(play(3.0));
+    const double elapsed = secondsSince(start);
+    const double heard = heardSeconds() - heardAtStart;
+    const double delay = static_cast<double>(output_->delayFrames()) / kOutputRate;
+
+    EXPECT_GE(elapsed, 2.85) << "3 s of sound were taken faster than real time";
+    EXPECT_LT(elapsed, 3.5);
+    EXPECT_NEAR(heard, elapsed, 0.03) << "written minus delay does not follow the clock";
+    EXPECT_GE(delay, 0.0);
+    EXPECT_LE(delay, 0.2) << "the buffer is too long for a pause to be heard soon";
+
+    output_->close();
+    EXPECT_FALSE(play(0.01)) << "a closed stream took samples";
+    ASSERT_TRUE(output_->open(error)) << error;
+    written_ = 0;
+    EXPECT_TRUE(play(0.3));
+    output_->close();
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    BackEnds, SoundOutputContract,
+    ::testing::Values(
+        BackEnd{"file", false, [] { return makeWavFileOutput(wavPath()); }, "file"},
+        BackEnd{"none", false, [] { return makeNoOutput(); }, "none"},
+        BackEnd{"pulse", true, [] { return makePulseOutput(); }, "pulse"},
+        BackEnd{"alsa", true, [] { return makeAlsaOutput("pulse"); }, "alsa"}),
+    [](const auto& param) { return std::string(param.param.label); });
+// clang-format on
+
+}  // namespace
+}  // namespace tondel::platform
