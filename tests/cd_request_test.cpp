@@ -2,6 +2,8 @@
 // and control block as they lie in memory, and what a failed request leaves behind.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "cd/cd.h"
 #include "cd_recording_drive.h"
 
@@ -132,6 +134,39 @@ TEST(CdRequest, FailureStoresLowFourBitsAndLeavesTheRest) {
     EXPECT_TRUE(CDAUSTATUS(drive));
     EXPECT_FALSE(drive.paused);
     EXPECT_EQ(drive.lastError, 2);
+}
+
+// A size beyond the record's buffer is an internal error before anything is copied: no
+// byte goes to memory past the record, and no request reaches the drive.
+TEST(CdRequest, SizesBeyondTheRecordsBuffersAreRefused) {
+    for (std::size_t size : {std::size_t{0}, kControlBlockMax + 1, std::size_t{4096}}) {
+        EXPECT_THROW(NEWBLOCK(6, size), std::length_error) << size;
+    }
+    EXPECT_EQ(NEWBLOCK(12, kControlBlockMax).size, kControlBlockMax);
+
+    struct Case {
+        std::size_t headerSize;
+        std::size_t blockSize;  // 0: no control block
+    };
+    const Case cases[] = {
+        {kIoctlRequestSize + 1, 0}, {4096, 0},
+        {kHeaderSize - 1, 0},       {kHeaderSize, kControlBlockMax + 1},
+        {kHeaderSize, 0x10000},
+    };
+    for (const Case& c : cases) {
+        RecordingDrive fake;
+        CdMachine cd(&fake);
+        DriveState drive{4};
+        RequestHeader header = NEWREQUEST(CmdStopAudio);
+        header.size = c.headerSize;
+        ControlBlock block = NEWBLOCK(6, 5);
+        block.size = c.blockSize;
+        EXPECT_THROW(SendDeviceRequest(drive, header, c.blockSize > 0 ? &block : nullptr),
+                     std::length_error)
+            << c.headerSize << " " << c.blockSize;
+        EXPECT_TRUE(cd.tap.sent.empty());
+        EXPECT_TRUE(fake.calls.empty());
+    }
 }
 
 }  // namespace

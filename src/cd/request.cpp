@@ -2,6 +2,8 @@
 // (interrupt 2Fh functions 1500h and 150Bh) and device requests (function 1510h) in the
 // device driver request format, built afresh in the program's transfer area for each call.
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "cd/cd.h"
 #include "platform/machine/machine.h"
@@ -46,6 +48,15 @@ void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress ad
     header.size = kIoctlRequestSize;  // starting sector and volume ID stay 0
 }
 
+// Sizes come from the program's own callers; one past its buffer is an internal error,
+// never a copy past the end of the record.
+void checkSize(const char* what, std::size_t size, std::size_t least, std::size_t most) {
+    if (size < least || size > most) {
+        throw std::length_error(std::string(what) + " of " + std::to_string(size) + " bytes (" +
+                                std::to_string(least) + " to " + std::to_string(most) + ")");
+    }
+}
+
 RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
     PROC();
     RegisterBlock registers;
@@ -85,6 +96,7 @@ RequestHeader NEWREQUEST(std::uint8_t command) {
 
 ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
     PROC();
+    checkSize("control block", size, 1, kControlBlockMax);
     ControlBlock block;
     block.bytes[0] = code;
     block.size = size;
@@ -99,7 +111,9 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
     const FarAddress blockAt{area.segment, static_cast<std::uint16_t>(area.offset + kBlockOffset)};
     const FarAddress statusAt{headerAt.segment,
                               static_cast<std::uint16_t>(headerAt.offset + kStatusAt)};
+    checkSize("request header", header.size, kHeaderSize, header.bytes.size());
     if (block != nullptr) {
+        checkSize("control block", block->size, 1, block->bytes.size());
         IOCTLFIELDS(header, *block, blockAt);
         POKEBYTES(blockAt, std::span(block->bytes.data(), block->size));
     }
