@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/console/terminal/terminal_front_end.h"
+#include "pty.h"
 #include "terminal_events.h"
 
 namespace tondel {
@@ -24,57 +25,9 @@ using platform::InputEvent;
 using platform::monotonicClockMs;
 using platform::TerminalFrontEnd;
 
-class Pty {
-  public:
-    Pty(int rows, int columns) {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(::grantpt(master), 0);
-        EXPECT_EQ(::unlockpt(master), 0);
-        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave, 0);
-        resize(rows, columns);
-    }
-    ~Pty() {
-        ::close(slave);
-        ::close(master);
-    }
-    void resize(int rows, int columns) const {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        ::ioctl(master, TIOCSWINSZ, &size);
-    }
-    // Everything the front end wrote so far.
-    std::string output() const {
-        std::string text;
-        char buffer[8192];
-        pollfd fd{master, POLLIN, 0};
-        while (::poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN) != 0) {
-            const ssize_t got = ::read(master, buffer, sizeof buffer);
-            if (got <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-    void type(const std::string& bytes) const {
-        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    termios mode() const {
-        termios t{};
-        ::tcgetattr(slave, &t);
-        return t;
-    }
-    int master = -1;
-    int slave = -1;
-};
-
-bool sameMode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN];
-}
-
 using testing::describeEvents;
+using testing::Pty;
+using testing::sameMode;
 
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
     Pty pty(30, 100);

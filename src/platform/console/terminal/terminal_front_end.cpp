@@ -74,7 +74,7 @@ TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse)
     rows_ = screenRowsFor(size_.rows);
     updateSize();
     if (!applyMode()) fail("cannot set the terminal's mode");  // before anything is changed
-    installTerminalSignals(in_, saved_, leaveSequence());
+    installTerminalSignals(in_, out_, saved_, leaveSequence());
     take();
 }
 
@@ -112,6 +112,22 @@ void TerminalFrontEnd::take() {
     renderer_.invalidate();
     taken_ = true;
     markTerminalTaken(true);
+}
+
+bool TerminalFrontEnd::inForeground() const {
+    return ::tcgetpgrp(in_) == ::getpgrp();
+}
+
+// Continued as a background job, we may not touch the terminal: we stop as such a job does,
+// and take the terminal when continued in the foreground.
+void TerminalFrontEnd::takeInForeground() {
+    if (!inForeground()) suspendForTerminal();
+    if (inForeground()) {
+        take();
+    } else if (taken_) {
+        markTerminalTaken(false);  // someone else has the terminal now
+        taken_ = false;
+    }
 }
 
 void TerminalFrontEnd::release() {
@@ -200,14 +216,15 @@ std::vector<InputEvent> TerminalFrontEnd::readInput() {
 void TerminalFrontEnd::handleSignals(const Screen& screen) {
     const int pending = takePendingSignals();
     if (pending == 0) return;
-    if ((pending & kSuspend) != 0 && taken_) {
-        release();
+    if ((pending & kSuspend) != 0) {
+        // Stopped by a key or by someone else: the terminal goes back while we are stopped.
+        if (inForeground()) release();
         suspendProcess();
         takePendingSignals();  // the SIGCONT that woke us is handled here
-        take();
-    } else if ((pending & kContinued) != 0 && taken_) {
+        takeInForeground();
+    } else if ((pending & kContinued) != 0) {
         // Stopped by someone else: the shell may have changed the terminal meanwhile.
-        take();
+        takeInForeground();
     }
     const TerminalSize before = size_;
     updateSize();

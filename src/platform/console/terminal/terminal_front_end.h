@@ -45,6 +45,8 @@ class TerminalFrontEnd : public FrontEnd {
   private:
     void take();
     void release();
+    bool inForeground() const;
+    void takeInForeground();
     bool applyMode();
     void updateSize();
     void handleSignals(const Screen& screen);

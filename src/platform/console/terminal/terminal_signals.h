@@ -1,11 +1,12 @@
-// The signals a terminal program must answer (POSIX): termination and crash signals give
-// the terminal back from inside the handler with async-signal-safe calls only, then end
-// the process by the same signal; window changes, stop and continue only wake the main
-// loop through a self-pipe, which does the work.
+// The signals a terminal program must answer (POSIX): every signal whose default action ends
+// the process gives the terminal back from inside the handler with async-signal-safe calls
+// only, then ends the process by the same signal; window changes, the stop signals and
+// continue only wake the main loop through a self-pipe, which does the work.
 #pragma once
 
 #include "platform/internal.h"
 
+#include <span>
 #include <string_view>
 
 #include <termios.h>
@@ -14,14 +15,19 @@ namespace tondel::platform {
 
 enum PendingSignal {
     kResized = 1,    // SIGWINCH
-    kSuspend = 2,    // SIGTSTP
+    kSuspend = 2,    // SIGTSTP, SIGTTIN or SIGTTOU
     kContinued = 4,  // SIGCONT
 };
 
+// The signals handled as fatal: those whose default action ends the process and that can
+// be caught (SIGKILL cannot).
+std::span<const int> fatalSignals();
+
 // Installs the handlers. While the terminal is marked taken, a fatal signal writes
-// `restore` to fd and puts back `saved` before the process ends.
-void installTerminalSignals(int fd, const termios& saved, std::string_view restore);
-// Puts back the default handlers.
+// `restore` to outFd and puts back `saved` on inFd before the process ends. A signal that
+// was ignored when the handlers were installed stays ignored (nohup, a background job).
+void installTerminalSignals(int inFd, int outFd, const termios& saved, std::string_view restore);
+// Puts back the handlers found at installation.
 void uninstallTerminalSignals();
 void markTerminalTaken(bool taken);
 
@@ -30,7 +36,11 @@ int signalWakeFd();
 // The PendingSignal bits that arrived since the last call; empties the pipe.
 int takePendingSignals();
 
-// Stops the process the way SIGTSTP's default action does; returns once continued.
+// Stops the process by the stop signal that last asked for it (SIGTSTP when none did), with
+// that signal's default action; returns once continued. In an orphaned process group the
+// system discards the stop, and this returns at once.
 void suspendProcess();
+// Stops the process as a background job that touched its terminal (SIGTTOU).
+void suspendForTerminal();
 
 }  // namespace tondel::platform
