@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
@@ -162,6 +163,42 @@ TEST(WindowsScenario, WhileTheMixerIsOpenTheTrayMovedAtTheDriveIsFollowed) {
     EXPECT_EQ(statuses.front(), " Playing  ");
     EXPECT_EQ(statuses[1], "   Open   ");
     EXPECT_EQ(statuses.back(), "   Stop   ");  // the disc read again after the spin-up
+}
+
+// A double-click on the button that opens a window: both clicks were made on the main
+// panel, before the window's loop started, so the second must not act on the window's
+// button that now lies under the pointer (the mixer's side selector, Info's Cancel).
+TEST(WindowsScenario, ADoubleClickOnAWindowsButtonOpensItUntouched) {
+    struct Case {
+        int button;
+        const char* close;
+        int titleColumn;
+        const char* title;
+    };
+    for (const Case& c :
+         {Case{BtnMixer, "O", 33, " SB mixer "}, Case{BtnInfo, "C", 35, " Info "}}) {
+        WindowRig rig(shortDisc());
+        prepare(rig, "");
+        const ButtonRecord& record = rig.records.buttons.at(static_cast<std::size_t>(c.button) - 1);
+        const int row = record.geometry.top + 1;
+        const int column = record.geometry.left + 1 + record.geometry.innerWidth / 2;
+        const std::int64_t t0 = rig.now();
+        rig.watch.limit(t0 + 10'000);
+        rig.frontEnd.click(row, column, t0);
+        rig.frontEnd.click(row, column, t0 + 120);
+        rig.watch.at(t0 + 2000, [&] {
+            EXPECT_EQ(screenText(9, c.titleColumn, static_cast<int>(std::string(c.title).size())),
+                      c.title)
+                << c.title << ": the window is open";
+            if (c.button == BtnMixer) {
+                EXPECT_NE(screenText(16, 16, 46).find("L+R"), std::string::npos)
+                    << "the side selector has not moved";
+            }
+        });
+        rig.frontEnd.keys(c.close, t0 + 3000);
+        rig.runUntil([&] { return rig.now() > t0 + 3500; }, 10'000);
+        EXPECT_EQ(rig.watch.pending(), 0) << c.title;
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ constexpr std::uint16_t kShow = 0x0001;
 constexpr std::uint16_t kHide = 0x0002;
 constexpr std::uint16_t kGetState = 0x0003;
 constexpr std::uint16_t kLeftButton = 0x0001;
-constexpr int kUnitShift = 3;  // 8 driver units per text cell
+constexpr int kUnitShift = 3;         // 8 driver units per text cell
+constexpr int kMostFlushReads = 100;  // more than the driver ever keeps waiting
 
 RegisterBlock callDriver(std::uint16_t function) {
     RegisterBlock registers;
@@ -50,6 +51,24 @@ void MSGETSTATE(MouseState& mouse) {
     mouse.column = reply.cx >> kUnitShift;
     mouse.row = reply.dx >> kUnitShift;
     mouse.leftDown = (reply.bx & kLeftButton) != 0;
+}
+
+// Reads the driver's state until two reads in a row agree. The driver keeps only reports
+// that change the buttons, so two equal reads mean that nothing more is waiting: presses
+// and releases made before now are used up, and a button still held is no fresh press.
+void MSFLUSH(MouseState& mouse) {
+    PROC();
+    if (!mouse.present) return;
+    RegisterBlock last = callDriver(kGetState);
+    for (int read = 0; read < kMostFlushReads; ++read) {
+        const RegisterBlock next = callDriver(kGetState);
+        if (next.bx == last.bx && next.cx == last.cx && next.dx == last.dx) break;
+        last = next;
+    }
+    mouse.column = last.cx >> kUnitShift;
+    mouse.row = last.dx >> kUnitShift;
+    mouse.leftDown = (last.bx & kLeftButton) != 0;
+    mouse.previousDown = *mouse.leftDown;
 }
 
 }  // namespace tondel
