@@ -1,8 +1,12 @@
 // The built-in discs' tables of contents: track starts as absolute minute:second:frame
-// addresses (every audio track after the first has a 2-second pregap before its start).
+// addresses (every audio track after the first has a 2-second pregap before its start);
+// their audio is synthesized tones.
 #include "platform/cdrom/builtin_discs.h"
 
 #include <array>
+#include <memory>
+
+#include "platform/cdrom/tone_audio.h"
 
 namespace tondel::platform {
 namespace {
@@ -71,6 +75,7 @@ std::optional<Disc> builtInDisc(std::string_view name) {
         for (const TrackRow& track : row.tracks)
             disc.tracks.push_back({frameOf(track), track.data});
         disc.leadOut = frameOf(row.leadOut);
+        disc.audio = std::make_shared<ToneAudio>(disc);
         return disc;
     }
     return std::nullopt;
