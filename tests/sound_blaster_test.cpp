@@ -131,7 +131,7 @@ TEST(SoundBlaster, LevelsRoundTripThroughTheMixerChip) {
     platform::MixerChip chip(0x260);
     chip.attach(rig.machine);
 
-    EXPECT_EQ(GETSBVOL(260).masterLeft, 12);  // the chip's power-on levels
+    EXPECT_EQ(GETSBVOL(260).masterLeft, 15);  // the chip's power-on levels
     SETSBVOL(260, MixerLevels{1, 2, 13, 14});
     const MixerLevels back = GETSBVOL(260);
 

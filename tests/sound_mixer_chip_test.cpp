@@ -28,9 +28,9 @@ class SoundMixerChip : public ::testing::Test {
     MixerChip chip{0x220};
 };
 
-TEST_F(SoundMixerChip, StartsWithMasterAndCdAtLevelTwelve) {
-    EXPECT_EQ(readRegister(0x22), 0xCC);
-    EXPECT_EQ(readRegister(0x28), 0xCC);
+TEST_F(SoundMixerChip, StartsWithMasterAndCdAtLevelFifteen) {
+    EXPECT_EQ(readRegister(0x22), 0xFF);
+    EXPECT_EQ(readRegister(0x28), 0xFF);
     EXPECT_EQ(readRegister(0x30), 0x00);
 }
 
@@ -55,7 +55,7 @@ TEST_F(SoundMixerChip, DataPortReadsTheSelectedRegisterUntilAnotherIsSelected) {
     EXPECT_EQ(machine.in(0x225), 0x3C);
     machine.out(0x225, 0x44);
     EXPECT_EQ(chip.reg(0x28), 0x44);
-    EXPECT_EQ(chip.reg(0x22), 0xCC);
+    EXPECT_EQ(chip.reg(0x22), 0xFF);
 }
 
 TEST_F(SoundMixerChip, OccupiesOnlyItsTwoPorts) {
@@ -64,14 +64,14 @@ TEST_F(SoundMixerChip, OccupiesOnlyItsTwoPorts) {
         machine.out(port, 0x22);
         EXPECT_EQ(machine.in(port), 0xFF) << std::hex << port;
     }
-    EXPECT_EQ(readRegister(0x22), 0xCC);
+    EXPECT_EQ(readRegister(0x22), 0xFF);
 
     MixerChip other(0x280);
     other.attach(machine);
     machine.out(0x284, 0x22);
     machine.out(0x285, 0x00);
     EXPECT_EQ(other.reg(0x22), 0x00);
-    EXPECT_EQ(chip.reg(0x22), 0xCC);
+    EXPECT_EQ(chip.reg(0x22), 0xFF);
     machine.detachPorts(&other);
 }
 

@@ -246,6 +246,7 @@ TEST(WindowsMixer, GaugesShowLevelsAsLitCellsAndRoundedPercentages) {
 
 TEST(WindowsMixer, WithoutAMouseTheHelpLineNamesTheWindowAndOkPutsEverythingBack) {
     WindowRig rig(withBlaster(false));
+    rig.mixer->setReg(0x22, 0xCC);  // below the top, so that raising shows
     settle(rig);
     const std::string lastRow = SAVESCREEN(24, 0, 24, 79);
     const std::string area = SAVESCREEN(9, 16, 17, 61);

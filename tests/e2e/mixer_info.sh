@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End to end in tmux: the mixer window opened with "B", raised with the Right key and a
-# click on its raise button, closed with Ok; the Info window opened with a click and
+# End to end in tmux: the mixer window opened with "B", lowered with the Left key and a
+# click on its lower button, closed with Ok; the Info window opened with a click and
 # scrolled with the arrow keys. Clicks are SGR 1006 mouse reports written into the pane.
 # Usage: mixer_info.sh path/to/tondel
 set -euo pipefail
@@ -24,28 +24,28 @@ expect_at 3 34 " Tondel ! "
 expect_at 16 40 "SB mixer"
 expect_at 5 51 "   Stop   "
 
-# The mixer: Master and L+R selected, the card at its power-on levels (12 of 15).
+# The mixer: Master and L+R selected, the card at its power-on levels (15 of 15).
 tm send-keys -t e2e b
 expect_at 9 33 " SB mixer "
-expect_at 10 20 "Master    Left   ■■■■■■■■■■■■■■■   80%"
-expect_at 11 29 "Right   ■■■■■■■■■■■■■■■   80%"
+expect_at 10 20 "Master    Left   ■■■■■■■■■■■■■■■  100%"
+expect_at 11 29 "Right   ■■■■■■■■■■■■■■■  100%"
 expect_at 16 33 " Master "
 expect_at 16 43 "  L+R  "
-tm send-keys -t e2e Right
-expect_at 10 54 " 87%"
-expect_at 11 54 " 87%"
-expect_at 12 54 " 80%"
-click 16 59
+tm send-keys -t e2e Left
 expect_at 10 54 " 93%"
 expect_at 11 54 " 93%"
-expect_at 13 54 " 80%"
+expect_at 12 54 "100%"
+click 16 54
+expect_at 10 54 " 87%"
+expect_at 11 54 " 87%"
+expect_at 13 54 "100%"
 click 16 22
 expect_panel
 expect_at 16 40 "SB mixer"
 
 # Opened again, the window shows the levels left on the card.
 tm send-keys -t e2e B
-expect_at 10 54 " 93%"
+expect_at 10 54 " 87%"
 tm send-keys -t e2e o
 expect_panel
 

@@ -2,6 +2,8 @@
 // capture of the output shows which track and which position is playing.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>

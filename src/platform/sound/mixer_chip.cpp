@@ -15,8 +15,9 @@ constexpr std::uint16_t kIndexOffset = 4;
 constexpr std::uint16_t kDataOffset = 5;
 constexpr std::uint8_t kMasterRegister = 0x22;
 constexpr std::uint8_t kCdRegister = 0x28;
-// Both levels at 12 of 15, the level a card comes up with.
-constexpr std::uint8_t kPowerOnLevels = 0xCC;
+// Both levels at 15 of 15: the drive's sound passes unchanged until the user lowers a
+// level, and the sound server's own volume stays the main control.
+constexpr std::uint8_t kPowerOnLevels = 0xFF;
 constexpr int kTopLevel = 15;
 constexpr double kDecibelsPerStep = 4.0;
 
@@ -31,8 +32,20 @@ void MixerChip::attach(Machine& machine) {
     machine.attachPorts(static_cast<std::uint16_t>(base_ + kIndexOffset), 2, this);
 }
 
+std::uint8_t MixerChip::reg(std::uint8_t index) const {
+    return registers_[index].load(std::memory_order_relaxed);
+}
+
+void MixerChip::setReg(std::uint8_t index, std::uint8_t value) {
+    registers_[index].store(value, std::memory_order_relaxed);
+}
+
+VolumeRegisters MixerChip::volume() const {
+    return {reg(kMasterRegister), reg(kCdRegister)};
+}
+
 std::uint8_t MixerChip::readPort(std::uint16_t port) {
-    if (port == base_ + kDataOffset) return registers_[index_];
+    if (port == base_ + kDataOffset) return reg(index_);
     return index_;
 }
 
@@ -40,7 +53,7 @@ void MixerChip::writePort(std::uint16_t port, std::uint8_t value) {
     if (port == base_ + kIndexOffset) {
         index_ = value;
     } else if (port == base_ + kDataOffset) {
-        registers_[index_] = value;
+        setReg(index_, value);
     }
 }
 
