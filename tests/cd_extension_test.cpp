@@ -179,23 +179,22 @@ TEST_F(CdExtensionRequests, NeverTouchesMemoryOutsideTheArenaOrItsSegment) {
 
 TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
     struct Case {
-        platform::CdromSource source;
+        const char* source;
         bool installed;
         std::uint16_t checkAx;
         bool requestServed;
     };
     const Case cases[] = {
-        {platform::CdromSource::Virtual, true, 0xFFFF, true},
-        {platform::CdromSource::NoDrive, true, 0, false},
-        {platform::CdromSource::None, false, 0, false},
+        {"virtual", true, 0xFFFF, true},
+        {"nodrive", true, 0, false},
+        {"none", false, 0, false},
     };
     for (const Case& c : cases) {
         std::string error;
-        auto cdrom = platform::Cdrom::create(
-            c.source, "demo", [] { return 0; }, error);
+        auto cdrom = platform::makeCdrom(c.source, {"demo", [] { return 0; }}, error);
         ASSERT_NE(cdrom, nullptr) << error;
         EXPECT_EQ(cdrom->extension() != nullptr, c.installed);
-        EXPECT_EQ(cdrom->virtualDrive() != nullptr, c.source == platform::CdromSource::Virtual);
+        EXPECT_EQ(cdrom->drive() != nullptr, c.checkAx != 0);
         if (!c.installed) continue;
         platform::Machine machine;
         RegisterBlock r;
@@ -228,14 +227,11 @@ TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
 
 TEST(CdExtension, UnknownDiscNameIsAnError) {
     std::string error;
-    EXPECT_EQ(platform::Cdrom::create(
-                  platform::CdromSource::Virtual, "blank", [] { return 0; }, error),
-              nullptr);
+    EXPECT_EQ(platform::makeCdrom("virtual", {"blank", [] { return 0; }}, error), nullptr);
     EXPECT_EQ(error, "unknown disc 'blank'");
-    auto empty = platform::Cdrom::create(
-        platform::CdromSource::Virtual, "empty", [] { return 0; }, error);
+    auto empty = platform::makeCdrom("virtual", {"empty", [] { return 0; }}, error);
     ASSERT_NE(empty, nullptr);
-    EXPECT_FALSE(empty->virtualDrive()->hasDisc());
+    EXPECT_FALSE(empty->frontPanel()->status().disc);
 }
 
 // The built-in discs read through the program's own queries, track by track.
@@ -259,9 +255,8 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
     for (const Case& c : cases) {
         std::int64_t nowMs = 0;
         std::string error;
-        auto cdrom = platform::Cdrom::create(
-            platform::CdromSource::Virtual, c.disc, [&] { return nowMs; }, error);
-        testing::CdMachine cd(cdrom->virtualDrive());
+        auto cdrom = platform::makeCdrom("virtual", {c.disc, [&] { return nowMs; }}, error);
+        testing::CdMachine cd(cdrom->drive());
         DriveState drive;
         ASSERT_TRUE(MSCDEXTEST(drive));
         DiscInfo disc;
@@ -282,9 +277,8 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
 
 TEST(CdExtension, DataDiscIsOneTrackToTheLeadOutAt52Minutes) {
     std::string error;
-    auto cdrom = platform::Cdrom::create(
-        platform::CdromSource::Virtual, "data", [] { return 0; }, error);
-    testing::CdMachine cd(cdrom->virtualDrive());
+    auto cdrom = platform::makeCdrom("virtual", {"data", [] { return 0; }}, error);
+    testing::CdMachine cd(cdrom->drive());
     DriveState drive{4};
     DiscInfo disc;
     PlayerState state;
@@ -293,9 +287,9 @@ TEST(CdExtension, DataDiscIsOneTrackToTheLeadOutAt52Minutes) {
     TrackEntry entry;
     ASSERT_TRUE(CDTKINFO(drive, 1, entry));
     EXPECT_TRUE(entry.dataTrack);
-    const platform::Disc* held = cdrom->virtualDrive()->disc();
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->leadOut, platform::msfFrames(52, 30, 0));
+    platform::DiskInfo held;
+    ASSERT_EQ(cdrom->drive()->diskInfo(held), platform::DeviceError::None);
+    EXPECT_EQ(held.leadOut, platform::redBookAddress(platform::msfFrames(52, 30, 0)));
 }
 
 }  // namespace

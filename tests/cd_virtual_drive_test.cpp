@@ -6,6 +6,7 @@
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/disc.h"
 #include "platform/cdrom/virtual_drive.h"
+#include "platform/cdrom/virtual_drive_panel.h"
 
 namespace tondel::platform {
 namespace {
@@ -215,30 +216,58 @@ TEST_F(CdVirtualDrive, LockedDoorKeepsTheTrayShutAndThePlayGoing) {
 }
 
 TEST_F(CdVirtualDrive, FrontPanelInsertAndRemoveNeedAnOpenTray) {
-    EXPECT_FALSE(drive->remove());
-    EXPECT_FALSE(drive->insert("demo"));
-    ASSERT_EQ(drive->eject(), DeviceError::None);
-    EXPECT_FALSE(drive->insert("demo"));  // the tray holds the short disc
-    EXPECT_TRUE(drive->remove());
-    EXPECT_FALSE(drive->remove());
+    VirtualDrivePanel panel(*drive);
+    EXPECT_EQ(panel.remove().reason, "the tray is closed");
+    EXPECT_EQ(panel.insert("demo").reason, "the tray is closed");
+    ASSERT_TRUE(panel.eject());
+    EXPECT_EQ(panel.insert("demo").reason, "the tray already holds a disc");
+    EXPECT_TRUE(panel.remove());
+    EXPECT_EQ(panel.remove().reason, "the tray is empty");
     EXPECT_NE(drive->deviceStatus() & kStatusNoDisc, 0u);
-    EXPECT_FALSE(drive->insert("bogus"));
-    EXPECT_FALSE(drive->insert("empty"));
+    EXPECT_EQ(panel.insert("bogus").reason, "unknown disc 'bogus'");
+    EXPECT_FALSE(panel.insert("empty"));
+    EXPECT_FALSE(panel.status().disc);
 
     // Closed and empty: the drive answers its status, nothing else.
-    ASSERT_EQ(drive->closeTray(), DeviceError::None);
+    ASSERT_TRUE(panel.close());
     nowMs = 10000;
     EXPECT_EQ(drive->deviceStatus() & (kStatusDoorOpen | kStatusNoDisc), kStatusNoDisc);
     QChannelInfo info;
     EXPECT_EQ(drive->qChannel(info), DeviceError::NotReady);
 
-    ASSERT_EQ(drive->eject(), DeviceError::None);
-    ASSERT_TRUE(drive->insert("demo"));
-    ASSERT_EQ(drive->closeTray(), DeviceError::None);
+    ASSERT_TRUE(panel.eject());
+    ASSERT_TRUE(panel.insert("demo"));
+    ASSERT_TRUE(panel.close());
+    EXPECT_FALSE(panel.status().ready);  // spinning up
     nowMs = 10000 + VirtualDrive::kSpinUpMs;
     DiskInfo disk;
     ASSERT_EQ(drive->diskInfo(disk), DeviceError::None);
     EXPECT_EQ(disk.highestTrack, 12);
+    const PanelStatus status = panel.status();
+    EXPECT_TRUE(status.ready);
+    EXPECT_EQ(status.disc, "demo");
+}
+
+TEST_F(CdVirtualDrive, FrontPanelEjectIsRefusedWhileLockedAndShowsThePlay) {
+    VirtualDrivePanel panel(*drive);
+    ASSERT_EQ(drive->play(f(0, 22, 0), 750), DeviceError::None);
+    ASSERT_EQ(drive->lockDoor(true), DeviceError::None);
+    nowMs = 2000;
+    const PanelResult refused = panel.eject();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason, "the door is locked");
+    PanelStatus status = panel.status();
+    EXPECT_TRUE(status.locked);
+    EXPECT_FALSE(status.trayOpen);
+    EXPECT_EQ(status.audio, AudioMode::Playing);
+    EXPECT_EQ(status.position, f(0, 24, 0));
+
+    ASSERT_EQ(drive->lockDoor(false), DeviceError::None);
+    ASSERT_TRUE(panel.eject());
+    status = panel.status();
+    EXPECT_TRUE(status.trayOpen);
+    EXPECT_EQ(status.audio, AudioMode::Idle);
+    EXPECT_EQ(status.position, f(0, 24, 0));
 }
 
 TEST_F(CdVirtualDrive, TrackInfoOutsideTheDiscFails) {

@@ -13,7 +13,6 @@
 namespace tondel {
 namespace {
 
-using platform::CdromSource;
 using platform::Options;
 
 Options parse(std::vector<std::string_view> arguments) {
@@ -24,30 +23,22 @@ TEST(Options, AcceptedCommandLines) {
     struct Case {
         std::vector<std::string_view> arguments;
         Options::Action action;
-        CdromSource cdrom;
+        const char* cdrom;
         const char* disc;
         bool mouse;
     };
     const Case cases[] = {
-        {{}, Options::Action::Run, CdromSource::Virtual, "demo", true},
-        {{"--cdrom", "none"}, Options::Action::Run, CdromSource::None, "demo", true},
-        {{"--cdrom=nodrive", "--disc", "empty"},
-         Options::Action::Run,
-         CdromSource::NoDrive,
-         "empty",
-         true},
-        {{"--disc=short", "--no-mouse"},
-         Options::Action::Run,
-         CdromSource::Virtual,
-         "short",
-         false},
+        {{}, Options::Action::Run, "virtual", "demo", true},
+        {{"--cdrom", "none"}, Options::Action::Run, "none", "demo", true},
+        {{"--cdrom=nodrive", "--disc", "empty"}, Options::Action::Run, "nodrive", "empty", true},
+        {{"--disc=short", "--no-mouse"}, Options::Action::Run, "virtual", "short", false},
         {{"--disc", "data", "--disc", "enhanced"},
          Options::Action::Run,
-         CdromSource::Virtual,
+         "virtual",
          "enhanced",
          true},
-        {{"--version"}, Options::Action::Version, CdromSource::Virtual, "demo", true},
-        {{"--version", "--help"}, Options::Action::Help, CdromSource::Virtual, "demo", true},
+        {{"--version"}, Options::Action::Version, "virtual", "demo", true},
+        {{"--version", "--help"}, Options::Action::Help, "virtual", "demo", true},
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
@@ -143,6 +134,21 @@ TEST(Options, UsageNamesEveryOption) {
     }
     EXPECT_TRUE(text.starts_with("usage: tondel "));
     EXPECT_TRUE(text.ends_with("\n"));
+}
+
+// The text as a person reads it: the choices in the synopsis, one line per CD-ROM source,
+// the help lines in one column.
+TEST(Options, UsageText) {
+    EXPECT_EQ(platform::usage(),
+              "usage: tondel [--cdrom virtual|none|nodrive] "
+              "[--disc demo|data|mixed|enhanced|short|empty] [--no-mouse] [--help] [--version]\n"
+              "  --cdrom virtual   the virtual drive (default)\n"
+              "  --cdrom none      no CD extension installed\n"
+              "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
+              "  --disc DISC       what the virtual drive holds (default demo; empty: no disc)\n"
+              "  --no-mouse        no mouse driver is installed\n"
+              "  --help            this text\n"
+              "  --version         the program's version\n");
 }
 
 void INNER() {

@@ -68,13 +68,13 @@ TEST(PlayerLoading, TrayMovedAtTheDriveIsFollowed) {
     startStopped(rig);
     press(rig, "P");
     rig.runFor(1000);
-    ASSERT_EQ(rig.drive()->eject(), platform::DeviceError::None);
+    ASSERT_TRUE(rig.panel()->eject());
     rig.pass();
     EXPECT_EQ(statusText(), "Open");
     EXPECT_TRUE(digitsDimmed());
     expectTransport(rig, Greyed);
 
-    ASSERT_EQ(rig.drive()->closeTray(), platform::DeviceError::None);
+    ASSERT_TRUE(rig.panel()->close());
     rig.pass();
     EXPECT_EQ(statusText(), "Init");
     EXPECT_TRUE(digitsWaiting());
@@ -128,11 +128,10 @@ TEST(PlayerLoading, DataDiscIsRefusedAtOnce) {
 
 TEST(PlayerLoading, WithoutDriveOnlyExitInfoAndMixerAct) {
     struct Case {
-        platform::CdromSource source;
+        std::string source;
         std::string status;
     };
-    for (const Case& c : {Case{platform::CdromSource::None, "No MscDex"},
-                          Case{platform::CdromSource::NoDrive, "No CD-ROM"}}) {
+    for (const Case& c : {Case{"none", "No MscDex"}, Case{"nodrive", "No CD-ROM"}}) {
         RigOptions options = withCdrom(c.source);
         options.blaster = "A220 I5 D1 T4";
         Rig rig(options);

@@ -73,7 +73,7 @@ inline RigOptions withDisc(const std::string& disc) {
     options.disc = disc;
     return options;
 }
-inline RigOptions withCdrom(platform::CdromSource source) {
+inline RigOptions withCdrom(const std::string& source) {
     RigOptions options;
     options.cdrom = source;
     return options;

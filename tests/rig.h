@@ -18,7 +18,7 @@ namespace tondel::testing {
 struct RigOptions {
     int rows = 25;
     bool mouse = true;
-    platform::CdromSource cdrom = platform::CdromSource::Virtual;
+    std::string cdrom = "virtual";  // a --cdrom value
     std::string disc = "demo";
     std::string blaster;                                          // empty: BLASTER unset
     platform::WallTime start = {2026, 12, 22, 12 * 3600 * 1000};  // the clock's start
@@ -28,8 +28,8 @@ class Rig : public ScreenRig {
   public:
     explicit Rig(const RigOptions& options = {}) : ScreenRig(screenOptions(options)) {
         std::string error;
-        cdrom = platform::Cdrom::create(
-            options.cdrom, options.disc, [this] { return frontEnd.monotonicMs(); }, error);
+        cdrom = platform::makeCdrom(
+            options.cdrom, {options.disc, [this] { return frontEnd.monotonicMs(); }}, error);
         if (!cdrom) throw std::runtime_error(error);
         if (platform::InterruptHandler* extension = cdrom->extension()) {
             machine.setInterrupt(0x2F, extension);
@@ -41,7 +41,8 @@ class Rig : public ScreenRig {
     }
     ~Rig() { machine.detachPorts(mixer.get()); }
 
-    platform::VirtualDrive* drive() { return cdrom->virtualDrive(); }
+    // The drive's own buttons, pressed behind the player's back.
+    platform::FrontPanel* panel() { return cdrom->frontPanel(); }
 
     // MAINSTART, with the module-wide values as at program start.
     void start() {

@@ -53,7 +53,7 @@ int run(const Options& options) {
 
     std::string error;
     std::unique_ptr<Cdrom> cdrom =
-        Cdrom::create(options.cdrom, options.disc, monotonicClockMs, error);
+        makeCdrom(options.cdrom, CdromSettings{options.disc, monotonicClockMs}, error);
     if (!cdrom) {
         std::cerr << "tondel: " << error << '\n';
         return kUsageError;

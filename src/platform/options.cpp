@@ -1,46 +1,156 @@
 // The command line of the emulated machine, parsed without side effects so that main()
-// decides what to print and with which exit status.
+// decides what to print and with which exit status. One table lists the options: the
+// parser and the usage text are both read from it.
 #include "platform/options.h"
 
-#include <array>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/argument_text.h"
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/open_disc.h"
 
 namespace tondel::platform {
 namespace {
 
-constexpr std::array<std::string_view, 6> kDiscs = {"demo",     "data",  "mixed",
-                                                    "enhanced", "short", "empty"};
+// What the parse has found so far; --help and --version act only once all is read.
+struct Parse {
+    Options options;
+    bool help = false;
+    bool version = false;
+};
 
-std::optional<CdromSource> cdromSource(std::string_view value) {
-    if (value == "virtual") return CdromSource::Virtual;
-    if (value == "none") return CdromSource::None;
-    if (value == "nodrive") return CdromSource::NoDrive;
+// A word an option's value may be, with its own help line if it has one.
+struct Choice {
+    std::string_view value;
+    std::string_view help;
+};
+
+struct OptionRow {
+    std::string_view name;
+    std::string_view valueName;  // for the help line; empty: the option takes no value
+    // The words the value may be, checked before it is stored; nullptr: any value.
+    std::vector<Choice> (*choices)();
+    std::string_view what;  // what a value not among the choices is called in the message
+    // Stores the value (empty for an option without one); a one-line error refuses it.
+    std::optional<std::string> (*store)(Parse& parse, std::string_view value);
+    std::string_view help;  // one line; empty: one line per choice instead
+};
+
+std::vector<Choice> cdromChoices() {
+    std::vector<Choice> choices;
+    for (const CdromBackEnd& backEnd : cdromBackEnds()) {
+        choices.push_back({backEnd.name, backEnd.help});
+    }
+    return choices;
+}
+
+std::vector<Choice> discChoices() {
+    std::vector<Choice> choices;
+    for (std::string_view name : discNames()) choices.push_back({name, ""});
+    return choices;
+}
+
+using Stored = std::optional<std::string>;
+
+Stored storeCdrom(Parse& parse, std::string_view value) {
+    parse.options.cdrom = std::string(value);
     return std::nullopt;
 }
 
-bool knownDisc(std::string_view value) {
-    for (std::string_view disc : kDiscs) {
-        if (disc == value) return true;
-    }
-    return false;
+Stored storeDisc(Parse& parse, std::string_view value) {
+    parse.options.disc = std::string(value);
+    return std::nullopt;
 }
 
-// An error that names what was typed: `before`, the argument made safe to show, `after`.
-Options failure(std::string_view before, std::string_view argument, std::string_view after = "") {
+Stored storeNoMouse(Parse& parse, std::string_view) {
+    parse.options.mouse = false;
+    return std::nullopt;
+}
+
+Stored storeHelp(Parse& parse, std::string_view) {
+    parse.help = true;
+    return std::nullopt;
+}
+
+Stored storeVersion(Parse& parse, std::string_view) {
+    parse.version = true;
+    return std::nullopt;
+}
+
+// clang-format off
+constexpr OptionRow kOptions[] = {
+    {"--cdrom",    "SOURCE", cdromChoices, "CD-ROM source", storeCdrom,   ""},
+    {"--disc",     "DISC",   discChoices,  "disc",          storeDisc,
+     "what the virtual drive holds (default demo; empty: no disc)"},
+    {"--no-mouse", "",       nullptr,      "",              storeNoMouse,
+     "no mouse driver is installed"},
+    {"--help",     "",       nullptr,      "",              storeHelp,    "this text"},
+    {"--version",  "",       nullptr,      "",              storeVersion, "the program's version"},
+};
+// clang-format on
+
+constexpr std::size_t kHelpColumn = 20;
+
+const OptionRow* findOption(std::string_view name) {
+    for (const OptionRow& row : kOptions) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+bool takesValue(const OptionRow& row) {
+    return !row.valueName.empty();
+}
+
+// "a, b or c", "a|b|c".
+std::string joined(const std::vector<Choice>& choices, std::string_view separator,
+                   std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) text += i + 1 == choices.size() ? last : separator;
+        text += choices[i].value;
+    }
+    return text;
+}
+
+// Why the value is refused, or nullopt when it is one of the row's choices (or the row
+// takes any value).
+std::optional<std::string> refusal(const OptionRow& row, std::string_view value) {
+    if (row.choices == nullptr) return std::nullopt;
+    const std::vector<Choice> choices = row.choices();
+    const auto same = [value](const Choice& choice) { return choice.value == value; };
+    if (std::ranges::any_of(choices, same)) return std::nullopt;
+    return "unknown " + std::string(row.what) + " '" + argumentText(value) + "' (" +
+           joined(choices, ", ", " or ") + ")";
+}
+
+Options failure(std::string message) {
     Options options;
     options.action = Options::Action::Error;
-    options.error = std::string(before) + argumentText(argument) + std::string(after);
+    options.error = std::move(message);
     return options;
+}
+
+Options finished(Parse parse) {
+    if (parse.help)
+        parse.options.action = Options::Action::Help;
+    else if (parse.version)
+        parse.options.action = Options::Action::Version;
+    return std::move(parse.options);
+}
+
+void addHelpLine(std::string& text, std::string_view left, std::string_view help) {
+    std::string line = "  " + std::string(left);
+    line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+    text += line + std::string(help) + "\n";
 }
 
 }  // namespace
 
 Options parseOptions(std::span<const std::string_view> arguments) {
-    Options options;
-    bool help = false;
-    bool version = false;
+    Parse parse;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view name = arguments[i];
         std::optional<std::string_view> value;
@@ -48,57 +158,50 @@ Options parseOptions(std::span<const std::string_view> arguments) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = name == "--cdrom" || name == "--disc";
-        if (!takesValue && value) {
-            return failure("option ", name, " takes no value");
+        const OptionRow* row = findOption(name);
+        if (row == nullptr) {
+            if (name.starts_with("-")) return failure("unknown option " + argumentText(name));
+            return failure("unexpected argument '" + argumentText(name) + "'");
         }
-        if (takesValue && !value) {
+        if (!takesValue(*row) && value) {
+            return failure("option " + argumentText(name) + " takes no value");
+        }
+        if (takesValue(*row) && !value) {
             if (i + 1 >= arguments.size()) {
-                return failure("option ", name, " needs a value");
+                return failure("option " + argumentText(name) + " needs a value");
             }
             value = arguments[++i];
         }
-        if (name == "--cdrom") {
-            const auto source = cdromSource(*value);
-            if (!source) {
-                return failure("unknown CD-ROM source '", *value, "' (virtual, none or nodrive)");
-            }
-            options.cdrom = *source;
-        } else if (name == "--disc") {
-            if (!knownDisc(*value)) {
-                return failure("unknown disc '", *value,
-                               "' (demo, data, mixed, enhanced, short or empty)");
-            }
-            options.disc = std::string(*value);
-        } else if (name == "--no-mouse") {
-            options.mouse = false;
-        } else if (name == "--help") {
-            help = true;
-        } else if (name == "--version") {
-            version = true;
-        } else if (name.starts_with("-")) {
-            return failure("unknown option ", name);
-        } else {
-            return failure("unexpected argument '", name, "'");
+        if (auto refused = refusal(*row, value.value_or(""))) return failure(std::move(*refused));
+        if (auto refused = row->store(parse, value.value_or(""))) {
+            return failure(std::move(*refused));
         }
     }
-    if (help)
-        options.action = Options::Action::Help;
-    else if (version)
-        options.action = Options::Action::Version;
-    return options;
+    return finished(std::move(parse));
 }
 
 std::string usage() {
-    return "usage: tondel [--cdrom virtual|none|nodrive] "
-           "[--disc demo|data|mixed|enhanced|short|empty] [--no-mouse] [--help] [--version]\n"
-           "  --cdrom virtual   the virtual drive (default)\n"
-           "  --cdrom none      no CD extension installed\n"
-           "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
-           "  --disc DISC       what the virtual drive holds (default demo; empty: no disc)\n"
-           "  --no-mouse        no mouse driver is installed\n"
-           "  --help            this text\n"
-           "  --version         the program's version\n";
+    std::string synopsis = "usage: tondel";
+    std::string lines;
+    for (const OptionRow& row : kOptions) {
+        const std::string name(row.name);
+        if (!takesValue(row)) {
+            synopsis += " [" + name + "]";
+            addHelpLine(lines, name, row.help);
+            continue;
+        }
+        const std::vector<Choice> choices = row.choices ? row.choices() : std::vector<Choice>{};
+        const std::string values =
+            choices.empty() ? std::string(row.valueName) : joined(choices, "|", "|");
+        synopsis += " [" + name + " " + values + "]";
+        if (!row.help.empty())
+            addHelpLine(lines, name + " " + std::string(row.valueName), row.help);
+        for (const Choice& choice : choices) {
+            if (!choice.help.empty())
+                addHelpLine(lines, name + " " + std::string(choice.value), choice.help);
+        }
+    }
+    return synopsis + "\n" + lines;
 }
 
 }  // namespace tondel::platform

@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cdrom/cdrom.h"
-
 namespace tondel::platform {
 
 struct Options {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
-    std::string error;  // one line, for Action::Error
-    CdromSource cdrom = CdromSource::Virtual;
+    std::string error;              // one line, for Action::Error
+    std::string cdrom = "virtual";  // a CD back end's name (see cdrom.h)
     std::string disc = "demo";
     bool mouse = true;
 };

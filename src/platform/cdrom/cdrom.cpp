@@ -1,51 +1,95 @@
-// The CD set-up of the machine: no extension, an extension whose drive letter is no CD-ROM
-// drive, or the extension with the virtual drive holding a built-in disc (or none).
+// The CD set-ups of the machine: no extension, an extension whose drive letter is no CD-ROM
+// drive, or the extension with the virtual drive holding the disc --disc names (or none).
 #include "platform/cdrom/cdrom.h"
 
-#include <optional>
 #include <utility>
 
-#include "platform/cdrom/builtin_discs.h"
+#include "platform/argument_text.h"
 #include "platform/cdrom/cd_extension.h"
+#include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/virtual_drive.h"
+#include "platform/cdrom/virtual_drive_panel.h"
 
 namespace tondel::platform {
 namespace {
 
-class CdromSetup final : public Cdrom {
+// A set-up with no drive behind it: no extension at all, or one without a CD-ROM drive.
+class DrivelessCdrom final : public Cdrom {
   public:
-    CdromSetup(std::unique_ptr<VirtualDrive> drive, std::unique_ptr<CdExtension> extension)
-        : drive_(std::move(drive)), extension_(std::move(extension)) {}
+    explicit DrivelessCdrom(std::unique_ptr<CdExtension> extension)
+        : extension_(std::move(extension)) {}
 
     InterruptHandler* extension() override { return extension_.get(); }
-    VirtualDrive* virtualDrive() override { return drive_.get(); }
+    Drive* drive() override { return nullptr; }
+    FrontPanel* frontPanel() override { return nullptr; }
+    const PlayStateBoard* playState() override { return nullptr; }
 
   private:
-    std::unique_ptr<VirtualDrive> drive_;  // declared first: the extension refers to it
     std::unique_ptr<CdExtension> extension_;
 };
 
+class VirtualCdrom final : public Cdrom {
+  public:
+    VirtualCdrom(std::function<std::int64_t()> clockMs, std::optional<Disc> disc)
+        : drive_(std::move(clockMs), std::move(disc)), extension_(&drive_), panel_(drive_) {}
+
+    InterruptHandler* extension() override { return &extension_; }
+    Drive* drive() override { return &drive_; }
+    FrontPanel* frontPanel() override { return &panel_; }
+    const PlayStateBoard* playState() override { return &drive_.playState(); }
+
+  private:
+    VirtualDrive drive_;  // declared first: the extension and the panel refer to it
+    CdExtension extension_;
+    VirtualDrivePanel panel_;
+};
+
+std::unique_ptr<Cdrom> makeVirtual(const CdromSettings& settings, std::string& error) {
+    OpenedDisc opened = openDisc(settings.disc);
+    if (!opened.ok()) {
+        error = std::move(opened.error);
+        return nullptr;
+    }
+    return std::make_unique<VirtualCdrom>(settings.clockMs, std::move(opened.disc));
+}
+
+std::unique_ptr<Cdrom> makeNone(const CdromSettings&, std::string&) {
+    return std::make_unique<DrivelessCdrom>(nullptr);
+}
+
+std::unique_ptr<Cdrom> makeNoDrive(const CdromSettings&, std::string&) {
+    return std::make_unique<DrivelessCdrom>(std::make_unique<CdExtension>(nullptr));
+}
+
+// clang-format off
+constexpr CdromBackEnd kBackEnds[] = {
+    {"virtual", "the virtual drive (default)", makeVirtual},
+    {"none", "no CD extension installed", makeNone},
+    {"nodrive", "the extension's drive letter is no CD-ROM drive", makeNoDrive},
+};
+// clang-format on
+
 }  // namespace
 
-std::unique_ptr<Cdrom> Cdrom::create(CdromSource source, const std::string& disc,
-                                     std::function<std::int64_t()> clockMs, std::string& error) {
-    std::optional<Disc> held;
-    if (disc != kEmptyDisc) {
-        held = builtInDisc(disc);
-        if (!held) {
-            error = "unknown disc '" + disc + "'";
-            return nullptr;
-        }
+std::span<const CdromBackEnd> cdromBackEnds() {
+    return kBackEnds;
+}
+
+const CdromBackEnd* findCdromBackEnd(std::string_view source) {
+    for (const CdromBackEnd& backEnd : kBackEnds) {
+        if (backEnd.name == source) return &backEnd;
     }
-    switch (source) {
-        case CdromSource::None: return std::make_unique<CdromSetup>(nullptr, nullptr);
-        case CdromSource::NoDrive:
-            return std::make_unique<CdromSetup>(nullptr, std::make_unique<CdExtension>(nullptr));
-        case CdromSource::Virtual: break;
+    return nullptr;
+}
+
+std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& settings,
+                                 std::string& error) {
+    const CdromBackEnd* backEnd = findCdromBackEnd(source);
+    if (backEnd == nullptr) {
+        error = "unknown CD-ROM source '" + argumentText(source) + "'";
+        return nullptr;
     }
-    auto drive = std::make_unique<VirtualDrive>(std::move(clockMs), std::move(held));
-    auto extension = std::make_unique<CdExtension>(drive.get());
-    return std::make_unique<CdromSetup>(std::move(drive), std::move(extension));
+    return backEnd->make(settings, error);
 }
 
 }  // namespace tondel::platform

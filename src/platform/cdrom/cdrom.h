@@ -1,4 +1,6 @@
-// What the machine has behind interrupt 2Fh: the CD extension and the drive it serves.
+// What the machine has behind interrupt 2Fh: the CD extension and the drive it serves, made
+// by the back end the --cdrom value names. Each back end is one row of a table; a new one
+// (an image, a hardware drive, a drive in another process) plugs in by adding its row.
 #pragma once
 
 #include "platform/internal.h"
@@ -6,31 +8,51 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/cdrom/drive.h"
+#include "platform/cdrom/front_panel.h"
+#include "platform/cdrom/play_state.h"
 #include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 
-class VirtualDrive;
-
-enum class CdromSource {
-    Virtual,  // the extension with the virtual drive on E:
-    None,     // no extension installed: "No MscDex"
-    NoDrive,  // the extension's first drive letter is no CD-ROM drive: "No CD-ROM"
-};
-
 class Cdrom {
   public:
     virtual ~Cdrom() = default;
-    // Makes the CD set-up; disc is a built-in disc name or "empty". On a bad disc name it
-    // returns nullptr and a one-line message in error. clockMs is a monotonic clock.
-    static std::unique_ptr<Cdrom> create(CdromSource source, const std::string& disc,
-                                         std::function<std::int64_t()> clockMs, std::string& error);
-    // The handler to install on interrupt 2Fh; nullptr for CdromSource::None.
+    // The handler to install on interrupt 2Fh; nullptr when no extension is installed.
     virtual InterruptHandler* extension() = 0;
-    // The virtual drive, for tests and the front panel; nullptr when there is none.
-    virtual VirtualDrive* virtualDrive() = 0;
+    // The drive the extension serves; nullptr when its drive letter is no CD-ROM drive.
+    virtual Drive* drive() = 0;
+    // The drive's own buttons; nullptr when there is no drive to press them on.
+    virtual FrontPanel* frontPanel() = 0;
+    // The drive's play state for the thread that plays its sound; nullptr without a drive.
+    virtual const PlayStateBoard* playState() = 0;
 };
+
+// What a back end needs to build the set-up.
+struct CdromSettings {
+    std::string disc = "demo";              // the --disc value
+    std::function<std::int64_t()> clockMs;  // monotonic
+};
+
+struct CdromBackEnd {
+    std::string_view name;  // the --cdrom value
+    std::string_view help;  // one line for the usage text
+    // The set-up; nullptr with a one-line message in error when it cannot be made.
+    std::unique_ptr<Cdrom> (*make)(const CdromSettings& settings, std::string& error);
+};
+
+// Every back end, in the order the usage text lists them; the first is the default.
+std::span<const CdromBackEnd> cdromBackEnds();
+// The back end a --cdrom value names; nullptr when none does.
+const CdromBackEnd* findCdromBackEnd(std::string_view source);
+
+// Makes the set-up the --cdrom value `source` names. nullptr with a one-line message in
+// error for an unknown source, or when the back end cannot be made.
+std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& settings,
+                                 std::string& error);
 
 }  // namespace tondel::platform

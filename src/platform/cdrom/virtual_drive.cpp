@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/cdrom/builtin_discs.h"
-
 namespace tondel::platform {
 namespace {
 
@@ -30,6 +28,7 @@ std::int64_t firstTrackStart(const Disc& disc) {
 VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
     : clockMs_(std::move(clockMs)), disc_(std::move(disc)) {
     if (disc_) position_ = firstTrackStart(*disc_);
+    publish();
 }
 
 std::int64_t VirtualDrive::now() const {
@@ -37,13 +36,24 @@ std::int64_t VirtualDrive::now() const {
 }
 
 void VirtualDrive::settle() {
-    if (audio_ != Audio::Playing) return;
+    if (audio_ != AudioMode::Playing) return;
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
     const std::int64_t frame = segmentFrame_ + elapsedMs * kFramesPerSecond / 1000;
     if (frame >= playEnd_) {
-        audio_ = Audio::Idle;
+        audio_ = AudioMode::Idle;
         position_ = playEnd_;
+        publish();
     }
+}
+
+void VirtualDrive::publish() {
+    PlayState state;
+    state.mode = audio_;
+    state.anchorFrame = audio_ == AudioMode::Playing ? segmentFrame_ : position_;
+    state.anchorMs = audio_ == AudioMode::Playing ? segmentMs_ : 0;
+    state.endFrame = audio_ == AudioMode::Idle ? state.anchorFrame : playEnd_;
+    state.audio = disc_ ? disc_->audio : nullptr;
+    board_.publish(state);
 }
 
 DeviceError VirtualDrive::discReady() {
@@ -54,7 +64,8 @@ DeviceError VirtualDrive::discReady() {
 
 void VirtualDrive::dropPlay() {
     position_ = positionFrames();
-    audio_ = Audio::Idle;
+    audio_ = AudioMode::Idle;
+    publish();
 }
 
 bool VirtualDrive::ready() {
@@ -63,17 +74,22 @@ bool VirtualDrive::ready() {
 
 bool VirtualDrive::playing() {
     settle();
-    return audio_ == Audio::Playing;
+    return audio_ == AudioMode::Playing;
 }
 
 bool VirtualDrive::paused() {
     settle();
-    return audio_ == Audio::Paused;
+    return audio_ == AudioMode::Paused;
+}
+
+AudioMode VirtualDrive::audioMode() {
+    settle();
+    return audio_;
 }
 
 std::int64_t VirtualDrive::positionFrames() {
     settle();
-    if (audio_ != Audio::Playing) return position_;
+    if (audio_ != AudioMode::Playing) return position_;
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
     return std::min(playEnd_, segmentFrame_ + elapsedMs * kFramesPerSecond / 1000);
 }
@@ -121,7 +137,7 @@ DeviceError VirtualDrive::qChannel(QChannelInfo& info) {
 
 DeviceError VirtualDrive::audioStatus(AudioStatusInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    info.paused = audio_ == Audio::Paused;
+    info.paused = audio_ == AudioMode::Paused;
     info.start = redBookAddress(playStart_);
     info.end = redBookAddress(playEnd_);
     return DeviceError::None;
@@ -139,28 +155,31 @@ DeviceError VirtualDrive::play(std::int64_t startFrame, std::int64_t count) {
     segmentFrame_ = startFrame;
     segmentMs_ = now();
     position_ = startFrame;
-    audio_ = end > startFrame ? Audio::Playing : Audio::Idle;
+    audio_ = end > startFrame ? AudioMode::Playing : AudioMode::Idle;
+    publish();
     return DeviceError::None;
 }
 
 DeviceError VirtualDrive::stopAudio() {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    if (audio_ == Audio::Playing) {
+    if (audio_ == AudioMode::Playing) {
         position_ = positionFrames();
         playStart_ = position_;
-        audio_ = Audio::Paused;
-    } else if (audio_ == Audio::Paused) {
-        audio_ = Audio::Idle;
+        audio_ = AudioMode::Paused;
+    } else if (audio_ == AudioMode::Paused) {
+        audio_ = AudioMode::Idle;
     }
+    publish();
     return DeviceError::None;
 }
 
 DeviceError VirtualDrive::resumeAudio() {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    if (audio_ != Audio::Paused) return DeviceError::GeneralFailure;
+    if (audio_ != AudioMode::Paused) return DeviceError::GeneralFailure;
     segmentFrame_ = position_;
     segmentMs_ = now();
-    audio_ = Audio::Playing;
+    audio_ = AudioMode::Playing;
+    publish();
     return DeviceError::None;
 }
 
@@ -181,23 +200,21 @@ DeviceError VirtualDrive::closeTray() {
     trayOpen_ = false;
     readyAtMs_ = now() + kSpinUpMs;
     if (disc_) position_ = firstTrackStart(*disc_);
+    publish();
     return DeviceError::None;
-}
-
-bool VirtualDrive::insert(std::string_view discName) {
-    std::optional<Disc> disc = builtInDisc(discName);
-    return disc && insert(std::move(*disc));
 }
 
 bool VirtualDrive::insert(Disc disc) {
     if (!trayOpen_ || disc_) return false;
     disc_ = std::move(disc);
+    publish();
     return true;
 }
 
 bool VirtualDrive::remove() {
     if (!trayOpen_ || !disc_) return false;
     disc_.reset();
+    publish();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // audio play that advances with an injected monotonic clock at 75 frames a second, pause
 // and resume, and the Q sub-channel position. It keeps no thread: every request and query
 // first brings its state up to the clock's present time, so tests drive it without sleeping.
+// It publishes its play state on every change, for a thread that plays the sound.
 #pragma once
 
 #include "platform/internal.h"
@@ -9,10 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "platform/cdrom/disc.h"
 #include "platform/cdrom/drive.h"
+#include "platform/cdrom/play_state.h"
 
 namespace tondel::platform {
 
@@ -35,16 +36,15 @@ class VirtualDrive final : public Drive {
     DeviceError play(std::int64_t startFrame, std::int64_t count) override;
     DeviceError stopAudio() override;
     DeviceError resumeAudio() override;
-    // Also the front panel's eject button: stops play and opens the tray, unless locked.
+    // Stops play and opens the tray, unless the door is locked. The eject button of the
+    // drive's front panel (VirtualDrivePanel) does the same.
     DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
-    // Also the front panel's close: a disc then spins up for kSpinUpMs before it reads.
+    // A disc then spins up for kSpinUpMs before it reads.
     DeviceError closeTray() override;
 
-    // Front panel, with the tray open: puts a built-in disc (or the given one) into the
-    // empty tray, or takes the disc out. False when the tray is closed, the tray already
-    // holds a disc (insert) or none (remove), or the name is no built-in disc.
-    bool insert(std::string_view discName);
+    // With the tray open: puts the disc into the empty tray, or takes the disc out. False
+    // when the tray is closed, or already holds a disc (insert) or none (remove).
     bool insert(Disc disc);
     bool remove();
 
@@ -55,16 +55,18 @@ class VirtualDrive final : public Drive {
     bool ready();
     bool playing();
     bool paused();
+    AudioMode audioMode();
     // The absolute frame under the pickup.
     std::int64_t positionFrames();
+    // The play state as published for another thread.
+    const PlayStateBoard& playState() const { return board_; }
 
   private:
-    enum class Audio { Idle, Playing, Paused };
-
     std::int64_t now() const;
     void settle();
     DeviceError discReady();
     void dropPlay();
+    void publish();
 
     Clock clockMs_;
     std::optional<Disc> disc_;
@@ -72,12 +74,13 @@ class VirtualDrive final : public Drive {
     bool locked_ = false;
     std::optional<std::int64_t> readyAtMs_;  // nullopt: ready since before the clock began
 
-    Audio audio_ = Audio::Idle;
+    AudioMode audio_ = AudioMode::Idle;
     std::int64_t position_ = 0;      // while not playing
     std::int64_t segmentFrame_ = 0;  // where the running play (or its resumed part) began
     std::int64_t segmentMs_ = 0;     // and when
     std::int64_t playStart_ = 0;     // audio status: the last play's start or the resume point
     std::int64_t playEnd_ = 0;       // the frame at which the play ends
+    PlayStateBoard board_;
 };
 
 }  // namespace tondel::platform

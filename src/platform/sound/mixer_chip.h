@@ -1,6 +1,6 @@
 // The sound card's mixer chip on the port bus: index port at base + 4, data port at
 // base + 5; registers 22h (master) and 28h (CD) hold the left level in the high nibble and
-// the right level in the low nibble. The levels are also the gains of the sound output.
+// the right level in the low nibble. It only holds the levels: no sound output reads them yet.
 #pragma once
 
 #include "platform/internal.h"

@@ -1,0 +1,47 @@
+// The buttons on the drive itself, as a person (or the drive's own command line) presses
+// them: eject, close, put a disc in, take it out, and what the drive shows. This is not what
+// the CD extension calls; that is the Drive interface.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cdrom/play_state.h"
+
+namespace tondel::platform {
+
+struct PanelResult {
+    bool done = false;
+    std::string reason;  // one line, when not done
+
+    explicit operator bool() const { return done; }
+};
+
+struct PanelStatus {
+    bool trayOpen = false;
+    bool locked = false;
+    bool ready = false;               // a disc is in, spun up and readable
+    std::optional<std::string> disc;  // the name of the disc in the tray; nullopt: none
+    AudioMode audio = AudioMode::Idle;
+    std::int64_t position = 0;  // the absolute frame under the pickup
+};
+
+class FrontPanel {
+  public:
+    virtual ~FrontPanel() = default;
+    // Stops play and opens the tray; refused while the door is locked.
+    virtual PanelResult eject() = 0;
+    // Pushes the tray in; a disc then spins up before it reads.
+    virtual PanelResult close() = 0;
+    // With the tray open and empty, puts in the disc a --disc value names.
+    virtual PanelResult insert(std::string_view disc) = 0;
+    // With the tray open, takes the disc out.
+    virtual PanelResult remove() = 0;
+    virtual PanelStatus status() = 0;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,31 @@
+// Turning a --disc value into the disc it names.
+#include "platform/cdrom/open_disc.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/argument_text.h"
+#include "platform/cdrom/builtin_discs.h"
+
+namespace tondel::platform {
+
+std::span<const std::string_view> discNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all(builtInDiscNames().begin(), builtInDiscNames().end());
+        all.push_back(kEmptyDisc);
+        return all;
+    }();
+    return names;
+}
+
+bool isDiscName(std::string_view value) {
+    return std::ranges::find(discNames(), value) != discNames().end();
+}
+
+OpenedDisc openDisc(std::string_view value) {
+    if (value == kEmptyDisc) return OpenedDisc{};
+    if (std::optional<Disc> disc = builtInDisc(value)) return OpenedDisc{std::move(disc), ""};
+    return OpenedDisc{std::nullopt, "unknown disc '" + argumentText(value) + "'"};
+}
+
+}  // namespace tondel::platform

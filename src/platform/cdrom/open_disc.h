@@ -1,0 +1,31 @@
+// What a --disc value puts in the drive: a built-in disc by name, or no disc ("empty").
+// The command line's set-up and the drive's front panel both open discs through here, so a
+// new kind of disc (an image file, say) is added in this one place.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/cdrom/disc.h"
+
+namespace tondel::platform {
+
+struct OpenedDisc {
+    std::optional<Disc> disc;  // nullopt: the value names no disc at all ("empty")
+    std::string error;         // one line; set when the value could not be opened
+
+    bool ok() const { return error.empty(); }
+};
+
+OpenedDisc openDisc(std::string_view value);
+
+// Whether a value names a disc openDisc accepts without looking further (a built-in name or
+// "empty"), and those names listed for a message: "demo, data, ... or empty".
+bool isDiscName(std::string_view value);
+std::span<const std::string_view> discNames();
+
+}  // namespace tondel::platform

@@ -1,0 +1,25 @@
+// The published play state: a copy under a lock, with the change counter outside it.
+#include "platform/cdrom/play_state.h"
+
+namespace tondel::platform {
+
+bool samePlay(const PlayState& a, const PlayState& b) {
+    return a.mode == b.mode && a.anchorFrame == b.anchorFrame && a.anchorMs == b.anchorMs &&
+           a.endFrame == b.endFrame && a.audio == b.audio;
+}
+
+void PlayStateBoard::publish(const PlayState& state) {
+    const std::lock_guard lock(mutex_);
+    if (samePlay(state, current_)) return;
+    const std::uint64_t changes = current_.changes + 1;
+    current_ = state;
+    current_.changes = changes;
+    changes_.store(current_.changes, std::memory_order_release);
+}
+
+PlayState PlayStateBoard::read() const {
+    const std::lock_guard lock(mutex_);
+    return current_;
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,53 @@
+// The drive's play state as another thread may read it: the drive publishes a snapshot on
+// every change, and a reader (the audio thread that plays the disc's sound) takes a copy
+// without touching the drive. The change counter is read without a lock, so a reader can
+// poll it every buffer and take the lock only when something changed.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/cdrom/disc_audio.h"
+
+namespace tondel::platform {
+
+enum class AudioMode { Idle, Playing, Paused };
+
+struct PlayState {
+    AudioMode mode = AudioMode::Idle;
+    // While playing: the frame the running play (or its resumed part) began at, and the
+    // drive clock's time (ms) at that moment; the frame now is anchorFrame + 75 a second
+    // since anchorMs, up to endFrame. While paused or idle: anchorFrame is the frame under
+    // the pickup, where a resume goes on.
+    std::int64_t anchorFrame = 0;
+    std::int64_t anchorMs = 0;
+    std::int64_t endFrame = 0;  // the play stops before this frame
+    // The audio of the disc in the drive; nullptr with no disc, or a disc that reads as
+    // silence. Shared, so it outlives a disc taken out while a buffer is being read.
+    std::shared_ptr<DiscAudio> audio;
+    // Counts the snapshots published; a reader that saw the same number has nothing new.
+    std::uint64_t changes = 0;
+};
+
+bool samePlay(const PlayState& a, const PlayState& b);
+
+class PlayStateBoard {
+  public:
+    // The drive's side: publishes `state` as the new snapshot unless it plays the same as
+    // the last one; bumps the change counter when it does.
+    void publish(const PlayState& state);
+    // The reader's side.
+    PlayState read() const;
+    std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+
+  private:
+    mutable std::mutex mutex_;
+    PlayState current_;
+    std::atomic<std::uint64_t> changes_ = 0;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,59 @@
+// The virtual drive's front panel. Insert opens the disc only once the tray can take it, so
+// a refused insert costs nothing.
+#include "platform/cdrom/virtual_drive_panel.h"
+
+#include <utility>
+
+#include "platform/cdrom/open_disc.h"
+
+namespace tondel::platform {
+namespace {
+
+PanelResult done() {
+    return PanelResult{true, ""};
+}
+
+PanelResult refused(std::string reason) {
+    return PanelResult{false, std::move(reason)};
+}
+
+}  // namespace
+
+PanelResult VirtualDrivePanel::eject() {
+    if (drive_.eject() != DeviceError::None) return refused("the door is locked");
+    return done();
+}
+
+PanelResult VirtualDrivePanel::close() {
+    drive_.closeTray();
+    return done();
+}
+
+PanelResult VirtualDrivePanel::insert(std::string_view disc) {
+    if (!drive_.trayOpen()) return refused("the tray is closed");
+    if (drive_.hasDisc()) return refused("the tray already holds a disc");
+    OpenedDisc opened = openDisc(disc);
+    if (!opened.ok()) return refused(std::move(opened.error));
+    if (!opened.disc) return refused("there is no disc to put in");
+    drive_.insert(std::move(*opened.disc));
+    return done();
+}
+
+PanelResult VirtualDrivePanel::remove() {
+    if (!drive_.trayOpen()) return refused("the tray is closed");
+    if (!drive_.remove()) return refused("the tray is empty");
+    return done();
+}
+
+PanelStatus VirtualDrivePanel::status() {
+    PanelStatus status;
+    status.trayOpen = drive_.trayOpen();
+    status.locked = drive_.locked();
+    status.ready = drive_.ready();
+    if (const Disc* disc = drive_.disc()) status.disc = disc->name;
+    status.audio = drive_.audioMode();
+    status.position = drive_.positionFrames();
+    return status;
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,94 @@
+// Opening a --disc value, and the CD set-ups the --cdrom values make.
+#include <gtest/gtest.h>
+
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/open_disc.h"
+
+namespace tondel::platform {
+namespace {
+
+TEST(OpenDisc, NamesOpenTheirDiscsAndOthersGiveOneLine) {
+    struct Case {
+        const char* value;
+        const char* disc;  // nullptr: no disc
+        int lastTrack;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"demo", "demo", 12, ""},
+        {"mixed", "mixed", 6, ""},
+        {"empty", nullptr, 0, ""},
+        {"Demo", nullptr, 0, "unknown disc 'Demo'"},
+        {"", nullptr, 0, "unknown disc ''"},
+    };
+    for (const Case& c : cases) {
+        const OpenedDisc opened = openDisc(c.value);
+        EXPECT_EQ(opened.error, c.error) << c.value;
+        EXPECT_EQ(opened.ok(), std::string_view(c.error).empty()) << c.value;
+        ASSERT_EQ(opened.disc.has_value(), c.disc != nullptr) << c.value;
+        if (!opened.disc) continue;
+        EXPECT_EQ(opened.disc->name, c.disc);
+        EXPECT_EQ(lastTrackNumber(*opened.disc), c.lastTrack) << c.value;
+    }
+}
+
+// Every name the command line offers opens, and nothing else is offered.
+TEST(OpenDisc, EveryListedNameOpens) {
+    for (std::string_view name : discNames()) {
+        EXPECT_TRUE(isDiscName(name));
+        EXPECT_TRUE(openDisc(name).ok()) << name;
+    }
+    EXPECT_FALSE(isDiscName("bogus"));
+}
+
+TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
+    struct Case {
+        const char* source;
+        bool extension;
+        bool drive;  // and its front panel and play state
+    };
+    const Case cases[] = {
+        {"virtual", true, true}, {"none", false, false}, {"nodrive", true, false}};
+    ASSERT_EQ(cdromBackEnds().size(), std::size(cases));
+    for (const Case& c : cases) {
+        ASSERT_NE(findCdromBackEnd(c.source), nullptr) << c.source;
+        std::string error;
+        const auto cdrom = makeCdrom(c.source, {"short", [] { return 0; }}, error);
+        ASSERT_NE(cdrom, nullptr) << error;
+        EXPECT_EQ(cdrom->extension() != nullptr, c.extension) << c.source;
+        EXPECT_EQ(cdrom->drive() != nullptr, c.drive) << c.source;
+        EXPECT_EQ(cdrom->frontPanel() != nullptr, c.drive) << c.source;
+        EXPECT_EQ(cdrom->playState() != nullptr, c.drive) << c.source;
+    }
+    EXPECT_EQ(cdromBackEnds().front().name, "virtual");  // the default
+}
+
+TEST(CdromBackEnds, UnknownSourceIsAnError) {
+    std::string error;
+    EXPECT_EQ(makeCdrom("/dev/sr0", {"demo", [] { return 0; }}, error), nullptr);
+    EXPECT_EQ(error, "unknown CD-ROM source '/dev/sr0'");
+    EXPECT_EQ(findCdromBackEnd("Virtual"), nullptr);
+}
+
+// The front panel and the drive the extension serves are one drive.
+TEST(CdromBackEnds, ThePanelPressesTheDriveTheExtensionServes) {
+    std::int64_t nowMs = 0;
+    std::string error;
+    const auto cdrom = makeCdrom("virtual", {"short", [&] { return nowMs; }}, error);
+    ASSERT_NE(cdrom, nullptr);
+    ASSERT_EQ(cdrom->drive()->play(msfFrames(0, 2, 0), 750), DeviceError::None);
+    EXPECT_EQ(cdrom->playState()->read().mode, AudioMode::Playing);
+    ASSERT_TRUE(cdrom->frontPanel()->eject());
+    EXPECT_NE(cdrom->drive()->deviceStatus() & kStatusDoorOpen, 0u);
+    EXPECT_EQ(cdrom->playState()->read().mode, AudioMode::Idle);
+    ASSERT_TRUE(cdrom->frontPanel()->remove());
+    ASSERT_TRUE(cdrom->frontPanel()->insert("demo"));
+    ASSERT_TRUE(cdrom->frontPanel()->close());
+    nowMs = 5000;
+    DiskInfo info;
+    ASSERT_EQ(cdrom->drive()->diskInfo(info), DeviceError::None);
+    EXPECT_EQ(info.highestTrack, 12);
+}
+
+}  // namespace
+}  // namespace tondel::platform
