@@ -72,8 +72,12 @@ std::optional<Disc> builtInDisc(std::string_view name) {
         if (row.name != name) continue;
         Disc disc;
         disc.name = std::string(row.name);
-        for (const TrackRow& track : row.tracks)
-            disc.tracks.push_back({frameOf(track), track.data});
+        for (const TrackRow& track : row.tracks) {
+            DiscTrack entry;
+            entry.start = frameOf(track);
+            entry.data = track.data;
+            disc.tracks.push_back(std::move(entry));
+        }
         disc.leadOut = frameOf(row.leadOut);
         disc.audio = std::make_shared<ToneAudio>(disc);
         return disc;

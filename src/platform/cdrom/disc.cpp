@@ -1,14 +1,18 @@
 // Red Book packing of positions and the sub-channel position of a frame on a disc.
 #include "platform/cdrom/disc.h"
 
+#include <algorithm>
+
 namespace tondel::platform {
 namespace {
 
-// The first frame reported as belonging to track tracks[i]: its start, or the start of its
-// 2-second pregap for an audio track after the first. Track 1 owns everything before it.
+// The first frame reported as belonging to track tracks[i]: the start of its index-0 area
+// (by default the 2-second pregap of an audio track after the first). Track 1 owns
+// everything before it.
 std::int64_t regionStart(const Disc& disc, std::size_t i) {
     if (i == 0) return 0;
     const DiscTrack& track = disc.tracks[i];
+    if (track.pregapStart) return std::min(*track.pregapStart, track.start);
     return track.data ? track.start : track.start - kPregapFrames;
 }
 

@@ -1,7 +1,7 @@
-// A disc as a drive sees it: its tracks (absolute start frame, audio or data) and its
-// lead-out, with the Red Book packing of positions and the Q sub-channel position of a
-// frame: track, index (0 inside the 2-second pregap before an audio track) and the time
-// relative to the track's start.
+// A disc as a drive sees it: its tracks (absolute start frame, audio or data, where the
+// index-0 pause before each begins) and its lead-out, with the Red Book packing of positions
+// and the Q sub-channel position of a frame: track, index (0 inside the pause before a
+// track) and the time relative to the track's start.
 #pragma once
 
 #include "platform/internal.h"
@@ -23,6 +23,17 @@ inline constexpr std::int64_t kPregapFrames = 2 * kFramesPerSecond;
 struct DiscTrack {
     std::int64_t start = 0;  // absolute frame
     bool data = false;
+    // Where the track's index-0 area (the pause the Q sub-channel counts down) begins;
+    // nullopt: the usual 2 seconds before an audio track after the first, none otherwise.
+    std::optional<std::int64_t> pregapStart;
+    // From an image's sheet: the track's text, its ISRC and its FLAGS.
+    std::string title;
+    std::string performer;
+    std::string isrc;
+    bool copyPermitted = false;
+    bool fourChannel = false;
+    bool preEmphasis = false;
+    bool serialCopy = false;
 };
 
 struct Disc {
@@ -30,6 +41,11 @@ struct Disc {
     int firstTrack = 1;
     std::vector<DiscTrack> tracks;  // tracks[i] is track firstTrack + i
     std::int64_t leadOut = 0;       // absolute frame
+    // From an image's sheet: the disc's text, its catalog number and its REM lines.
+    std::string title;
+    std::string performer;
+    std::string catalog;
+    std::vector<std::string> remarks;
     // The disc's sectors; shared, since a copy of a disc holds the same audio. nullptr: a
     // disc whose audio reads as silence.
     std::shared_ptr<DiscAudio> audio;
