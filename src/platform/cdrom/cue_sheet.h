@@ -4,6 +4,8 @@
 // and POSTGAP as silence that no file holds, the first track's INDEX 01 at 00:02:00.
 #pragma once
 
+#include "platform/internal.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
