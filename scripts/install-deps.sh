@@ -3,8 +3,13 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev tmux)
+# Sound: the PulseAudio and ALSA back ends are built when these are present.
+packages+=(pkg-config libpulse-dev libasound2-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
+  # A private sound server with a null sink, its recorder, ALSA's pulse device, and sox to
+  # measure what was recorded.
+  packages+=(pulseaudio pulseaudio-utils libasound2-plugins sox)
 fi
 
 missing=()

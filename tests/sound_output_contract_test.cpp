@@ -5,12 +5,14 @@
 // sink that the test starts itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/sound_outputs.h"
@@ -102,8 +104,14 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     EXPECT_GE(elapsed, 2.85) << "3 s of sound were taken faster than real time";
     EXPECT_LT(elapsed, 3.5);
     EXPECT_NEAR(heard, elapsed, 0.03) << "written minus delay does not follow the clock";
-    EXPECT_GE(delay, 0.0);
-    EXPECT_LE(delay, 0.2) << "the buffer is too long for a pause to be heard soon";
+    EXPECT_GE(delay, 0.03) << "less is buffered than a stream needs to play without gaps";
+    EXPECT_LE(delay, 0.15) << "the buffer is too long for a pause to be heard soon";
+
+    // With nothing more written, what waits is played out at the clock's pace.
+    const auto pauseStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double drained = delay - static_cast<double>(output_->delayFrames()) / kOutputRate;
+    EXPECT_NEAR(drained, std::min(secondsSince(pauseStart), delay), 0.007);
 
     output_->close();
     EXPECT_FALSE(play(0.01)) << "a closed stream took samples";
