@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/cdrom/builtin_discs.h"
@@ -130,6 +131,32 @@ TEST(CdPlayState, AReaderThreadSeesWholeSnapshotsInOrder) {
     reader.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(board.read().anchorFrame, 75 * 1299);
+}
+
+TEST(CdPlayState, AWaitingReaderWakesAtTheNextChange) {
+    std::int64_t nowMs = 0;
+    VirtualDrive drive([&] { return nowMs; }, builtInDisc("short"));
+    const PlayStateBoard& board = drive.playState();
+    const std::uint64_t seen = board.changes();
+    EXPECT_FALSE(board.waitForChange(seen, std::chrono::milliseconds(1)));
+
+    // The reader is woken by the play, not by its time-out: a wake that never came would
+    // only end the wait after a minute.
+    std::atomic<bool> woken = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> started = false;
+    std::thread reader([&] {
+        started = true;
+        woken = board.waitForChange(seen, std::chrono::seconds(60));
+    });
+    while (!started) std::this_thread::yield();
+    // A moment for the reader to be asleep in the wait, so that the play has to wake it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(drive.play(f(0, 2, 0), 750), DeviceError::None);
+    reader.join();
+    EXPECT_TRUE(woken.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(board.read().mode, AudioMode::Playing);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The published play state: a copy under a lock, with the change counter outside it.
+// The published play state: a copy under a lock, with the change counter outside it and a
+// condition variable for a reader that sleeps until the next change.
 #include "platform/cdrom/play_state.h"
 
 namespace tondel::platform {
@@ -9,12 +10,20 @@ bool samePlay(const PlayState& a, const PlayState& b) {
 }
 
 void PlayStateBoard::publish(const PlayState& state) {
-    const std::lock_guard lock(mutex_);
-    if (samePlay(state, current_)) return;
-    const std::uint64_t changes = current_.changes + 1;
-    current_ = state;
-    current_.changes = changes;
-    changes_.store(current_.changes, std::memory_order_release);
+    {
+        const std::lock_guard lock(mutex_);
+        if (samePlay(state, current_)) return;
+        const std::uint64_t changes = current_.changes + 1;
+        current_ = state;
+        current_.changes = changes;
+        changes_.store(current_.changes, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
+bool PlayStateBoard::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return current_.changes > seen; });
 }
 
 PlayState PlayStateBoard::read() const {

@@ -1,12 +1,15 @@
 // The drive's play state as another thread may read it: the drive publishes a snapshot on
 // every change, and a reader (the audio thread that plays the disc's sound) takes a copy
 // without touching the drive. The change counter is read without a lock, so a reader can
-// poll it every buffer and take the lock only when something changed.
+// poll it every buffer and take the lock only when something changed; a reader with nothing
+// to play can instead sleep until the next change.
 #pragma once
 
 #include "platform/internal.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,9 +46,13 @@ class PlayStateBoard {
     // The reader's side.
     PlayState read() const;
     std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+    // Sleeps until the change counter is past `seen`, or `timeout` has gone by; true when it
+    // is past.
+    bool waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) const;
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     PlayState current_;
     std::atomic<std::uint64_t> changes_ = 0;
 };
