@@ -2,12 +2,16 @@
 // windows return only when they close, so tests look at the screen from inside
 // the waits of that loop: the rig's console is replaced by one whose front end
 // runs the test's checks before each wait and hands the wait on to the rig's
-// headless front end (same clock, same scripted input).
+// headless front end (same clock, same scripted input). Also the helpers the window tests
+// share: the window area's rows, a pressed button, and a player settled on a loaded disc.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/console/console_state.h"
@@ -84,5 +88,21 @@ class WindowRig : public Rig {
     WatchedFrontEnd watch;
     platform::Console watchedConsole;
 };
+
+// Columns 16 to 61 of a row: the width of both windows.
+inline std::string windowRow(int row) {
+    return platform::screenText(row, 16, 46);
+}
+
+// A window button drawn pressed has its top-left corner (row 15) in the dark edge colour.
+inline bool pressed(int left) {
+    return platform::cellColour(15, left) == "N/W";
+}
+
+// Starts the player and runs it until the disc has loaded and stands stopped.
+inline void settle(WindowRig& rig) {
+    rig.start();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.records.state.status == StStop; }));
+}
 
 }  // namespace tondel::testing

@@ -19,11 +19,11 @@ namespace {
 using platform::cellColour;
 using platform::screenRow;
 using platform::screenText;
+using testing::pressed;
 using testing::RigOptions;
+using testing::settle;
 using testing::WindowRig;
-
-constexpr int kUp = 5;
-constexpr int kDown = 24;
+using testing::windowRow;
 
 // Rows 10 to 13 of the window (columns 16 to 61) for each of the fifteen text
 // lines.
@@ -45,24 +45,10 @@ const char* const kTextRows[15] = {
     "│Online : the Tondel issue tracker !         │",
 };
 
-std::string windowRow(int row) {
-    return screenText(row, 16, 46);
-}
-
 void expectLines(int first) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(windowRow(10 + i), kTextRows[first - 1 + i]) << "first line " << first;
     }
-}
-
-// A button drawn pressed has its top-left corner in the dark edge colour.
-bool pressed(int left) {
-    return cellColour(15, left) == "N/W";
-}
-
-void settle(WindowRig& rig) {
-    rig.start();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.records.state.status == StStop; }));
 }
 
 void runInfo(WindowRig& rig) {
@@ -99,24 +85,24 @@ TEST(WindowsInfo, OpensOnTheFirstLinesAndScrollsOneLinePerStep) {
     });
 
     bool upPressed = false;
-    rig.frontEnd.key(kUp, t0 + 1000);  // already on the first line
+    rig.frontEnd.key(kKeyUp, t0 + 1000);  // already on the first line
     rig.watch.during(t0 + 1000, t0 + 1900, [&] { upPressed = upPressed || pressed(52); });
     rig.watch.at(t0 + 1900, [] { expectLines(1); });
 
     bool downPressed = false;
-    for (int step = 0; step < 11; ++step) rig.frontEnd.key(kDown, t0 + 2000 + 1000 * step);
+    for (int step = 0; step < 11; ++step) rig.frontEnd.key(kKeyDown, t0 + 2000 + 1000 * step);
     rig.watch.during(t0 + 2000, t0 + 2900, [&] { downPressed = downPressed || pressed(57); });
     rig.watch.at(t0 + 2900, [] { expectLines(2); });
     rig.watch.at(t0 + 2900, [] { EXPECT_FALSE(pressed(57)); });  // raised again after the step
     rig.watch.at(t0 + 12'900, [] { expectLines(12); });
 
     bool twelfthPressed = false;
-    rig.frontEnd.key(kDown, t0 + 13'000);
+    rig.frontEnd.key(kKeyDown, t0 + 13'000);
     rig.watch.during(t0 + 13'000, t0 + 13'900,
                      [&] { twelfthPressed = twelfthPressed || pressed(57); });
     rig.watch.at(t0 + 13'900, [] { expectLines(12); });
 
-    rig.frontEnd.key(kUp, t0 + 14'000);
+    rig.frontEnd.key(kKeyUp, t0 + 14'000);
     rig.watch.at(t0 + 14'900, [] { expectLines(11); });
     rig.frontEnd.key('c', t0 + 15'000);
 
@@ -148,8 +134,8 @@ TEST(WindowsInfo, ClicksActLikeTheirKeysAndOtherKeysDoNothing) {
     rig.frontEnd.click(12, 30, t0 + 3100);  // on the text
     rig.frontEnd.key(27, t0 + 3200);        // Esc
     rig.frontEnd.keys("0123456789ABDEFGHIJKLMNOPQRSTUVWXYZabxp+", t0 + 3300);
-    rig.frontEnd.key(19, t0 + 3400);  // Left and Right
-    rig.frontEnd.key(4, t0 + 3400);
+    rig.frontEnd.key(kKeyLeft, t0 + 3400);
+    rig.frontEnd.key(kKeyRight, t0 + 3400);
     rig.watch.at(t0 + 5000, [&] {
         expectLines(1);
         EXPECT_EQ(rig.records.state.status, StStop);
@@ -186,7 +172,7 @@ TEST(WindowsInfo, WithoutAMouseTheHelpLineNamesTheWindowAndIsPutBack) {
         EXPECT_EQ(cellColour(24, 47), "N/W");
         expectLines(1);
     });
-    rig.frontEnd.key(kDown, t0 + 1000);
+    rig.frontEnd.key(kKeyDown, t0 + 1000);
     rig.watch.at(t0 + 1900, [] { expectLines(2); });
     rig.frontEnd.key('C', t0 + 2000);
 

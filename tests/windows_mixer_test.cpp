@@ -21,19 +21,17 @@ using platform::screenRow;
 using platform::screenText;
 using testing::RigOptions;
 using testing::WindowRig;
+using testing::windowRow;
 
-constexpr int kLower = 19;
-constexpr int kRaise = 4;
+// The keys of the Lower and Raise buttons.
+constexpr int kLower = kKeyLeft;
+constexpr int kRaise = kKeyRight;
 
 RigOptions withBlaster(bool mouse = true) {
     RigOptions options;
     options.blaster = "A220 I5 D1 T4";
     options.mouse = mouse;
     return options;
-}
-
-std::string windowRow(int row) {
-    return screenText(row, 16, 46);
 }
 
 // A gauge's cells: 'g' bright green, 'r' bright red, '.' dark grey, '?'
@@ -57,9 +55,8 @@ std::string sideLabel() {
     return screenText(16, 43, 7);
 }
 
-void settle(WindowRig& rig) {
-    rig.start();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.records.state.status == StStop; }));
+void settleWithMixer(WindowRig& rig) {
+    testing::settle(rig);
     ASSERT_NE(rig.mixer, nullptr);
 }
 
@@ -70,7 +67,7 @@ void runMixer(WindowRig& rig) {
 
 TEST(WindowsMixer, OpensOnMasterAndBothSidesWithGaugesMatchingTheCard) {
     WindowRig rig(withBlaster());
-    settle(rig);
+    settleWithMixer(rig);
     rig.mixer->setReg(0x22, 0xC8);
     rig.mixer->setReg(0x28, 0x5F);
     const std::string area = SAVESCREEN(9, 16, 17, 61);
@@ -130,7 +127,7 @@ struct Step {
 };
 
 void play(WindowRig& rig, const std::vector<Step>& steps, int master, int cd) {
-    settle(rig);
+    settleWithMixer(rig);
     rig.mixer->setReg(0x22, static_cast<std::uint8_t>(master));
     rig.mixer->setReg(0x28, static_cast<std::uint8_t>(cd));
     const std::int64_t t0 = rig.now();
@@ -247,7 +244,7 @@ TEST(WindowsMixer, GaugesShowLevelsAsLitCellsAndRoundedPercentages) {
 TEST(WindowsMixer, WithoutAMouseTheHelpLineNamesTheWindowAndOkPutsEverythingBack) {
     WindowRig rig(withBlaster(false));
     rig.mixer->setReg(0x22, 0xCC);  // below the top, so that raising shows
-    settle(rig);
+    settleWithMixer(rig);
     const std::string lastRow = SAVESCREEN(24, 0, 24, 79);
     const std::string area = SAVESCREEN(9, 16, 17, 61);
     const std::int64_t t0 = rig.now();
@@ -296,7 +293,7 @@ class CountingPorts : public platform::PortDevice {
 
 TEST(WindowsMixer, TheCardIsReadAroundEachKeyAndLeftAloneWhileIdle) {
     WindowRig rig(withBlaster());
-    settle(rig);
+    settleWithMixer(rig);
     rig.mixer->setReg(0x22, 0xFF);
     CountingPorts ports(*rig.mixer);
     rig.machine.attachPorts(0x224, 2, &ports);

@@ -1,6 +1,7 @@
 // The disc and drive queries, each one IOCTL input request: Device Status (code 6), Audio
 // Disk Info (10), Audio Track Info (11), Audio Q-Channel Info (12), Audio Status Info (15).
 #include "cd/cd.h"
+#include "cd/little_endian.h"
 #include "platform/trace.h"
 #include "player/player.h"
 
@@ -21,15 +22,6 @@ constexpr std::uint32_t kDoorUnlocked = 0x0002;
 constexpr std::uint8_t kDataTrackBit = 0x40;
 constexpr std::uint16_t kPausedBit = 0x0001;
 constexpr int kDiscTimeSelector = TimeDisc;
-
-// The little-endian 32-bit value at bytes[at..at+3] of a control block.
-std::uint32_t DWORDAT(const ControlBlock& block, std::size_t at) {
-    PROC();
-    return static_cast<std::uint32_t>(block.bytes[at]) |
-           static_cast<std::uint32_t>(block.bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(block.bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(block.bytes[at + 3]) << 24;
-}
 
 int BCDTOINT(std::uint8_t value) {
     PROC();
@@ -58,7 +50,7 @@ bool CDDVSTATUS(DriveState& drive) {
     ControlBlock block = NEWBLOCK(IoDeviceStatus, 5);
     std::uint16_t status = 0;
     if (!IOCTLIN(drive, block, status)) return false;
-    const std::uint32_t parameters = DWORDAT(block, 1);
+    const std::uint32_t parameters = dwordAt(block.bytes, 1);
     drive.busy = (status & kBusyBit) != 0;
     drive.doorLocked = (parameters & kDoorUnlocked) == 0;
     drive.doorClosed = (parameters & kDoorOpen) == 0;
@@ -77,7 +69,7 @@ bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
     }
     disc.firstTrack = lowest;
     disc.lastTrack = highest;
-    disc.leadOut = DWORDAT(block, 3);
+    disc.leadOut = dwordAt(block.bytes, 3);
     return true;
 }
 
@@ -86,7 +78,7 @@ bool CDTKINFO(DriveState& drive, int track, TrackEntry& entry) {
     ControlBlock block = NEWBLOCK(IoTrackInfo, 7);
     block.bytes[1] = static_cast<std::uint8_t>(track & 0xFF);
     if (!IOCTLIN(drive, block)) return false;
-    entry.start = DWORDAT(block, 2);
+    entry.start = dwordAt(block.bytes, 2);
     entry.dataTrack = (block.bytes[6] & kDataTrackBit) != 0;
     return true;
 }
@@ -108,7 +100,7 @@ bool CDAUSTATUS(DriveState& drive) {
     PROC();
     ControlBlock block = NEWBLOCK(IoAudioStatus, 11);
     if (!IOCTLIN(drive, block)) return false;
-    const auto word = static_cast<std::uint16_t>(block.bytes[1] | block.bytes[2] << 8);
+    const std::uint16_t word = wordAt(block.bytes, 1);
     drive.paused = (word & kPausedBit) != 0;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cd/cd.h"
+#include "cd/little_endian.h"
 #include "platform/machine/machine.h"
 #include "platform/trace.h"
 
@@ -39,12 +40,9 @@ void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress ad
     PROC();
     const auto count = static_cast<std::uint16_t>(block.size);
     header.bytes[kMediaAt] = 0;
-    header.bytes[kTransferAt] = static_cast<std::uint8_t>(address.offset & 0xFF);
-    header.bytes[kTransferAt + 1] = static_cast<std::uint8_t>(address.offset >> 8);
-    header.bytes[kTransferAt + 2] = static_cast<std::uint8_t>(address.segment & 0xFF);
-    header.bytes[kTransferAt + 3] = static_cast<std::uint8_t>(address.segment >> 8);
-    header.bytes[kCountAt] = static_cast<std::uint8_t>(count & 0xFF);
-    header.bytes[kCountAt + 1] = static_cast<std::uint8_t>(count >> 8);
+    putWord(header.bytes, kTransferAt, address.offset);
+    putWord(header.bytes, kTransferAt + 2, address.segment);
+    putWord(header.bytes, kCountAt, count);
     header.size = kIoctlRequestSize;  // starting sector and volume ID stay 0
 }
 
@@ -138,7 +136,7 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
 
 std::uint16_t STATUSWORD(const RequestHeader& header) {
     PROC();
-    return static_cast<std::uint16_t>(header.bytes[kStatusAt] | header.bytes[kStatusAt + 1] << 8);
+    return wordAt(header.bytes, kStatusAt);
 }
 
 }  // namespace tondel

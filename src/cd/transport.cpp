@@ -2,6 +2,7 @@
 // (85h), resume audio (88h), and the IOCTL output requests Eject Disk (code 0), Lock/Unlock
 // Door (1) and Close Tray (5).
 #include "cd/cd.h"
+#include "cd/little_endian.h"
 #include "platform/trace.h"
 
 namespace tondel {
@@ -15,13 +16,6 @@ enum IoctlOutputCode : std::uint8_t {
 
 constexpr std::uint8_t kRedBookAddressing = 1;
 constexpr std::size_t kOutputBlockSize = 2;
-
-void PUTDWORD(RequestHeader& header, std::size_t at, std::uint32_t value) {
-    PROC();
-    for (std::size_t i = 0; i < 4; ++i) {
-        header.bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
 
 bool IOCTLOUT(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
     PROC();
@@ -43,9 +37,9 @@ bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
     PROC();
     RequestHeader header = NEWREQUEST(CmdPlayAudio);
     header.bytes[13] = kRedBookAddressing;
-    PUTDWORD(header, 14, start);
+    putDword(header.bytes, 14, start);
     // A negative count goes out as its 32-bit two's complement; the drive judges it.
-    PUTDWORD(header, 18, static_cast<std::uint32_t>(count));
+    putDword(header.bytes, 18, static_cast<std::uint32_t>(count));
     header.size = kPlayRequestSize;
     return SendDeviceRequest(drive, header, nullptr);
 }

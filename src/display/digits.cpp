@@ -46,12 +46,12 @@ void writeSign(std::string_view sign) {
     DEVOUT(sign);
 }
 
-const std::string& signGlyph() {
+}  // namespace
+
+const std::string& countdownSign() {
     static const std::string glyph = cp437("▬");
     return glyph;
 }
-
-}  // namespace
 
 DigitFontTable& DigitFont() {
     static DigitFontTable font;
@@ -102,7 +102,7 @@ void CLEARDIGIT() {
     }
     DISPLAYDIG(kDigitRow, kColonColumn, kColon);
     for (int column : {kSecondsTens, kSecondsTens + 4}) DISPLAYDIG(kDigitRow, column, kEight);
-    writeSign(signGlyph());
+    writeSign(countdownSign());
     SETCOLOR(colour);
 }
 

@@ -22,6 +22,8 @@ void DISPLAYDIG(int row, int column, int code);
 void CLEARDIGIT();
 void DISPLAYWAI();
 void SHOWTRACK(int number, bool blink = false);
+// The bar (▬) the sign cell shows before a time that counts down.
+const std::string& countdownSign();
 // The sign is code page 437 text for the sign cell; absent blanks the cell.
 void SHOWTIME(const DiscInfo& time, std::optional<std::string_view> sign = std::nullopt);
 

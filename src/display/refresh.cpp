@@ -7,7 +7,6 @@
 
 #include "display/digits.h"
 #include "platform/console/console.h"
-#include "platform/console/cp437.h"
 #include "platform/trace.h"
 #include "player/player.h"
 
@@ -18,11 +17,6 @@ constexpr int kStatusColumn = 51;
 constexpr int kStatusWidth = 10;
 // The big digits show two decimal places each.
 constexpr int kMostShown = 99;
-
-const std::string& COUNTDOWN() {
-    static const std::string sign = cp437("▬");
-    return sign;
-}
 
 void STATUSROW(int row, int labelRow) {
     PROC();
@@ -53,12 +47,12 @@ bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
     if (!CDPOSITION(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
     if (state.timeMode == TimeDiscLeft) {
         RBTISUBSTR(disc, disc.leadOut);
-        sign = COUNTDOWN();
+        sign = countdownSign();
     } else if (!discMode && disc.trackIndex == 0) {
-        sign = COUNTDOWN();  // the pause before the track counts down to its start
+        sign = countdownSign();  // the pause before the track counts down to its start
     } else if (state.timeMode == TimeTrackLeft) {
         RBTISUBSTR(disc, LENGTHOF(tracks, disc.currentTrack));
-        sign = COUNTDOWN();
+        sign = countdownSign();
     }
     return true;
 }
@@ -111,14 +105,14 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
 }  // namespace
 
 void DISPACTION(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-                PlayerState& state, MouseState& mouse, int b6) {
+                PlayerState& state, MouseState& mouse, int discButtons) {
     PROC();
     if (DISPLAYBOU(buttons)) {
         MSHIDE(mouse);
         MSSHOW(mouse);
     }
     DISPLAYSTA(state);
-    if (b6 == Greyed) return;
+    if (discButtons == Greyed) return;
     DIGITS(drive, disc, tracks, state);
 }
 

@@ -10,27 +10,21 @@
 namespace tondel {
 namespace {
 
-constexpr long kPressMs = 200;
 constexpr long kTrayMs = 1000;
 
-void INFOCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
-    NEWETATBOU(buttons, BtnInfo, Down);
+// Info or SB mixer: the button shows pressed, its window runs until closed, and the button
+// comes up again.
+void windowCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                   PlayerState& state, MouseState& mouse, int button) {
+    NEWETATBOU(buttons, button, Down);
     REFRESH(buttons, drive, disc, tracks, state, mouse);
     TICTAC(kPressMs);
-    MYINFO(buttons, drive, disc, tracks, state, mouse);
-    NEWETATBOU(buttons, BtnInfo, Up);
-}
-
-void MIXERCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-              PlayerState& state, MouseState& mouse) {
-    PROC();
-    NEWETATBOU(buttons, BtnMixer, Down);
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
-    TICTAC(kPressMs);
-    MYMIXER(buttons, drive, disc, tracks, state, mouse);
-    NEWETATBOU(buttons, BtnMixer, Up);
+    if (button == BtnInfo) {
+        MYINFO(buttons, drive, disc, tracks, state, mouse);
+    } else {
+        MYMIXER(buttons, drive, disc, tracks, state, mouse);
+    }
+    NEWETATBOU(buttons, button, Up);
 }
 
 void EXITCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
@@ -139,9 +133,9 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
     if (!key || key->size() != 1) return false;
     const char k = (*key)[0];
     if (k == 'I' && !state.entryTime) {
-        INFOCMD(buttons, drive, disc, tracks, state, mouse);
+        windowCommand(buttons, drive, disc, tracks, state, mouse, BtnInfo);
     } else if (k == 'B' && !state.entryTime && GETETATBOU(buttons, BtnMixer) != Greyed) {
-        MIXERCMD(buttons, drive, disc, tracks, state, mouse);
+        windowCommand(buttons, drive, disc, tracks, state, mouse, BtnMixer);
     } else if (k == 'X') {
         EXITCMD(buttons, drive, disc, tracks, state, mouse);
         return true;

@@ -37,15 +37,14 @@ void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
     PROC();
     if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
     if (disc.minutes <= 0 && disc.seconds <= kScanSeconds) return;
-    int next = disc.currentTrack + 1;
-    while (next <= disc.lastTrack && ISDATATRK(disc, tracks, next)) ++next;
-    if (next > disc.lastTrack) {
+    const std::optional<int> next = nextAudioTrack(disc, tracks);
+    if (!next) {
         disc.currentTrack = disc.lastTrack;
         CDSTOP(drive);
         CDSTOP(drive);
         return;
     }
-    disc.currentTrack = next;
+    disc.currentTrack = *next;
     PLAYTRACK(drive, disc, tracks);
 }
 

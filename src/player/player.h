@@ -81,6 +81,9 @@ void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start);
 bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track);
 // True when track t is on the disc and a data track.
 bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track);
+// The first audio track after the current one; none when only data tracks, or no tracks,
+// follow it.
+std::optional<int> nextAudioTrack(const DiscInfo& disc, const TrackTable& tracks);
 // CDAUQINFO that keeps currentTrack on the disc: a reported track outside the table (the
 // lead-out area) keeps the last valid track, and a track-relative time becomes the end of
 // that track. False when the request failed (the record is then unchanged).

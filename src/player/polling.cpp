@@ -131,6 +131,13 @@ bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
     return ISTRACK(disc, tracks, track) && TRACKAT(tracks, track)->dataTrack;
 }
 
+std::optional<int> nextAudioTrack(const DiscInfo& disc, const TrackTable& tracks) {
+    int track = disc.currentTrack + 1;
+    while (track <= disc.lastTrack && ISDATATRK(disc, tracks, track)) ++track;
+    if (track > disc.lastTrack) return std::nullopt;
+    return track;
+}
+
 bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector) {
     PROC();
     const int previous = disc.currentTrack;

@@ -11,7 +11,6 @@
 namespace tondel {
 namespace {
 
-constexpr long kPressMs = 200;
 constexpr int kStepSeconds = 15;
 
 void PLAYFROM(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks, int track) {
@@ -72,9 +71,7 @@ void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerS
 
 int NEXTTRACK(const DiscInfo& disc, const TrackTable& tracks) {
     PROC();
-    int track = disc.currentTrack + 1;
-    while (track <= disc.lastTrack && ISDATATRK(disc, tracks, track)) ++track;
-    return track > disc.lastTrack ? disc.lastTrack : track;
+    return nextAudioTrack(disc, tracks).value_or(disc.lastTrack);
 }
 
 int PREVTRACK(const DiscInfo& disc, const TrackTable& tracks) {

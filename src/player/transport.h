@@ -6,6 +6,9 @@
 
 namespace tondel {
 
+// How long a button shows pressed around its command.
+inline constexpr long kPressMs = 200;
+
 // The refresh as the main loop runs it, with the main panel's records.
 void REFRESH(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse);

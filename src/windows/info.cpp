@@ -23,10 +23,8 @@ constexpr int kTextColumn = 17;
 constexpr int kTextWidth = 43;
 constexpr int kVisibleLines = 4;
 
-// Window button numbers and the keys they answer to (the Up and Down keys' codes).
+// Window button numbers; Up and Down answer to the arrow keys of the same names.
 enum InfoButton { BtnCancel = 1, BtnUp, BtnDown };
-const std::string kUpKey(1, '\x05');
-const std::string kDownKey(1, '\x18');
 
 struct TextLine {
     std::string_view text;
@@ -66,9 +64,9 @@ void scrollStep(ButtonTable& windowButtons, int button, int& first, int step,
 // Carries out one key of the window; true when it closes the window.
 bool infoCommand(ButtonTable& windowButtons, const std::string& key, int& first,
                  const std::vector<std::string>& lines, int total) {
-    if (key == kDownKey && first <= total - kVisibleLines) {
+    if (key == std::string(1, kKeyDown) && first <= total - kVisibleLines) {
         scrollStep(windowButtons, BtnDown, first, +1, lines, total);
-    } else if (key == kUpKey && first > 1) {
+    } else if (key == std::string(1, kKeyUp) && first > 1) {
         scrollStep(windowButtons, BtnUp, first, -1, lines, total);
     } else if (key == "C") {
         NEWETATBOU(windowButtons, BtnCancel, Down);
@@ -88,8 +86,8 @@ void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string&
     OPENFRAME("~Informations", " Info ", 35, savedArea, savedHelp, savedColour, mouse);
     windowButtons.clear();
     ADDBOUTON(windowButtons, 15, 16, 35, "C", "~ancel", Up, "N/W,R+/W,R+/W");
-    ADDBOUTON(windowButtons, 15, 52, 5, kUpKey, cp437("↑"), Up);
-    ADDBOUTON(windowButtons, 15, 57, 5, kDownKey, cp437("↓"), Up);
+    ADDBOUTON(windowButtons, 15, 52, 5, std::string(1, kKeyUp), cp437("↑"), Up);
+    ADDBOUTON(windowButtons, 15, 57, 5, std::string(1, kKeyDown), cp437("↓"), Up);
     DISPLAYBOU(windowButtons);
     SETCOLOR("G/N");
 }

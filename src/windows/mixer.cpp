@@ -22,10 +22,8 @@ constexpr int kGreenCells = 12;
 constexpr int kPercentColumn = 54;
 constexpr int kTopLevel = 15;
 
-// Window button numbers and the keys of Lower and Raise (the Left and Right keys' codes).
+// Window button numbers; Lower and Raise answer to the Left and Right arrow keys.
 enum MixerButton { BtnOk = 1, BtnChannel, BtnSide, BtnLower, BtnRaise };
-const std::string kLowerKey(1, '\x13');
-const std::string kRaiseKey(1, '\x04');
 
 // Steps the selected levels by one (-1 lowers, +1 raises), holding each within 0 to 15.
 // The channel is named by the channel selector's hot-key, the side by the side selector's.
@@ -77,9 +75,9 @@ void advanceSelector(ButtonTable& windowButtons, int button, const std::string& 
 // from the card before the action and drawn from a fresh read after it.
 bool mixerCommand(ButtonTable& windowButtons, const std::string& key) {
     MixerLevels levels = GETSBVOL(MixerBasePort());
-    if (key == kLowerKey) {
+    if (key == std::string(1, kKeyLeft)) {
         changeLevels(windowButtons, BtnLower, -1, levels);
-    } else if (key == kRaiseKey) {
+    } else if (key == std::string(1, kKeyRight)) {
         changeLevels(windowButtons, BtnRaise, +1, levels);
     } else if (key == GETHKBOUTO(windowButtons, BtnChannel)) {
         advanceSelector(windowButtons, BtnChannel, key);
@@ -118,8 +116,8 @@ void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string&
     ADDBOUTON(windowButtons, 15, 16, 14, "O", "~k", Up, "N/W,R+/W,R+/W");
     ADDBOUTON(windowButtons, 15, 32, 10, "M", "~aster", Up, "N/W,R+/W,GR+/W");
     ADDBOUTON(windowButtons, 15, 42, 9, "+", "L~R", Up, "N/W,R+/W,GR+/W");
-    ADDBOUTON(windowButtons, 15, 52, 5, kLowerKey, cp437("←"), Up);
-    ADDBOUTON(windowButtons, 15, 57, 5, kRaiseKey, cp437("→"), Up);
+    ADDBOUTON(windowButtons, 15, 52, 5, std::string(1, kKeyLeft), cp437("←"), Up);
+    ADDBOUTON(windowButtons, 15, 57, 5, std::string(1, kKeyRight), cp437("→"), Up);
     DISPLAYBOU(windowButtons);
     SETCOLOR("G/N");
 }

@@ -37,8 +37,15 @@ void RESTSCREEN(int top, int left, int bottom, int right, std::string_view image
 int SETCURSOR(int shape);
 bool SETCANCEL(bool enabled);
 
-// Next key code, 0 when none. Up 5, Down 24, Left 19, Right 4. When the buffer is empty the
-// console lets the front end show the screen and wait for input up to one clock tick.
+// The key codes of the arrow keys.
+inline constexpr char kKeyUp = '\x05';
+inline constexpr char kKeyDown = '\x18';
+inline constexpr char kKeyLeft = '\x13';
+inline constexpr char kKeyRight = '\x04';
+
+// Next key code, 0 when none; a character key gives its code, an arrow key one of the codes
+// above. When the buffer is empty the console lets the front end show the screen and wait
+// for input up to one clock tick.
 int KEYCODE();
 // Puts the characters of the text into the keyboard buffer, ahead of later keys.
 void KEYBOARD(std::string_view text);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/console/console.h"
 #include "platform/console/cp437.h"
 
 namespace tondel::platform {
@@ -34,10 +35,10 @@ InputEvent keyEvent(int code) {
 
 std::optional<int> arrowKey(std::uint8_t final) {
     switch (final) {
-        case 'A': return InputDecoder::kUp;
-        case 'B': return InputDecoder::kDown;
-        case 'C': return InputDecoder::kRight;
-        case 'D': return InputDecoder::kLeft;
+        case 'A': return kKeyUp;
+        case 'B': return kKeyDown;
+        case 'C': return kKeyRight;
+        case 'D': return kKeyLeft;
         default: return std::nullopt;
     }
 }

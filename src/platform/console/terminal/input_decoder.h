@@ -30,7 +30,8 @@ class InputDecoder {
     // Longest control sequence kept; a longer one is skipped up to its final byte.
     static constexpr std::size_t kMaxSequence = 32;
 
-    static constexpr int kUp = 5, kDown = 24, kRight = 4, kLeft = 19, kEscape = 27;
+    // Arrow keys give the console's arrow key codes (console.h); Esc gives this one.
+    static constexpr int kEscape = 27;
 
     // Mouse positions are reported relative to this area; an empty area takes none.
     void setArea(ScreenArea area) { area_ = area; }
