@@ -34,6 +34,8 @@ class ConventionalMemory {
         write(linear, static_cast<std::uint8_t>(value & 0xFF));
         write(linear + 1, static_cast<std::uint8_t>(value >> 8));
     }
+    // The whole arena, for comparing it with a copy in one go.
+    const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
 
   private:
     std::array<std::uint8_t, kSize> bytes_{};
