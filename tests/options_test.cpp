@@ -51,6 +51,31 @@ TEST(Options, AcceptedCommandLines) {
     }
 }
 
+TEST(Options, AudioOutputs) {
+    using platform::AudioBackEnd;
+    struct Case {
+        std::vector<std::string_view> arguments;
+        AudioBackEnd backEnd;
+        const char* path;
+    };
+    const Case cases[] = {
+        {{}, AudioBackEnd::Auto, ""},
+        {{"--audio", "pulse"}, AudioBackEnd::Pulse, ""},
+        {{"--audio=alsa"}, AudioBackEnd::Alsa, ""},
+        {{"--audio", "none"}, AudioBackEnd::None, ""},
+        {{"--audio", "file:/tmp/out.wav"}, AudioBackEnd::File, "/tmp/out.wav"},
+        {{"--audio=file:a=b.wav"}, AudioBackEnd::File, "a=b.wav"},
+        {{"--audio", "none", "--audio", "auto"}, AudioBackEnd::Auto, ""},
+    };
+    for (const Case& c : cases) {
+        const Options options = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        ASSERT_EQ(options.action, Options::Action::Run) << line << ": " << options.error;
+        EXPECT_EQ(options.audio.backEnd, c.backEnd) << line;
+        EXPECT_EQ(options.audio.path, c.path) << line;
+    }
+}
+
 TEST(Options, RejectedCommandLines) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -65,7 +90,10 @@ TEST(Options, RejectedCommandLines) {
         {{"--disc", "Demo"}, "unknown disc 'Demo' (demo, data, mixed, enhanced, short or empty)"},
         {{"--disc="}, "unknown disc '' (demo, data, mixed, enhanced, short or empty)"},
         {{"--no-mouse=yes"}, "option --no-mouse takes no value"},
-        {{"--audio", "none"}, "unknown option --audio"},
+        {{"--audio", "oss"}, "unknown audio output 'oss' (auto, pulse, alsa, none or file:PATH)"},
+        {{"--audio=file:"}, "unknown audio output 'file:' (auto, pulse, alsa, none or file:PATH)"},
+        {{"--audio=file"}, "unknown audio output 'file' (auto, pulse, alsa, none or file:PATH)"},
+        {{"--audio"}, "option --audio needs a value"},
         // An error wins over --help: the command line is wrong either way.
         {{"--help", "--bad"}, "unknown option --bad"},
     };
@@ -129,7 +157,8 @@ TEST(Options, ErrorsShowTheArgumentEscapedAndShortened) {
 
 TEST(Options, UsageNamesEveryOption) {
     const std::string text = platform::usage();
-    for (const char* option : {"--cdrom", "--disc", "--no-mouse", "--help", "--version"}) {
+    for (const char* option :
+         {"--cdrom", "--disc", "--no-mouse", "--audio", "--help", "--version"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     EXPECT_TRUE(text.starts_with("usage: tondel "));
@@ -139,16 +168,23 @@ TEST(Options, UsageNamesEveryOption) {
 // The text as a person reads it: the choices in the synopsis, one line per CD-ROM source,
 // the help lines in one column.
 TEST(Options, UsageText) {
-    EXPECT_EQ(platform::usage(),
-              "usage: tondel [--cdrom virtual|none|nodrive] "
-              "[--disc demo|data|mixed|enhanced|short|empty] [--no-mouse] [--help] [--version]\n"
-              "  --cdrom virtual   the virtual drive (default)\n"
-              "  --cdrom none      no CD extension installed\n"
-              "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
-              "  --disc DISC       what the virtual drive holds (default demo; empty: no disc)\n"
-              "  --no-mouse        no mouse driver is installed\n"
-              "  --help            this text\n"
-              "  --version         the program's version\n");
+    EXPECT_EQ(
+        platform::usage(),
+        "usage: tondel [--cdrom virtual|none|nodrive] "
+        "[--disc demo|data|mixed|enhanced|short|empty] [--no-mouse] "
+        "[--audio auto|pulse|alsa|none|file:PATH] [--help] [--version]\n"
+        "  --cdrom virtual   the virtual drive (default)\n"
+        "  --cdrom none      no CD extension installed\n"
+        "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
+        "  --disc DISC       what the virtual drive holds (default demo; empty: no disc)\n"
+        "  --no-mouse        no mouse driver is installed\n"
+        "  --audio auto      PulseAudio, else ALSA, else no sound (default; quiet about why)\n"
+        "  --audio pulse     the PulseAudio or PipeWire sound server (says why it cannot)\n"
+        "  --audio alsa      ALSA's default device\n"
+        "  --audio none      no sound\n"
+        "  --audio file:PATH a WAV file (44,100 Hz 16-bit stereo), written in real time\n"
+        "  --help            this text\n"
+        "  --version         the program's version\n");
 }
 
 void INNER() {

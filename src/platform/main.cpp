@@ -1,6 +1,6 @@
 // The program: reads the emulated machine's options, assembles the machine (memory and
 // ports, console on the terminal, mouse driver on 33h, CD extension on 2Fh, mixer chip at
-// the BLASTER port), runs the player and reports an internal error.
+// the BLASTER port, the sound output), runs the player and reports an internal error.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +20,7 @@
 #include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
 #include "platform/sound/mixer_chip.h"
+#include "platform/sound/sound_outputs.h"
 #include "platform/trace.h"
 #include "player/player.h"
 
@@ -59,6 +60,14 @@ int run(const Options& options) {
         return kUsageError;
     }
     if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
+
+    // Proved here, before the screen is taken: an explicit --audio that cannot play ends the
+    // program with its reason; auto with nothing that answers plays no sound.
+    std::unique_ptr<SoundOutput> sound = openSoundOutput(options.audio, error);
+    if (!sound) {
+        std::cerr << "tondel: " << error << '\n';
+        return kUsageError;
+    }
 
     std::optional<MixerChip> mixer;
     const char* blaster = std::getenv("BLASTER");

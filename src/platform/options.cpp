@@ -46,6 +46,18 @@ std::vector<Choice> cdromChoices() {
     return choices;
 }
 
+std::vector<Choice> audioChoices() {
+    // clang-format off
+    return {
+        {"auto",      "PulseAudio, else ALSA, else no sound (default; quiet about why)"},
+        {"pulse",     "the PulseAudio or PipeWire sound server (says why it cannot)"},
+        {"alsa",      "ALSA's default device"},
+        {"none",      "no sound"},
+        {"file:PATH", "a WAV file (44,100 Hz 16-bit stereo), written in real time"},
+    };
+    // clang-format on
+}
+
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
     for (std::string_view name : discNames()) choices.push_back({name, ""});
@@ -61,6 +73,11 @@ Stored storeCdrom(Parse& parse, std::string_view value) {
 
 Stored storeDisc(Parse& parse, std::string_view value) {
     parse.options.disc = std::string(value);
+    return std::nullopt;
+}
+
+Stored storeAudio(Parse& parse, std::string_view value) {
+    parse.options.audio = *parseAudioSetting(value);
     return std::nullopt;
 }
 
@@ -86,6 +103,7 @@ constexpr OptionRow kOptions[] = {
      "what the virtual drive holds (default demo; empty: no disc)"},
     {"--no-mouse", "",       nullptr,      "",              storeNoMouse,
      "no mouse driver is installed"},
+    {"--audio",    "SINK",   audioChoices, "audio output",  storeAudio,   ""},
     {"--help",     "",       nullptr,      "",              storeHelp,    "this text"},
     {"--version",  "",       nullptr,      "",              storeVersion, "the program's version"},
 };
@@ -115,12 +133,20 @@ std::string joined(const std::vector<Choice>& choices, std::string_view separato
     return text;
 }
 
+// A choice spelt "WORD:PATH" takes WORD: followed by any path that is not empty.
+bool accepts(const Choice& choice, std::string_view value) {
+    constexpr std::string_view kPath = ":PATH";
+    if (!choice.value.ends_with(kPath)) return choice.value == value;
+    const std::string_view prefix = choice.value.substr(0, choice.value.size() - kPath.size() + 1);
+    return value.size() > prefix.size() && value.starts_with(prefix);
+}
+
 // Why the value is refused, or nullopt when it is one of the row's choices (or the row
 // takes any value).
 std::optional<std::string> refusal(const OptionRow& row, std::string_view value) {
     if (row.choices == nullptr) return std::nullopt;
     const std::vector<Choice> choices = row.choices();
-    const auto same = [value](const Choice& choice) { return choice.value == value; };
+    const auto same = [value](const Choice& choice) { return accepts(choice, value); };
     if (std::ranges::any_of(choices, same)) return std::nullopt;
     return "unknown " + std::string(row.what) + " '" + argumentText(value) + "' (" +
            joined(choices, ", ", " or ") + ")";

@@ -1,5 +1,5 @@
 // The emulated machine's command line: which CD set-up it has, what disc the virtual drive
-// holds, and whether a mouse driver is installed.
+// holds, whether a mouse driver is installed, and where the sound goes.
 #pragma once
 
 #include "platform/internal.h"
@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
 
@@ -17,6 +19,7 @@ struct Options {
     std::string cdrom = "virtual";  // a CD back end's name (see cdrom.h)
     std::string disc = "demo";
     bool mouse = true;
+    AudioSetting audio;  // where the drive's sound goes
 };
 
 // The arguments after the program's name. Options take their value as the next argument

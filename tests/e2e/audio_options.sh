@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End to end in tmux: the --audio option when no sound can be had. An explicit back end that
+# cannot open ends tondel before the screen is taken, with one line naming it and why, and
+# status 2; --audio none and auto with no server or card reachable play as before, with no
+# message of ALSA's or the sound server's on the screen.
+# Usage: audio_options.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: audio_options.sh path/to/tondel}
+source "$(dirname "$0")/lib/tmux.bash"
+
+# No sound server answers and none is started on demand.
+export PULSE_SERVER="unix:$WORK/no-server/native"
+export XDG_RUNTIME_DIR="$WORK/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Each run in a session of its own (the server would go with the last one).
+runs=0
+start() {
+    local previous=$PANE
+    PANE=run$((++runs))
+    tm new-session -d -s "$PANE" -x 80 -y 25 \
+        "env TERM=tmux-256color '$tondel' $* 2>$WORK/stderr; \
+         echo \"tondel status \$?\"; exec sleep 600"
+    tm kill-session -t "$previous" 2>/dev/null || true
+}
+
+# An explicit back end that cannot open: one line, status 2, the player never drawn.
+refused() {
+    local expected=$1
+    shift
+    start "$@"
+    expect_exit_status 2
+    screen | grep -qF "Tondel" && fail "the player window was drawn for $*"
+    [[ "$(wc -l <"$WORK/stderr")" == 1 ]] || fail "not one line for $*: $(cat "$WORK/stderr")"
+    grep -qxF -- "$expected" "$WORK/stderr" ||
+        fail "for $* the message was '$(cat "$WORK/stderr")', not '$expected'"
+}
+refused "tondel: audio output pulse: cannot reach the sound server: Connection refused" \
+    --audio pulse
+refused "tondel: audio output file: cannot write $WORK/no-dir/out.wav: No such file or directory" \
+    "--audio file:$WORK/no-dir/out.wav"
+
+# Plays as before: the play starts, its time moves, and Exit ends with status 0.
+plays() {
+    start "$@"
+    expect_at 5 51 "   Stop   "
+    tm send-keys -t "$PANE" p
+    expect_at 5 51 " Playing  "
+    local first
+    first=$(row 6)
+    sleep 2.2
+    [[ "$(row 6)" != "$first" ]] || fail "the time stands still with $*"
+    tm send-keys -t "$PANE" x
+    expect_exit_status 0
+    [[ ! -s "$WORK/stderr" ]] || fail "with $* something was written: $(cat "$WORK/stderr")"
+    screen | grep -qiE "alsa|pulse" && fail "a sound library wrote on the screen with $*"
+    return 0
+}
+plays --audio none
+plays --audio auto
+plays
+echo "PASS"
