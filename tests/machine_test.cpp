@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
@@ -99,6 +100,49 @@ TEST(MouseDriver, ReportsEveryPressEvenWhenReleasedInTheSameRead) {
     CallInterrupt(0x33, state);  // nothing new: the last state stays
     EXPECT_EQ(state.bx & 1, 0);
     EXPECT_EQ(state.cx, 79 * 8);
+}
+
+// Reports that only move the pointer are merged into the pending one with the same
+// buttons; every change of the buttons is kept, in order, at the position it ended with.
+TEST(MouseDriver, MergesPointerMovesAndKeepsEveryButtonChange) {
+    struct Report {
+        int column, row, buttons;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Report> reports;
+        std::vector<Report> reads;  // function 3 until it repeats itself
+    };
+    const Case cases[] = {
+        {"moves", {{1, 1, 0}, {5, 2, 0}, {9, 3, 0}}, {{9, 3, 0}}},
+        {"drag", {{2, 2, 1}, {3, 2, 1}, {4, 2, 1}, {4, 2, 0}}, {{4, 2, 1}, {4, 2, 0}}},
+        {"move, click, move",
+         {{1, 1, 0}, {1, 1, 1}, {1, 1, 0}, {7, 7, 0}},
+         {{1, 1, 0}, {1, 1, 1}, {7, 7, 0}}},
+        {"right then left", {{3, 3, 2}, {3, 3, 3}, {3, 3, 1}}, {{3, 3, 2}, {3, 3, 3}, {3, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        ScreenRig rig;
+        for (const Report& r : c.reports) rig.frontEnd.mouse(r.row, r.column, r.buttons);
+        rig.console.pollInput();
+        std::vector<Report> reads;
+        for (int i = 0; i < 10; ++i) {
+            RegisterBlock state{.ax = 3};
+            CallInterrupt(0x33, state);
+            const Report read{state.cx / 8, state.dx / 8, state.bx};
+            if (!reads.empty() && reads.back().column == read.column &&
+                reads.back().row == read.row && reads.back().buttons == read.buttons) {
+                break;
+            }
+            reads.push_back(read);
+        }
+        ASSERT_EQ(reads.size(), c.reads.size()) << c.name;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            EXPECT_EQ(reads[i].column, c.reads[i].column) << c.name << " read " << i;
+            EXPECT_EQ(reads[i].row, c.reads[i].row) << c.name << " read " << i;
+            EXPECT_EQ(reads[i].buttons, c.reads[i].buttons) << c.name << " read " << i;
+        }
+    }
 }
 
 void INNER() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,38 @@ TEST(PlayerDisplay, PauseBeforeATrackCountsDownWithTheSign) {
             EXPECT_TRUE(signShown());
             EXPECT_EQ(timeShown(), "03:46");  // 3:48 long
         }
+    }
+}
+
+// A position past the end of the track, or of the disc, would leave a time below zero: the
+// digits show 00:00 instead. Track 1 of the short disc is 20 s long; the disc ends at 1:02.
+TEST(PlayerDisplay, ATimeLeftBelowZeroShowsZero) {
+    struct Case {
+        int presses;  // of T after Play (Track Time): 1 Disc Left, 2 Track Left
+        std::array<std::uint8_t, 3> position;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2, {0, 19, 0}, "00:01"}, {2, {0, 19, 74}, "00:00"}, {2, {0, 20, 0}, "00:00"},
+        {2, {0, 20, 1}, "00:00"}, {2, {0, 59, 74}, "00:00"}, {2, {1, 30, 0}, "00:00"},
+        {1, {1, 1, 0}, "00:01"},  {1, {1, 2, 0}, "00:00"},   {1, {1, 2, 1}, "00:00"},
+        {1, {2, 0, 0}, "00:00"},
+    };
+    for (const Case& c : cases) {
+        Rig rig(withDisc("short"));
+        DriveReplies replies(rig.machine.interruptHandler(0x2F));
+        rig.machine.setInterrupt(0x2F, &replies);
+        startStopped(rig);
+        press(rig, "P");
+        rig.runFor(1000);
+        for (int i = 0; i < c.presses; ++i) press(rig, "T");
+        ASSERT_EQ(timeModeText(), c.presses == 1 ? "Disc Left" : "Track Left");
+        (c.presses == 1 ? replies.qDiscTime : replies.qTrackTime) = c.position;
+        replies.qTrack = 0x01;
+        rig.runFor(300);
+        EXPECT_EQ(timeShown(), c.shown) << timeModeText() << " at " << int{c.position[0]} << ":"
+                                        << int{c.position[1]} << "." << int{c.position[2]};
+        EXPECT_TRUE(signShown());
     }
 }
 

@@ -7,6 +7,7 @@
 // 14) and the IOCTL control blocks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,10 @@ class DriveReplies : public platform::InterruptHandler {
 
     // Q-channel replies carry this BCD track byte (0xAA: the lead-out area).
     std::optional<std::uint8_t> qTrack;
+    // Q-channel replies carry this running time within the track, or on the disc (minute,
+    // second, frame).
+    std::optional<std::array<std::uint8_t, 3>> qTrackTime;
+    std::optional<std::array<std::uint8_t, 3>> qDiscTime;
     // Q-channel requests fail with a "not ready" error.
     bool failQ = false;
     // Q-channel requests raise an internal error, as a fault inside the extension would.
@@ -67,6 +72,10 @@ class DriveReplies : public platform::InterruptHandler {
         if (throwOnQ) throw std::runtime_error("Q-channel request failed inside the extension");
         if (failQ) memory.writeWord(header + 3, 0x8102);  // error, done, drive not ready
         if (qTrack) memory.write(block + 2, *qTrack);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            if (qTrackTime) memory.write(block + 4 + i, (*qTrackTime)[i]);
+            if (qDiscTime) memory.write(block + 8 + i, (*qDiscTime)[i]);
+        }
     }
     void alterDiskInfo(platform::ConventionalMemory& memory, std::uint32_t block) {
         if (lowestTrack) memory.write(block + 1, *lowestTrack);

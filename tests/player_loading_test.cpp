@@ -115,6 +115,29 @@ TEST(PlayerLoading, EmptyDriveGivesUpAfterTenSecondsUntilTheDoorMoves) {
     EXPECT_GT(replies.requests(DriveReplies::kDiskInfo), attempts);
 }
 
+// Track numbers index the track table: a disc whose numbers cannot be tracks (below 1,
+// above 99, or first after last) is never loaded, and the load gives up as for no disc.
+TEST(PlayerLoading, ImplausibleTrackNumbersAreNotLoaded) {
+    struct Case {
+        std::uint8_t lowest, highest;
+    };
+    for (const Case& c : {Case{0, 5}, Case{1, 100}, Case{99, 100}, Case{9, 3}, Case{0xFF, 2}}) {
+        Rig rig;
+        DriveReplies replies(rig.machine.interruptHandler(0x2F));
+        replies.lowestTrack = c.lowest;
+        replies.highestTrack = c.highest;
+        rig.machine.setInterrupt(0x2F, &replies);
+        rig.start();
+        rig.runFor(5000);
+        const std::string tracks = std::to_string(c.lowest) + " to " + std::to_string(c.highest);
+        EXPECT_EQ(statusText(), "Init") << tracks;
+        EXPECT_EQ(buttonState(rig, BtnRewind), Greyed) << tracks;
+        EXPECT_TRUE(waitForStatus(rig, "No Disc!", 7000)) << tracks;
+        expectTransport(rig, Greyed);
+        EXPECT_EQ(replies.requests(DriveReplies::kTrackInfo), 0) << tracks;
+    }
+}
+
 TEST(PlayerLoading, DataDiscIsRefusedAtOnce) {
     Rig rig(withDisc("data"));
     rig.start();
