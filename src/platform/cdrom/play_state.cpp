@@ -21,9 +21,17 @@ void PlayStateBoard::publish(const PlayState& state) {
     changed_.notify_all();
 }
 
-bool PlayStateBoard::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) const {
+bool PlayStateBoard::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
+                                   const std::atomic<bool>* stop) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return current_.changes > seen; });
+    changed_.wait_for(lock, timeout, [&] { return current_.changes > seen || (stop && *stop); });
+    return current_.changes > seen;
+}
+
+void PlayStateBoard::wakeReaders() const {
+    // Taking the lock orders the wake after a waiter's look at `stop`: none is missed.
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
 }
 
 PlayState PlayStateBoard::read() const {

@@ -46,9 +46,11 @@ class PlayStateBoard {
     // The reader's side.
     PlayState read() const;
     std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
-    // Sleeps until the change counter is past `seen`, or `timeout` has gone by; true when it
-    // is past.
-    bool waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) const;
+    // Sleeps until the change counter is past `seen`, or `timeout` has gone by, or `stop`
+    // (when given) is set and wakeReaders() called; true when the counter is past.
+    bool waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
+                       const std::atomic<bool>* stop = nullptr) const;
+    void wakeReaders() const;
 
   private:
     mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 // The virtual drive's state machine. A play is held as the frame and clock time it began
 // at and the frame it ends at; the position is computed from the clock when asked, and a
-// play whose end has been reached is over from then on.
+// play whose end has been reached is over from then on. With sound, the play's frame and
+// time are brought to what is heard at every query; the clock carries on only without it.
 #include "platform/cdrom/virtual_drive.h"
 
 #include <algorithm>
@@ -35,8 +36,28 @@ std::int64_t VirtualDrive::now() const {
     return clockMs_();
 }
 
+void VirtualDrive::followSound() {
+    if (sound_ == nullptr || audio_ == AudioMode::Idle) return;
+    const HeardPosition heard = sound_->heard(board_.changes());
+    if (heard.kind == HeardPosition::Kind::NoSound) return;
+    if (heard.kind == HeardPosition::Kind::Pending) {
+        // Not heard yet (a new stream can start late): the play waits for its sound.
+        if (audio_ == AudioMode::Playing) segmentMs_ = now();
+        return;
+    }
+    const std::int64_t frame = heard.sample / static_cast<std::int64_t>(kFramesPerSector);
+    if (audio_ == AudioMode::Paused) {
+        position_ = frame;  // where the sound faded out
+        return;
+    }
+    // Rebased on what is heard, so that should the sound fail, the clock goes on from here.
+    segmentFrame_ = std::min(frame, playEnd_);
+    segmentMs_ = now();
+}
+
 void VirtualDrive::settle() {
     if (audio_ != AudioMode::Playing) return;
+    followSound();
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
     const std::int64_t frame = segmentFrame_ + elapsedMs * kFramesPerSecond / 1000;
     if (frame >= playEnd_) {
@@ -89,6 +110,7 @@ AudioMode VirtualDrive::audioMode() {
 
 std::int64_t VirtualDrive::positionFrames() {
     settle();
+    if (audio_ == AudioMode::Paused) followSound();
     if (audio_ != AudioMode::Playing) return position_;
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
     return std::min(playEnd_, segmentFrame_ + elapsedMs * kFramesPerSecond / 1000);
@@ -176,6 +198,7 @@ DeviceError VirtualDrive::stopAudio() {
 DeviceError VirtualDrive::resumeAudio() {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
     if (audio_ != AudioMode::Paused) return DeviceError::GeneralFailure;
+    position_ = positionFrames();  // with sound: where the pause's fade-out ended
     segmentFrame_ = position_;
     segmentMs_ = now();
     audio_ = AudioMode::Playing;

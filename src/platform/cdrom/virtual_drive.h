@@ -2,7 +2,8 @@
 // audio play that advances with an injected monotonic clock at 75 frames a second, pause
 // and resume, and the Q sub-channel position. It keeps no thread: every request and query
 // first brings its state up to the clock's present time, so tests drive it without sleeping.
-// It publishes its play state on every change, for a thread that plays the sound.
+// It publishes its play state on every change, for a thread that plays the sound; while that
+// sound is on, the play keeps the sound's time instead: its position is what is heard now.
 #pragma once
 
 #include "platform/internal.h"
@@ -14,6 +15,7 @@
 #include "platform/cdrom/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/play_state.h"
+#include "platform/cdrom/sound_clock.h"
 
 namespace tondel::platform {
 
@@ -60,6 +62,9 @@ class VirtualDrive final : public Drive {
     std::int64_t positionFrames();
     // The play state as published for another thread.
     const PlayStateBoard& playState() const { return board_; }
+    // The sound that carries the plays from now on (nullptr: none); it must outlive the
+    // drive or be set back to nullptr first.
+    void setSoundClock(SoundClock* sound) { sound_ = sound; }
 
   private:
     std::int64_t now() const;
@@ -67,6 +72,7 @@ class VirtualDrive final : public Drive {
     DeviceError discReady();
     void dropPlay();
     void publish();
+    void followSound();
 
     Clock clockMs_;
     std::optional<Disc> disc_;
@@ -81,6 +87,7 @@ class VirtualDrive final : public Drive {
     std::int64_t playStart_ = 0;     // audio status: the last play's start or the resume point
     std::int64_t playEnd_ = 0;       // the frame at which the play ends
     PlayStateBoard board_;
+    SoundClock* sound_ = nullptr;
 };
 
 }  // namespace tondel::platform
