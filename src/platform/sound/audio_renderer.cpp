@@ -145,8 +145,17 @@ void AudioRenderer::shape(std::span<std::int16_t> out) {
 }
 
 void AudioRenderer::addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation,
-                             std::int64_t sample, bool advancing) const {
-    pieces.push_back({streamFrame_, generation, sample, advancing});
+                             std::int64_t sample, bool advancing) {
+    const StreamPiece piece{streamFrame_, generation, sample, advancing};
+    if (lastPiece_) {
+        // What goes on as before needs no new piece.
+        const std::int64_t run = streamFrame_ - lastPiece_->streamFrame;
+        if (lastPiece_->generation == generation && lastPiece_->advancing == advancing &&
+            lastPiece_->sample + (advancing ? run : 0) == sample)
+            return;
+    }
+    lastPiece_ = piece;
+    pieces.push_back(piece);
 }
 
 }  // namespace tondel::platform

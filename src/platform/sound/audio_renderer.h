@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,7 +39,7 @@ class AudioRenderer {
     static constexpr std::int64_t kFadeFrames = kSampleRate / 100;
 
     // Fills `out` (interleaved left, right) with the next frames of the stream as `order`
-    // and `levels` ask; appends a piece for each change of what the stream carries.
+    // and `levels` ask; appends a piece wherever what the stream carries changes.
     void render(const PlayState& order, VolumeRegisters levels, std::span<std::int16_t> out,
                 std::vector<StreamPiece>& pieces);
     // Sound (or a fade) is under way; false once it has all faded to silence.
@@ -58,9 +59,10 @@ class AudioRenderer {
     std::int64_t renderSilence(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
     void shape(std::span<std::int16_t> out);
     void addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation, std::int64_t sample,
-                  bool advancing) const;
+                  bool advancing);
 
     std::int64_t streamFrame_ = 0;
+    std::optional<StreamPiece> lastPiece_;
     bool adopted_ = false;
     std::uint64_t generation_ = 0;  // the order whose sound is being rendered
     bool sounding_ = false;
