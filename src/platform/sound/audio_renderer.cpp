@@ -66,6 +66,8 @@ void AudioRenderer::adopt(const PlayState& order) {
     if (order.mode != AudioMode::Playing) return;
     end_ = order.endFrame * kSectorFrames;
     sinceStart_ = 0;
+    gain_ = target_;  // the sound fades in from silence: no gain change to ramp
+    rampLeft_ = 0;
     sounding_ = position_ < end_;
 }
 
