@@ -40,7 +40,7 @@ class SoundEngine : public ::testing::Test {
     RecordingOutput output;
     MixerChip chip{0x220};
     VirtualDrive drive{[this] { return nowMs; }, builtInDisc("demo")};
-    AudioEngine engine{output, drive, &chip, [this] { return nowMs; }};
+    AudioEngine engine{output, drive.playState(), &chip, [this] { return nowMs; }};
 };
 
 TEST_F(SoundEngine, TheQChannelIsWhatTheOutputHasPlayedByItsOwnDelay) {
@@ -183,7 +183,7 @@ TEST(SoundEngineThread, PlaysThroughAThreadOfItsOwnAtTheChipsLevelsAndFadesOutWh
     MixerChip chip(0x220);
     chip.setReg(0x28, 0xF0);  // CD right at 0: the right side is silent
     VirtualDrive drive(steadyMs, builtInDisc("short"));
-    AudioEngine engine(output, drive, &chip, steadyMs);
+    AudioEngine engine(output, drive.playState(), &chip, steadyMs);
     drive.setSoundClock(&engine);
     engine.start();
     ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 20 * 75), DeviceError::None);

@@ -24,16 +24,23 @@ constexpr std::int64_t kFade = AudioRenderer::kFadeFrames;
 struct RendererRig {
     explicit RendererRig(std::string_view name) : disc(*builtInDisc(name)) {}
 
-    PlayOrder play(std::int64_t from, std::int64_t to) {
-        return {++generation, PlayOrder::Mode::Playing, from, to, disc.audio};
+    PlayState play(std::int64_t from, std::int64_t to) {
+        return state(AudioMode::Playing, from, to);
     }
-    PlayOrder pause(std::int64_t at) {
-        return {++generation, PlayOrder::Mode::Paused, at, 0, disc.audio};
+    PlayState pause(std::int64_t at) { return state(AudioMode::Paused, at, 0); }
+    PlayState silence() { return state(AudioMode::Idle, 0, 0); }
+    PlayState state(AudioMode mode, std::int64_t anchor, std::int64_t end) {
+        PlayState made;
+        made.mode = mode;
+        made.anchorFrame = anchor;
+        made.endFrame = end;
+        made.audio = disc.audio;
+        made.changes = ++changes;
+        return made;
     }
-    PlayOrder silence() { return {++generation, PlayOrder::Mode::Silent, 0, 0, nullptr}; }
 
     // Renders `frames` more frames of `order`, in blocks as the audio thread writes them.
-    void render(const PlayOrder& order, std::int64_t frames, std::int64_t block = kSector) {
+    void render(const PlayState& order, std::int64_t frames, std::int64_t block = kSector) {
         std::vector<std::int16_t> part;
         for (std::int64_t done = 0; done < frames; done += block) {
             part.assign(static_cast<std::size_t>(2 * std::min(block, frames - done)), 0);
@@ -62,7 +69,7 @@ struct RendererRig {
     AudioRenderer renderer;
     SectorReader reader;
     VolumeRegisters levels;
-    std::uint64_t generation = 0;
+    std::uint64_t changes = 0;
     std::vector<std::int16_t> out;
     std::vector<StreamPiece> pieces;
 };
@@ -72,7 +79,7 @@ TEST(SoundRenderer, AtFullLevelThePlayIsTheSourceSampleForSampleAcrossATrackEnd)
     for (std::int64_t block : {kSector, std::int64_t{1000}}) {
         RendererRig rig("short");
         const std::int64_t from = msfFrames(0, 19, 0);  // track 1, its pregap, track 2
-        const PlayOrder order = rig.play(from, msfFrames(1, 0, 0));
+        const PlayState order = rig.play(from, msfFrames(1, 0, 0));
         rig.render(order, 4 * 75 * kSector, block);
         const std::int64_t n = rig.frames() - kFade;
         const auto expected = rig.source(from * kSector + kFade, n);
@@ -95,7 +102,7 @@ TEST(SoundRenderer, EachMixerStepMovesItsOwnSideByFourDecibelsAndZeroIsSilence) 
     for (const Field& field : fields) {
         SCOPED_TRACE(field.name);
         RendererRig rig("demo");
-        const PlayOrder order = rig.play(msfFrames(0, 2, 0), msfFrames(4, 0, 0));
+        const PlayState order = rig.play(msfFrames(0, 2, 0), msfFrames(4, 0, 0));
         const int own = field.left ? 0 : 1;
         double previous[2] = {0, 0};
         for (int level = 15; level >= 0; --level) {
@@ -130,12 +137,12 @@ TEST(SoundRenderer, AForwardStepLandsExactlyOnTheRequestedFrame) {
     rig.render(rig.play(from, msfFrames(45, 10, 0)), 75 * kSector);
     const std::int64_t asked = rig.frames();
     const std::int64_t target = from + 75 + 15 * 75;
-    const PlayOrder step = rig.play(target, msfFrames(45, 10, 0));
+    const PlayState step = rig.play(target, msfFrames(45, 10, 0));
     rig.render(step, 75 * kSector);
 
     // The old sound fades out over 10 ms; the new one begins at the requested frame's first
     // sample and, once faded in, is the source sample for sample.
-    const StreamPiece& begins = rig.firstPiece(step.generation);
+    const StreamPiece& begins = rig.firstPiece(step.changes);
     EXPECT_EQ(begins.streamFrame, asked + kFade);
     EXPECT_EQ(begins.sample, target * kSector);
     const std::int64_t n = rig.frames() - begins.streamFrame;
@@ -179,22 +186,22 @@ TEST(SoundRenderer, AResumeGoesOnFromTheSampleWhereThePauseFadedOut) {
     const std::int64_t from = msfFrames(2, 0, 0);
     rig.render(rig.play(from, msfFrames(45, 10, 0)), 10 * kSector + 100, 1000);
     const std::int64_t faded = from * kSector + rig.frames() + kFade;  // where the fade ends
-    const PlayOrder paused = rig.pause(from + 5);  // the drive's idea lags what was written
+    const PlayState paused = rig.pause(from + 5);  // the drive's idea lags what was written
     rig.render(paused, 2 * kSector);
     // The fade-out is the pause's own sound, then the pause stands where it ended.
-    EXPECT_EQ(rig.firstPiece(paused.generation).sample, faded - kFade);
+    EXPECT_EQ(rig.firstPiece(paused.changes).sample, faded - kFade);
     EXPECT_EQ(rig.pieces.back().sample, faded);
     EXPECT_FALSE(rig.pieces.back().advancing);
     EXPECT_FALSE(rig.renderer.sounding());
 
-    const PlayOrder resumed = rig.play(faded / kSector, msfFrames(45, 10, 0));
+    const PlayState resumed = rig.play(faded / kSector, msfFrames(45, 10, 0));
     rig.render(resumed, 2 * kSector);
-    EXPECT_EQ(rig.firstPiece(resumed.generation).sample, faded);
+    EXPECT_EQ(rig.firstPiece(resumed.changes).sample, faded);
     // A play from elsewhere begins at its frame, as asked.
     rig.render(rig.pause(faded / kSector), 2 * kSector);
-    const PlayOrder elsewhere = rig.play(msfFrames(9, 0, 0), msfFrames(45, 10, 0));
+    const PlayState elsewhere = rig.play(msfFrames(9, 0, 0), msfFrames(45, 10, 0));
     rig.render(elsewhere, 2 * kSector);
-    EXPECT_EQ(rig.firstPiece(elsewhere.generation).sample, msfFrames(9, 0, 0) * kSector);
+    EXPECT_EQ(rig.firstPiece(elsewhere.changes).sample, msfFrames(9, 0, 0) * kSector);
 }
 
 }  // namespace
