@@ -103,7 +103,9 @@ TEST_F(SoundEngine, TheStreamOpensForAPlayKeepsGoingThroughAPauseAndClosesAfterT
     steps(1);
     EXPECT_EQ(output.opens, 1);
     for (std::int64_t i = 0; i < kLeadIn; ++i) ASSERT_EQ(output.left(i), 0);  // the lead-in
-    EXPECT_NE(output.left(kLeadIn + 1000), 0);
+    ASSERT_EQ(output.frames(), kLeadIn + kBlock);
+    EXPECT_GT(testing::largestStep(testing::side(output.samples, 0, kLeadIn, output.frames())),
+              200);
     steps(9);
     ASSERT_EQ(drive.stopAudio(), DeviceError::None);  // a pause: silence, the stream stays
     const int silentBlocks = static_cast<int>(AudioEngine::kIdleCloseFrames / kBlock);
