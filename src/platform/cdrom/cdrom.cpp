@@ -23,6 +23,7 @@ class DrivelessCdrom final : public Cdrom {
     Drive* drive() override { return nullptr; }
     FrontPanel* frontPanel() override { return nullptr; }
     const PlayStateBoard* playState() override { return nullptr; }
+    void setSoundClock(SoundClock*) override {}
 
   private:
     std::unique_ptr<CdExtension> extension_;
@@ -37,6 +38,7 @@ class VirtualCdrom final : public Cdrom {
     Drive* drive() override { return &drive_; }
     FrontPanel* frontPanel() override { return &panel_; }
     const PlayStateBoard* playState() override { return &drive_.playState(); }
+    void setSoundClock(SoundClock* sound) override { drive_.setSoundClock(sound); }
 
   private:
     VirtualDrive drive_;  // declared first: the extension and the panel refer to it

@@ -15,6 +15,7 @@
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/play_state.h"
+#include "platform/cdrom/sound_clock.h"
 #include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
@@ -30,6 +31,9 @@ class Cdrom {
     virtual FrontPanel* frontPanel() = 0;
     // The drive's play state for the thread that plays its sound; nullptr without a drive.
     virtual const PlayStateBoard* playState() = 0;
+    // The sound that carries the drive's plays (nullptr: none): while it is set, the play
+    // keeps its time. It must be set back to nullptr before it goes away.
+    virtual void setSoundClock(SoundClock* sound) = 0;
 };
 
 // What a back end needs to build the set-up.
