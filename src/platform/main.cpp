@@ -19,6 +19,7 @@
 #include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
+#include "platform/sound/audio_engine.h"
 #include "platform/sound/mixer_chip.h"
 #include "platform/sound/sound_outputs.h"
 #include "platform/trace.h"
@@ -30,6 +31,31 @@ using namespace tondel::platform;
 
 constexpr int kUsageError = 2;
 constexpr int kInternalError = 1;
+
+// The drive's sound for as long as it lives: the audio thread plays the drive's published
+// play state into the output, and the drive keeps the sound's time. With no sound output
+// there is no thread, and the drive keeps time by the monotonic clock.
+class DriveSound {
+  public:
+    DriveSound(Cdrom& cdrom, SoundOutput& output, const MixerChip* mixer) : cdrom_(cdrom) {
+        const PlayStateBoard* play = cdrom.playState();
+        if (play == nullptr || output.name() == "none") return;
+        engine_ = std::make_unique<AudioEngine>(output, *play, mixer, monotonicClockMs);
+        cdrom_.setSoundClock(engine_.get());
+        engine_->start();
+    }
+    ~DriveSound() {
+        if (!engine_) return;
+        cdrom_.setSoundClock(nullptr);
+        engine_->stop();  // what is heard fades out
+    }
+    DriveSound(const DriveSound&) = delete;
+    DriveSound& operator=(const DriveSound&) = delete;
+
+  private:
+    Cdrom& cdrom_;
+    std::unique_ptr<AudioEngine> engine_;
+};
 
 // Runs the player on the assembled machine; returns the exit status.
 int runPlayer(TerminalFrontEnd& frontEnd) {
@@ -75,6 +101,7 @@ int run(const Options& options) {
         mixer.emplace(*port);
         mixer->attach(machine);
     }
+    const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
 
     TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse);
     Console console(frontEnd);
