@@ -32,7 +32,7 @@ double secondsSince(Clock::time_point start) {
 
 struct BackEnd {
     const char* label;
-    bool needsServer;
+    bool needsServer;  // and a device that plays out its buffer at close
     std::function<std::unique_ptr<SoundOutput>()> make;
     std::string_view name;
 };
@@ -113,7 +113,14 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     const double drained = delay - static_cast<double>(output_->delayFrames()) / kOutputRate;
     EXPECT_NEAR(drained, std::min(secondsSince(pauseStart), delay), 0.007);
 
+    // A device plays out what it holds before it closes, so a stream's last fade is heard.
+    ASSERT_TRUE(play(0.1));
+    const double held = static_cast<double>(output_->delayFrames()) / kOutputRate;
+    const auto closing = Clock::now();
     output_->close();
+    if (GetParam().needsServer) {
+        EXPECT_GE(secondsSince(closing), held - 0.02) << "the buffer was dropped at close";
+    }
     EXPECT_FALSE(play(0.01)) << "a closed stream took samples";
     ASSERT_TRUE(output_->open(error)) << error;
     written_ = 0;

@@ -25,7 +25,7 @@ void silenceAlsa() {
 class AlsaOutput : public SoundOutput {
   public:
     explicit AlsaOutput(std::string device) : device_(std::move(device)) {}
-    ~AlsaOutput() override { close(); }
+    ~AlsaOutput() override { release(); }
 
     bool open(std::string& error) override {
         if (pcm_ != nullptr) return true;
@@ -41,7 +41,7 @@ class AlsaOutput : public SoundOutput {
         if (code < 0) {
             error =
                 "device " + device_ + " takes no 44,100 Hz 16-bit stereo: " + snd_strerror(code);
-            close();
+            release();
             return false;
         }
         return true;
@@ -55,7 +55,7 @@ class AlsaOutput : public SoundOutput {
             snd_pcm_sframes_t n = snd_pcm_writei(pcm_, at, frames);
             if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);  // an underrun
             if (n < 0) {
-                close();
+                release();
                 return false;
             }
             at += n * kOutputChannels;
@@ -70,15 +70,23 @@ class AlsaOutput : public SoundOutput {
         return delay;
     }
 
+    // What was written is played out first, so the fade that ends a stream is heard.
     void close() override {
         if (pcm_ == nullptr) return;
-        snd_pcm_close(pcm_);
-        pcm_ = nullptr;
+        snd_pcm_drain(pcm_);
+        release();
     }
 
     std::string_view name() const override { return "alsa"; }
 
   private:
+    // Ends the stream at once, as after a failed write: nothing more is waited for.
+    void release() {
+        if (pcm_ == nullptr) return;
+        snd_pcm_close(pcm_);
+        pcm_ = nullptr;
+    }
+
     std::string device_;
     snd_pcm_t* pcm_ = nullptr;
 };

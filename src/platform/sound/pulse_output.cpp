@@ -15,7 +15,7 @@ constexpr pa_usec_t kTargetLatencyUs = 60'000;
 
 class PulseOutput : public SoundOutput {
   public:
-    ~PulseOutput() override { close(); }
+    ~PulseOutput() override { release(); }
 
     bool open(std::string& error) override {
         if (stream_ != nullptr) return true;
@@ -40,7 +40,7 @@ class PulseOutput : public SoundOutput {
         if (stream_ == nullptr) return false;
         int code = 0;
         if (pa_simple_write(stream_, samples.data(), samples.size_bytes(), &code) < 0) {
-            close();
+            release();
             return false;
         }
         return true;
@@ -54,15 +54,24 @@ class PulseOutput : public SoundOutput {
         return static_cast<std::int64_t>(latency * kOutputRate / 1'000'000);
     }
 
+    // What was written is played out first, so the fade that ends a stream is heard.
     void close() override {
         if (stream_ == nullptr) return;
-        pa_simple_free(stream_);
-        stream_ = nullptr;
+        int code = 0;
+        pa_simple_drain(stream_, &code);
+        release();
     }
 
     std::string_view name() const override { return "pulse"; }
 
   private:
+    // Ends the stream at once, as after a failed write: nothing more is waited for.
+    void release() {
+        if (stream_ == nullptr) return;
+        pa_simple_free(stream_);
+        stream_ = nullptr;
+    }
+
     pa_simple* stream_ = nullptr;
 };
 

@@ -1,0 +1,102 @@
+# Shared by the scripts that listen to tondel: a private PulseAudio with a null sink
+# ("tondel_test", 44,100 Hz stereo) in a runtime directory under $WORK, a recording of the
+# sink's monitor, and a reading of the recording in 50 ms windows. Source it after tmux.bash.
+
+# Exits with 77 (skipped) when a tool the test needs is missing.
+need_sound_tools() {
+    local tool
+    for tool in pulseaudio pactl parecord sox; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+}
+
+# Starts the private server and points this shell (and what it starts) at it.
+pulse_start() {
+    export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
+    unset PULSE_SERVER
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target="file:$WORK/pa.log" \
+        -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=tondel_test rate=44100 channels=2" &
+    PULSE_PID=$!
+    local deadline=$((SECONDS + 10))
+    until pactl info >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "the private pulseaudio did not start"
+        sleep 0.1
+    done
+}
+
+# Records the sink's monitor into $1 until record_stop. An idle null sink sleeps in 2 s
+# blocks, so the recorder runs a while before anything is played.
+record_start() {
+    parecord --latency-msec=20 --device=tondel_test.monitor --file-format=wav "$1" &
+    RECORD_PID=$!
+    sleep 2.5
+}
+record_stop() {
+    kill -INT "$RECORD_PID"
+    wait "$RECORD_PID" || true
+}
+pulse_stop() {
+    local pid
+    for pid in ${RECORD_PID:-} ${PULSE_PID:-}; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+
+# Reads a stereo recording in 50 ms windows, classed as sound (both channels above -40 dBFS
+# RMS), silence (every sample 0) or neither (an edge), and prints one line per run of
+# windows of one class: "sound|silence START_S END_S". For every sound run it adds the
+# frequency of each channel (from its rising zero crossings) and its RMS levels in dBFS
+# over the first and the last second, leaving out the two windows at each end.
+sound_runs() {
+    sox "$1" -t dat - | awk '
+    function db(sumsq, n) { return sumsq > 0 ? 10 * log(sumsq / n) / log(10) : -999 }
+    function level(first, last, which,   w, s, n) {
+        s = 0; n = 0
+        for (w = first; w <= last; w++) { s += (which == "L" ? sl[w] : sr[w]); n += N }
+        return db(s, n)
+    }
+    function freq(first, last, which,   w, c, t0, t1) {
+        c = 0; t0 = -1
+        for (w = first; w <= last; w++) {
+            if (which == "L") { if (cl[w] == 0) continue; if (t0 < 0) t0 = fl[w]; t1 = ll[w]; c += cl[w] }
+            else { if (cr[w] == 0) continue; if (t0 < 0) t0 = fr[w]; t1 = lr[w]; c += cr[w] }
+        }
+        return c > 1 && t1 > t0 ? (c - 1) / (t1 - t0) : 0
+    }
+    function run_end(w,   first, last, head, tail) {
+        printf "%s %.3f %.3f", kind, start * N / 44100, w * N / 44100
+        if (kind == "sound") {
+            first = start + 2; last = w - 3
+            head = first + 19 < last ? first + 19 : last
+            tail = last - 19 > first ? last - 19 : first
+            printf " freqL %.2f freqR %.2f", freq(first, last, "L"), freq(first, last, "R")
+            printf " headL %.2f headR %.2f", level(first, head, "L"), level(first, head, "R")
+            printf " tailL %.2f tailR %.2f", level(tail, last, "L"), level(tail, last, "R")
+        }
+        printf "\n"
+    }
+    BEGIN { N = 2205; i = 0; pl = 0; pr = 0 }
+    { sub(/\r$/, "") }
+    /^;/ { next }
+    {
+        t = $1; L = $2; R = $3; w = int(i / N)
+        sl[w] += L * L; sr[w] += R * R
+        if (L != 0 || R != 0) nz[w] = 1
+        if (pl < 0 && L >= 0) { x = t - (L / (L - pl)) / 44100; if (!cl[w]) fl[w] = x; ll[w] = x; cl[w]++ }
+        if (pr < 0 && R >= 0) { x = t - (R / (R - pr)) / 44100; if (!cr[w]) fr[w] = x; lr[w] = x; cr[w]++ }
+        pl = L; pr = R; i++
+    }
+    END {
+        windows = int(i / N); kind = ""
+        for (w = 0; w < windows; w++) {
+            if (!nz[w]) k = "silence"
+            else if (db(sl[w], N) > -40 && db(sr[w], N) > -40) k = "sound"
+            else k = "edge"
+            if (k == kind) continue
+            if (kind == "sound" || kind == "silence") run_end(w)
+            kind = k; start = w
+        }
+        if (kind == "sound" || kind == "silence") run_end(windows)
+    }'
+}
