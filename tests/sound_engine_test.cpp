@@ -161,7 +161,8 @@ TEST_F(SoundEngine, WithoutSoundTheDriveKeepsTimeByItsOwnClock) {
     EXPECT_EQ(discFrame(), msfFrames(1, 0, 76) + 150);
 }
 
-// An output paced by sleeping a little for each write, far faster than real time.
+// An output paced by sleeping a little for each write, far faster than real time. Like a
+// sound server's stream, it drops what it still holds when closed.
 class PacedOutput final : public platform::SoundOutput {
   public:
     bool open(std::string& error) override { return recording.open(error); }
@@ -169,8 +170,14 @@ class PacedOutput final : public platform::SoundOutput {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return recording.write(samples);
     }
-    std::int64_t delayFrames() override { return 0; }
-    void close() override { recording.close(); }
+    std::int64_t delayFrames() override { return kHeld; }
+    void close() override {
+        const auto kept =
+            recording.samples.size() - std::min<std::size_t>(2 * kHeld, recording.samples.size());
+        recording.samples.resize(kept);
+        recording.close();
+    }
+    static constexpr std::size_t kHeld = 2000;
     std::string_view name() const override { return "paced"; }
     RecordingOutput recording;
 };
@@ -200,7 +207,7 @@ TEST(SoundEngineThread, PlaysThroughAThreadOfItsOwnAtTheChipsLevelsAndFadesOutWh
     ASSERT_GT(heard.frames(), kLeadIn + 75 * kSector);
     EXPECT_EQ(heard.closes, 1);
     const std::int64_t last = heard.frames() - 1;
-    EXPECT_LE(std::abs(heard.left(last)), 2);  // faded out, not cut off
+    EXPECT_LE(std::abs(heard.left(last)), 2);  // faded out and heard, not cut off
     const auto left = testing::side(heard.samples, 0, kLeadIn + 1000, kLeadIn + 45100);
     EXPECT_NEAR(testing::frequency(left), 220.0, 1.0);
     for (std::int64_t i = 0; i < heard.frames(); ++i) ASSERT_EQ(heard.right(i), 0) << i;

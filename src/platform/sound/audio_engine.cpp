@@ -109,10 +109,14 @@ void AudioEngine::run() {
 
 void AudioEngine::fadeAndClose() {
     if (!open_) return;
-    // An order of its own that asks for silence: what is heard fades out, then it stops.
+    // A state of its own that asks for silence: what is heard fades out. Then silence until
+    // the output has played the fade, since closing drops what it still holds.
     PlayState quiet;
     quiet.changes = kNoGeneration - 1;
     for (int blocks = 0; renderer_.sounding() && blocks < 4; ++blocks) {
+        if (!writeBlock(quiet)) return;
+    }
+    for (std::int64_t held = output_.delayFrames(); held > 0; held -= kBlockFrames) {
         if (!writeBlock(quiet)) return;
     }
     closeStream();
