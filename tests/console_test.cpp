@@ -96,6 +96,11 @@ TEST(ConsoleOutput, ScreenImagesRestoreByteForByte) {
 
 TEST(ConsoleKeyboard, BufferWaitsATickAndStuffedKeysComeFirst) {
     ScreenRig rig;
+    // The run's first wait returns at once, before anything is shown: the program goes on
+    // to draw its whole first screen, which the next wait shows.
+    EXPECT_EQ(KEYCODE(), 0);
+    EXPECT_EQ(rig.now(), 0);
+    EXPECT_EQ(rig.frontEnd.waits(), 0);
     EXPECT_EQ(KEYCODE(), 0);
     EXPECT_GT(rig.now(), 0);
     EXPECT_LE(rig.now(), 56);

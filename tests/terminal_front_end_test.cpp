@@ -41,9 +41,14 @@ TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         frontEnd.setCancel(false);
         EXPECT_EQ(pty.mode().c_lflag & ISIG, 0u) << "Ctrl-C must reach the program as a key";
+        // The screen is taken with the first frame, in the same write.
+        EXPECT_EQ(pty.output(), "");
+        platform::Screen screen(frontEnd.rows());
+        screen.put(0, 0, {'Q', 0x07});
+        frontEnd.wait(screen, monotonicClockMs());
         const std::string taken = pty.output();
         for (const char* sequence : {"\x1b[?1049h", "\x1b[?25l", "\x1b[?1000h", "\x1b[?1006h"}) {
-            EXPECT_NE(taken.find(sequence), std::string::npos) << sequence + 1;
+            EXPECT_LT(taken.find(sequence), taken.find('Q')) << sequence + 1;
         }
         frontEnd.restore();
         EXPECT_TRUE(sameMode(pty.mode(), before));
@@ -59,7 +64,22 @@ TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
 TEST(TerminalFrontEnd, WithoutMouseNoReportsAreAskedFor) {
     Pty pty(25, 80);
     TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
-    EXPECT_EQ(pty.output().find("\x1b[?1000h"), std::string::npos);
+    frontEnd.wait(platform::Screen(frontEnd.rows()), monotonicClockMs());
+    const std::string taken = pty.output();
+    EXPECT_NE(taken.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(taken.find("\x1b[?1000h"), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, AScreenNeverShownIsGivenBackWithoutAWord) {
+    Pty pty(25, 80);
+    const termios before = pty.mode();
+    {
+        TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+        frontEnd.setCursorVisible(false);
+        frontEnd.restore();
+    }
+    EXPECT_EQ(pty.output(), "");
+    EXPECT_TRUE(sameMode(pty.mode(), before));
 }
 
 TEST(TerminalFrontEnd, ScreenRowsFollowTheTerminalWithinLimits) {

@@ -1,6 +1,7 @@
 // Interval timers of the toolkit module BOUTONS: one mark, TimerStart, on the day clock,
 // and intervals in milliseconds counted in clock ticks of 55 ms, rounded up.
 #include <cmath>
+#include <cstdlib>
 
 #include "buttons/buttons.h"
 #include "platform/console/console.h"
@@ -23,6 +24,13 @@ long long elapsedMs(double start) {
     return elapsed;
 }
 
+// The first clock reading at which an interval of `needed` ticks has passed since start:
+// elapsed must exceed 55 ms a tick for all but the last, and the clock counts hundredths.
+double dueAt(double start, long long needed) {
+    const long long hundredths = std::llround(start * 100) + (kTickMs * (needed - 1)) / 10 + 1;
+    return static_cast<double>(hundredths) / 100.0;
+}
+
 }  // namespace
 
 double& TimerStart() {
@@ -37,13 +45,18 @@ void TIC() {
 
 bool TOC(long interval, std::optional<double> start) {
     PROC();
-    return ticksUp(elapsedMs(start.value_or(TimerStart()))) >= ticksUp(interval);
+    const double from = start.value_or(TimerStart());
+    const long long needed = ticksUp(interval);
+    const bool passed = ticksUp(elapsedMs(from)) >= needed;
+    // Tell the clock when the answer turns, so that a wait need not return before then.
+    if (!passed) dayClockDue(dueAt(from, needed));
+    return passed;
 }
 
-// Sleeps tick by tick until the interval since the mark has passed.
+// Sleeps until the interval since the mark has passed.
 void TAC(long interval) {
     PROC();
-    while (!TOC(interval)) waitForNextTick();
+    while (!TOC(interval)) waitForChange();
 }
 
 void TICTAC(long interval) {

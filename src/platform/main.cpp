@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -105,6 +106,11 @@ int run(const Options& options) {
 
     TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse);
     Console console(frontEnd);
+    // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
+    // wakes every clock tick, to be measured against.
+    const char* wait = std::getenv("TONDEL_WAIT");
+    const bool everyTick = wait != nullptr && std::string_view(wait) == "tick";
+    console.rule = everyTick ? WaitRule::EveryTick : WaitRule::OnChange;
     installConsole(&console);
     MouseDriver mouse;
     if (options.mouse) {

@@ -5,6 +5,7 @@
 #include "platform/cdrom/cd_extension.h"
 
 #include "platform/cdrom/disc.h"
+#include "platform/console/wakeups.h"
 
 namespace tondel::platform {
 namespace {
@@ -187,6 +188,11 @@ DeviceError playAudio(Drive& drive, const FarBytes& header) {
     }
 }
 
+// A command sets the drive going; the player's next pass should look soon.
+bool isCommand(const FarBytes& header) {
+    return header.byte(2) != IoctlInput;
+}
+
 DeviceError carryOut(Drive& drive, const FarBytes& header) {
     switch (header.byte(2)) {
         case IoctlInput: return ioctl(drive, header, true);
@@ -227,6 +233,10 @@ void CdExtension::deviceRequest(RegisterBlock& registers, ConventionalMemory& me
     if (drive_->audioPlaying()) status |= kStatusBusy;
     if (error != DeviceError::None) status |= kStatusError | static_cast<std::uint8_t>(error);
     header.setWord(3, status);
+    // What the player learnt from this answer holds until the drive's next change.
+    if (isCommand(header)) wakeSoon();
+    if (const std::optional<std::int64_t> ms = drive_->msUntilEvent()) wakeForEventIn(*ms);
+    if (const std::optional<std::int64_t> ms = drive_->msUntilShownChange()) wakeToShowIn(*ms);
 }
 
 }  // namespace tondel::platform

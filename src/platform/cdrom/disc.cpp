@@ -16,6 +16,32 @@ std::int64_t regionStart(const Disc& disc, std::size_t i) {
     return track.data ? track.start : track.start - kPregapFrames;
 }
 
+// Frames of the time left to the end of a track at which the player's end-of-track
+// windows open.
+constexpr std::int64_t kEndWindows[] = {199, 74};
+
+std::int64_t modulo(std::int64_t value, std::int64_t by) {
+    return (value % by + by) % by;
+}
+
+// The next frame after `frame` at which a time counted up from `anchor` shows another
+// whole second.
+std::int64_t nextCountUpSecond(std::int64_t anchor, std::int64_t frame) {
+    return frame + kFramesPerSecond - modulo(frame - anchor, kFramesPerSecond);
+}
+
+// The same for a time counted down to `anchor`: its seconds drop as it leaves 75k frames.
+std::int64_t nextCountDownSecond(std::int64_t anchor, std::int64_t frame) {
+    return frame + 1 + modulo(anchor - frame, kFramesPerSecond);
+}
+
+// Where the track holding `frame` ends for a player: the next track's start, or the
+// lead-out after the last one.
+std::int64_t trackEnd(const Disc& disc, int track) {
+    const DiscTrack* next = discTrack(disc, track + 1);
+    return next != nullptr ? next->start : disc.leadOut;
+}
+
 }  // namespace
 
 std::uint32_t redBookAddress(std::int64_t frame) {
@@ -62,6 +88,35 @@ std::int64_t audioEndFrom(const Disc& disc, std::int64_t start) {
         if (disc.tracks[i].data && begins > start) return std::min(begins, disc.leadOut);
     }
     return disc.leadOut;
+}
+
+}  // namespace tondel::platform
+
+namespace tondel::platform {
+
+std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame) {
+    std::int64_t next = disc.leadOut > frame ? disc.leadOut : frame + kFramesPerSecond;
+    for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
+        for (const std::int64_t at : {regionStart(disc, i), disc.tracks[i].start}) {
+            if (at > frame) next = std::min(next, at);
+        }
+    }
+    return next;
+}
+
+std::int64_t nextShownFrame(const Disc& disc, std::int64_t frame) {
+    std::int64_t next =
+        std::min(nextCountUpSecond(0, frame), nextCountDownSecond(disc.leadOut, frame));
+    const SubchannelPosition at = locate(disc, frame);
+    if (at.track == 0) return next;
+    if (at.index == 0) return std::min(next, nextCountDownSecond(frame + at.relative, frame));
+    next = std::min(next, nextCountUpSecond(frame - at.relative, frame));
+    const std::int64_t end = trackEnd(disc, at.track);
+    next = std::min(next, nextCountDownSecond(end, frame));
+    for (const std::int64_t left : kEndWindows) {
+        if (end - left > frame) next = std::min(next, end - left);
+    }
+    return next;
 }
 
 }  // namespace tondel::platform

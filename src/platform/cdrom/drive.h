@@ -7,6 +7,7 @@
 #include "platform/internal.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tondel::platform {
 
@@ -85,6 +86,15 @@ class Drive {
     virtual DeviceError eject() = 0;
     virtual DeviceError lockDoor(bool lock) = 0;
     virtual DeviceError closeTray() = 0;
+
+    // How long, in milliseconds of the drive's own clock, until one of its answers can
+    // change by itself, nothing being asked of it meanwhile. Events are what a player may
+    // act on: a play reaches its end, the position reaches another track or index, a disc
+    // finishes spinning up. A shown change is one a player only shows: the position reaches
+    // a frame it shows differently (nextShownFrame). nullopt: none until the drive is asked
+    // to do something. A drive that cannot tell answers 0: ask again at the next clock tick.
+    virtual std::optional<std::int64_t> msUntilEvent() { return 0; }
+    virtual std::optional<std::int64_t> msUntilShownChange() { return 0; }
 };
 
 }  // namespace tondel::platform

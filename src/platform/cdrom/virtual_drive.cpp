@@ -227,6 +227,31 @@ DeviceError VirtualDrive::closeTray() {
     return DeviceError::None;
 }
 
+// When the running play reaches a frame: the position is the frames whole milliseconds
+// have carried it since the segment began.
+std::int64_t VirtualDrive::msUntilFrame(std::int64_t frame) const {
+    const std::int64_t frames = frame - segmentFrame_;
+    const std::int64_t at = segmentMs_ + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+    return std::max<std::int64_t>(0, at - now());
+}
+
+std::optional<std::int64_t> VirtualDrive::msUntilEvent() {
+    std::optional<std::int64_t> until;
+    if (!trayOpen_ && disc_ && readyAtMs_ && now() < *readyAtMs_) until = *readyAtMs_ - now();
+    if (playing()) {
+        const std::int64_t frame =
+            std::min(playEnd_, nextSubchannelFrame(*disc_, positionFrames()));
+        const std::int64_t ms = msUntilFrame(frame);
+        if (!until || ms < *until) until = ms;
+    }
+    return until;
+}
+
+std::optional<std::int64_t> VirtualDrive::msUntilShownChange() {
+    if (!playing()) return std::nullopt;
+    return msUntilFrame(nextShownFrame(*disc_, positionFrames()));
+}
+
 bool VirtualDrive::insert(Disc disc) {
     if (!trayOpen_ || disc_) return false;
     disc_ = std::move(disc);

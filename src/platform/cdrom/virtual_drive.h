@@ -44,6 +44,10 @@ class VirtualDrive final : public Drive {
     DeviceError lockDoor(bool lock) override;
     // A disc then spins up for kSpinUpMs before it reads.
     DeviceError closeTray() override;
+    // The spin-up's end, the play's end or its next track or index; the next frame a
+    // player shows differently.
+    std::optional<std::int64_t> msUntilEvent() override;
+    std::optional<std::int64_t> msUntilShownChange() override;
 
     // With the tray open: puts the disc into the empty tray, or takes the disc out. False
     // when the tray is closed, or already holds a disc (insert) or none (remove).
@@ -73,6 +77,7 @@ class VirtualDrive final : public Drive {
     void dropPlay();
     void publish();
     void followSound();
+    std::int64_t msUntilFrame(std::int64_t frame) const;
 
     Clock clockMs_;
     std::optional<Disc> disc_;

@@ -3,7 +3,6 @@
 #include "platform/console/console.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "platform/console/colour.h"
@@ -36,22 +35,52 @@ std::int64_t Console::dayClockMs() {
 }
 
 void Console::deliver(std::int64_t deadlineMs) {
-    for (const InputEvent& event : frontEnd_.wait(screen_, deadlineMs)) {
+    const std::vector<InputEvent> events = frontEnd_.wait(screen_, deadlineMs);
+    // Input sets the program in motion until a pass has taken it in.
+    if (!events.empty()) notes.unsettled = true;
+    for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::Key) {
             keys.push_back(event.code);
-        } else if (mouse != nullptr) {
+        } else if (event.kind == InputEvent::Kind::Mouse && mouse != nullptr) {
             mouse->report(event);
         }
     }
 }
 
-void Console::idleUntilNextTick() {
+// The monotonic time of the tick the wait sleeps to (kNever when nothing can change), and
+// whether the stretch after it must be followed by one at the next tick in any case.
+Console::Wake Console::nextWake() {
     const std::int64_t day = dayClockMs();
     const std::int64_t monotonic = frontEnd_.monotonicMs();
-    const auto tick = static_cast<std::int64_t>(std::floor(static_cast<double>(day) / kTickMs));
-    const auto nextTick =
-        static_cast<std::int64_t>(std::ceil(static_cast<double>(tick + 1) * kTickMs));
-    deliver(monotonic + (nextTick - day));
+    const auto tickFrom = [&](std::int64_t ms) {
+        const std::int64_t from = day + std::max<std::int64_t>(ms - monotonic, 1);
+        return monotonic + (tickAtOrAfter(from) - day);
+    };
+    // A stretch set in motion is followed while it goes on changing the screen: what one
+    // stretch changed in the records the next one draws.
+    const bool changed = screen_.changes() != changesAtWait_;
+    changesAtWait_ = screen_.changes();
+    if (rule == WaitRule::EveryTick || notes.unsettled || (following_ && changed)) {
+        return Wake{tickFrom(monotonic + 1), true};
+    }
+    std::optional<std::int64_t> at = notes.shownMs;
+    if (notes.eventMs) WakeNotes::earliest(at, *notes.eventMs);
+    if (!at) return Wake{kNever, false};
+    const std::int64_t tick = tickFrom(*at);
+    return Wake{tick, false, notes.eventMs && tickFrom(*notes.eventMs) <= tick};
+}
+
+void Console::waitForChange() {
+    if (!started_) {
+        started_ = true;
+        return;
+    }
+    const Wake wake = nextWake();
+    following_ = wake.following;
+    notes = WakeNotes{};
+    // The stretch woken by an event is the one that acts on it: it is in motion.
+    notes.unsettled = wake.event;
+    deliver(wake.atMs);
 }
 
 void Console::pollInput() {
@@ -174,18 +203,19 @@ bool SETCANCEL(bool enabled) {
 
 int KEYCODE() {
     auto& c = console();
-    if (c.keys.empty()) c.idleUntilNextTick();
+    if (c.keys.empty()) c.waitForChange();
     if (c.keys.empty()) return 0;
     const int code = c.keys.front();
     c.keys.pop_front();
     return code;
 }
 
-void waitForNextTick() {
-    console().idleUntilNextTick();
+void waitForChange() {
+    console().waitForChange();
 }
 
 void KEYBOARD(std::string_view text) {
+    platform::wakeSoon();
     auto& keys = console().keys;
     keys.insert(keys.begin(), text.begin(), text.end());
     // Characters are stored as unsigned codes.

@@ -45,18 +45,23 @@ inline constexpr char kKeyRight = '\x04';
 
 // Next key code, 0 when none; a character key gives its code, an arrow key one of the codes
 // above. When the buffer is empty the console lets the front end show the screen and wait
-// for input up to one clock tick.
+// for input until the next clock tick at which something the program reads can have
+// changed.
 int KEYCODE();
 // Puts the characters of the text into the keyboard buffer, ahead of later keys.
 void KEYBOARD(std::string_view text);
-// Lets the front end show the screen, then waits until the next clock tick; input that
-// arrives meanwhile ends the wait early and goes into the keyboard buffer or to the mouse.
-void waitForNextTick();
+// Lets the front end show the screen, then waits until the next clock tick at which
+// something the program reads can have changed; input that arrives meanwhile ends the
+// wait early and goes into the keyboard buffer or to the mouse.
+void waitForChange();
 
 // Seconds since midnight, to the hundredth, advancing in clock ticks of about 55 ms.
 double DAYSECONDS();
 // "HH:MM:SS".
 std::string DAYTIME();
+// The program will compare the day clock against this DAYSECONDS value: the waits need not
+// return before the clock shows it (they may sleep until then when nothing else is due).
+void dayClockDue(double daySeconds);
 
 struct Date {
     int year = 1995;

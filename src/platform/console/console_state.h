@@ -12,6 +12,7 @@
 
 #include "platform/console/front_end.h"
 #include "platform/console/screen.h"
+#include "platform/console/wakeups.h"
 
 namespace tondel::platform {
 
@@ -19,6 +20,8 @@ class MouseDriver;
 
 // One BIOS clock tick: 65536 / 1193182 seconds.
 inline constexpr double kTickMs = 54.925493;
+// A wait's deadline when nothing is due: it returns only for input.
+inline constexpr std::int64_t kNever = INT64_MAX / 2;
 
 class Console {
   public:
@@ -40,9 +43,18 @@ class Console {
     // The environment GETENV reads; the process environment when not set.
     std::optional<std::map<std::string, std::string>> environment;
 
-    // Shows the screen and waits for input until the next clock tick (or until input
-    // arrives); keys go into the buffer, mouse reports to the mouse driver.
-    void idleUntilNextTick();
+    // How the waits decide when to return, and what the readings since the last wait
+    // have noted for it (see wakeups.h). Every tick unless the machine chooses otherwise:
+    // a clock that tests advance by hand sees every tick.
+    WaitRule rule = WaitRule::EveryTick;
+    WakeNotes notes;
+
+    // Shows the screen and waits for input until the next tick at which something can
+    // have changed (every tick under WaitRule::EveryTick), or until input arrives; keys go
+    // into the buffer, mouse reports to the mouse driver. The first wait of a run returns
+    // at once without showing anything: the pass goes on to draw the rest of its screen,
+    // and the next wait shows it whole.
+    void waitForChange();
     // Shows the screen and takes input that is already waiting, without waiting.
     void pollInput();
 
@@ -52,7 +64,16 @@ class Console {
     std::int64_t dayClockMs();
 
   private:
+    struct Wake {
+        std::int64_t atMs = 0;
+        bool following = false;  // the next stretch follows one set in motion
+        bool event = false;      // the tick is one at which an event is due
+    };
     void deliver(std::int64_t deadlineMs);
+    Wake nextWake();
+    bool started_ = false;
+    bool following_ = false;
+    std::uint64_t changesAtWait_ = 0;
     FrontEnd& frontEnd_;
     Screen screen_;
     std::int64_t dayClockOriginMs_;
@@ -62,8 +83,5 @@ class Console {
 Console& console();
 void installConsole(Console* console);
 bool consoleInstalled();
-
-// Monotonic milliseconds of the next clock-tick boundary after now.
-std::int64_t nextTickMs(std::int64_t nowMs);
 
 }  // namespace tondel::platform

@@ -20,7 +20,9 @@ struct WallTime {
 };
 
 struct InputEvent {
-    enum class Kind { Key, Mouse };
+    // Nudge: no input, but something outside changed that the program should look at
+    // (a button pressed on the drive, say).
+    enum class Kind { Key, Mouse, Nudge };
     Kind kind = Kind::Key;
     int code = 0;  // Key: the key code as KEYCODE returns it
     // Mouse: the pointer's cell and the buttons held (bit 0 left, 1 right, 2 middle).

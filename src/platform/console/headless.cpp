@@ -2,6 +2,7 @@
 #include "platform/console/headless.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/console/colour.h"
 #include "platform/console/console_state.h"
@@ -30,26 +31,38 @@ std::vector<InputEvent> HeadlessFrontEnd::wait(const Screen&, std::int64_t deadl
     if (script_.empty() || script_.front().atMs > nowMs_) {
         std::int64_t until = std::max(deadlineMs, nowMs_);
         if (!script_.empty()) until = std::min(until, std::max(script_.front().atMs, nowMs_));
+        if (horizon_) until = std::min(until, std::max(*horizon_, nowMs_));
         nowMs_ = until;
     }
     std::vector<InputEvent> due;
     while (!script_.empty() && script_.front().atMs <= nowMs_) {
-        due.push_back(script_.front().event);
+        const Scripted next = script_.front();
         script_.pop_front();
+        if (next.action) {
+            next.action();
+            due.push_back(InputEvent{InputEvent::Kind::Nudge, 0, 0, 0, 0});
+        } else {
+            due.push_back(next.event);
+        }
     }
     return due;
 }
 
-void HeadlessFrontEnd::schedule(std::int64_t atMs, InputEvent event) {
+void HeadlessFrontEnd::schedule(std::int64_t atMs, Scripted scripted) {
     const std::int64_t at = atMs < 0 ? nowMs_ : atMs;
+    scripted.atMs = at;
     // Keep the script ordered by time; events at the same time stay in the order given.
     auto place = std::upper_bound(script_.begin(), script_.end(), at,
                                   [](std::int64_t t, const Scripted& s) { return t < s.atMs; });
-    script_.insert(place, Scripted{at, event});
+    script_.insert(place, std::move(scripted));
+}
+
+void HeadlessFrontEnd::happen(std::int64_t atMs, std::function<void()> action) {
+    schedule(atMs, Scripted{atMs, InputEvent{}, std::move(action)});
 }
 
 void HeadlessFrontEnd::key(int code, std::int64_t atMs) {
-    schedule(atMs, InputEvent{InputEvent::Kind::Key, code, 0, 0, 0});
+    schedule(atMs, Scripted{atMs, InputEvent{InputEvent::Kind::Key, code, 0, 0, 0}, {}});
 }
 
 void HeadlessFrontEnd::keys(std::string_view text, std::int64_t atMs) {
@@ -57,7 +70,8 @@ void HeadlessFrontEnd::keys(std::string_view text, std::int64_t atMs) {
 }
 
 void HeadlessFrontEnd::mouse(int row, int column, int buttons, std::int64_t atMs) {
-    schedule(atMs, InputEvent{InputEvent::Kind::Mouse, 0, column, row, buttons});
+    schedule(atMs,
+             Scripted{atMs, InputEvent{InputEvent::Kind::Mouse, 0, column, row, buttons}, {}});
 }
 
 void HeadlessFrontEnd::click(int row, int column, std::int64_t atMs) {

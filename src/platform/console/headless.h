@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,9 @@ class HeadlessFrontEnd : public FrontEnd {
     int rows() const override { return rows_; }
     WallTime now() override;
     std::int64_t monotonicMs() override { return nowMs_; }
-    // Advances the clock to the deadline, or to the next scripted input that is due before
-    // it, and returns the input due by then.
+    // Advances the clock to the deadline, or to the next scripted input or happening that is
+    // due before it (never past the horizon), runs the happenings and returns the input due
+    // by then.
     std::vector<InputEvent> wait(const Screen& screen, std::int64_t deadlineMs) override;
     void setCursorVisible(bool visible) override { cursorVisible_ = visible; }
     void setCancel(bool enabled) override { cancel_ = enabled; }
@@ -34,7 +37,12 @@ class HeadlessFrontEnd : public FrontEnd {
     void mouse(int row, int column, int buttons, std::int64_t atMs = -1);
     // A left-button press and release on a cell.
     void click(int row, int column, std::int64_t atMs = -1);
+    // Something that happens in the world at atMs, such as a button pressed on the drive:
+    // like input, it ends a wait at that time.
+    void happen(std::int64_t atMs, std::function<void()> action);
     bool inputPending() const { return !script_.empty(); }
+    // Waits end at this time at the latest (none: they end at their deadline).
+    void setHorizon(std::optional<std::int64_t> atMs) { horizon_ = atMs; }
 
     void advance(std::int64_t ms) { nowMs_ += ms; }
     // The wall clock set forward (or back) by ms, as by a change to daylight saving time;
@@ -49,8 +57,9 @@ class HeadlessFrontEnd : public FrontEnd {
     struct Scripted {
         std::int64_t atMs;
         InputEvent event;
+        std::function<void()> action;  // a happening instead of input when set
     };
-    void schedule(std::int64_t atMs, InputEvent event);
+    void schedule(std::int64_t atMs, Scripted scripted);
     int rows_;
     WallTime start_;
     std::int64_t nowMs_ = 0;
@@ -59,6 +68,7 @@ class HeadlessFrontEnd : public FrontEnd {
     bool cursorVisible_ = true;
     bool cancel_ = true;
     long waits_ = 0;
+    std::optional<std::int64_t> horizon_;
 };
 
 // The installed console's screen as text: a row in UTF-8, or the colour of one cell as a

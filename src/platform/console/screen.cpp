@@ -10,7 +10,11 @@ Screen::Screen(int rows)
       cells_(static_cast<std::size_t>(rows_) * kColumns) {}
 
 void Screen::put(int row, int column, Cell cell) {
-    if (contains(row, column)) cells_[index(row, column)] = cell;
+    if (!contains(row, column)) return;
+    Cell& held = cells_[index(row, column)];
+    if (held == cell) return;
+    held = cell;
+    ++changes_;
 }
 
 }  // namespace tondel::platform

@@ -31,6 +31,8 @@ class Screen {
     // Writes a cell; cells outside the screen are ignored.
     void put(int row, int column, Cell cell);
     const std::vector<Cell>& cells() const { return cells_; }
+    // How many times a cell has changed: a cell written with what it holds does not count.
+    std::uint64_t changes() const { return changes_; }
 
   private:
     std::size_t index(int row, int column) const {
@@ -38,6 +40,7 @@ class Screen {
     }
     int rows_;
     std::vector<Cell> cells_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace tondel::platform

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -106,9 +107,10 @@ std::string TerminalFrontEnd::leaveSequence() const {
     return sequence;
 }
 
+// The sequences that take the screen go out with the next frame, in the same write.
 void TerminalFrontEnd::take() {
     applyMode();
-    send(enterSequence());
+    pending_ = enterSequence();
     renderer_.invalidate();
     taken_ = true;
     markTerminalTaken(true);
@@ -134,7 +136,10 @@ void TerminalFrontEnd::release() {
     if (!taken_) return;
     markTerminalTaken(false);
     taken_ = false;
-    send(leaveSequence());
+    // A screen that was never entered has nothing to give back.
+    if (entered_) send(leaveSequence());
+    pending_.clear();
+    entered_ = false;
     ::tcsetattr(in_, TCSADRAIN, &saved_);
 }
 
@@ -170,7 +175,7 @@ WallTime TerminalFrontEnd::now() {
 
 void TerminalFrontEnd::setCursorVisible(bool visible) {
     cursorVisible_ = visible;
-    if (taken_) send(visible ? kShowCursor : kHideCursor);
+    if (taken_) pending_ += visible ? kShowCursor : kHideCursor;
 }
 
 void TerminalFrontEnd::setCancel(bool enabled) {
@@ -232,13 +237,18 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
         // Leave the alternate screen and enter it again at the new size: a terminal that
         // resizes the shell's saved screen on the way out (tmux does) otherwise mixes our
         // rows into it.
-        send("\x1b[?1049l" + enterSequence());
+        pending_ += "\x1b[?1049l" + enterSequence();
     }
     flush(screen);
 }
 
 void TerminalFrontEnd::flush(const Screen& screen) {
-    if (taken_) send(renderer_.render(screen, size_));
+    if (!taken_) return;
+    std::string bytes = std::move(pending_);
+    pending_.clear();
+    bytes += renderer_.render(screen, size_);
+    send(bytes);
+    entered_ = true;
 }
 
 void TerminalFrontEnd::send(std::string_view bytes) {

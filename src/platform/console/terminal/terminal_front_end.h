@@ -68,6 +68,10 @@ class TerminalFrontEnd : public FrontEnd {
     TerminalSize size_;
     Renderer renderer_;
     InputDecoder decoder_;
+    // Control sequences waiting to go out with the next frame; entered_ once the
+    // sequences that take the screen have gone out.
+    std::string pending_;
+    bool entered_ = false;
 };
 
 }  // namespace tondel::platform
