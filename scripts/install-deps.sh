@@ -7,6 +7,8 @@ packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev tmux)
 packages+=(pkg-config libpulse-dev libasound2-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
+  # The style checks: formatting and the static checks of .clang-tidy.
+  packages+=(clang-format clang-tidy)
   # A private sound server with a null sink, its recorder, ALSA's pulse device, and sox to
   # measure what was recorded.
   packages+=(pulseaudio pulseaudio-utils libasound2-plugins sox)

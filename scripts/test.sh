@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Builds Tondel and runs every test: the unit, scenario and end-to-end tests with warnings
-# as errors, the same tests under the address and undefined-behaviour sanitizers, and a
-# short run of each fuzz target when clang is present.
+# Builds Tondel and runs every test: the formatting check, the unit, scenario and end-to-end
+# tests with warnings as errors, clang-tidy over src/, a short run of each fuzz target when
+# clang is present, and the tests again under the address and undefined-behaviour sanitizers.
+# TONDEL_JOBS sets how many jobs build and test at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
-jobs=$(nproc)
+jobs=${TONDEL_JOBS:-$(nproc)}
+
+# Every C++ file as .clang-format lays it out.
+find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 
 cmake -S . -B build -G Ninja -DTONDEL_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# clang-tidy reads the build's compile commands. It takes a few CPU-minutes, so it runs in
+# the background beside the fuzz runs, which keep only one core busy.
+tidy_jobs=$((jobs > 1 ? jobs - 1 : 1))
+run-clang-tidy -p build -j "$tidy_jobs" -quiet "$PWD/src/" >build/clang-tidy.log 2>&1 &
+tidy=$!
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTONDEL_FUZZ=ON >/dev/null
@@ -20,6 +31,13 @@ if command -v clang++ >/dev/null; then
     "$target" -max_total_time="${TONDEL_FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 | tail -n 2
   done
 fi
+
+if ! wait "$tidy"; then
+  grep -v 'warnings generated' build/clang-tidy.log
+  echo "clang-tidy found problems (see above, or build/clang-tidy.log)" >&2
+  exit 1
+fi
+echo "clang-tidy: no findings"
 
 cmake -S . -B build-asan -G Ninja -DTONDEL_WERROR=ON -DTONDEL_SANITIZE=ON -DTONDEL_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null

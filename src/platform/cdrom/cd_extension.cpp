@@ -83,9 +83,9 @@ class FarBytes {
 std::uint16_t inputBlockLength(std::uint8_t code) {
     switch (code) {
         case DeviceStatusCode: return 5;
-        case DiskInfoCode: return 7;
+        case DiskInfoCode:
         case TrackInfoCode: return 7;
-        case QChannelCode: return 11;
+        case QChannelCode:
         case AudioStatusCode: return 11;
         default: return 0;
     }

@@ -19,7 +19,8 @@ namespace tondel::platform {
 class HeadlessFrontEnd : public FrontEnd {
   public:
     // Starts at the given wall-clock time; the monotonic clock starts at 0.
-    explicit HeadlessFrontEnd(int rows = 25, WallTime start = {2026, 12, 22, 12 * 3600 * 1000});
+    explicit HeadlessFrontEnd(int rows = 25,
+                              WallTime start = {2026, 12, 22, std::int64_t{12} * 3600 * 1000});
 
     int rows() const override { return rows_; }
     WallTime now() override;

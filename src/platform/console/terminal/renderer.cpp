@@ -38,6 +38,12 @@ std::string cursorStep(int cells, char direction) {
     return out;
 }
 
+// Where a cell of the screen sits in the row-by-row copy of what was sent.
+std::size_t cellIndex(int row, int column, int columns) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(column);
+}
+
 // The first `columns` characters of a UTF-8 text.
 std::string firstCharacters(std::string_view text, int columns) {
     std::string out;
@@ -116,7 +122,7 @@ void Renderer::sendChanges(const Screen& screen, ScreenArea area, std::string& o
     for (int row = 0; row < screen.rows(); ++row) {
         for (int column = 0; column < columns; ++column) {
             const Cell cell = screen.at(row, column);
-            if (cell == sent_[static_cast<std::size_t>(row * columns + column)]) continue;
+            if (cell == sent_[cellIndex(row, column, columns)]) continue;
             moveTo(screen, area, row, column, out);
             putCell(cell, area.left + column, out);
         }

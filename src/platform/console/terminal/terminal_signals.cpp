@@ -47,7 +47,7 @@ std::array<struct sigaction, kHighestSignal> previousActions{};
 std::array<bool, kHighestSignal> replaced{};
 // Crash handlers run on a stack of their own, so that a stack overflow still gives the
 // terminal back.
-alignas(16) std::array<char, 64 * 1024> crashStack{};
+alignas(16) std::array<char, std::size_t{64} * 1024> crashStack{};
 
 const std::vector<int>& allFatalSignals() {
     static const std::vector<int> signals = [] {
