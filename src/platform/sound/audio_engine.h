@@ -23,8 +23,9 @@ namespace tondel::platform {
 class AudioEngine final : public SoundClock {
   public:
     static constexpr std::int64_t kBlockFrames = static_cast<std::int64_t>(kFramesPerSector);
-    static constexpr std::int64_t kLeadInFrames = kSampleRate / 20;     // 50 ms
-    static constexpr std::int64_t kIdleCloseFrames = 10 * kSampleRate;  // 10 s of silence
+    static constexpr std::int64_t kLeadInFrames = kSampleRate / 20;  // 50 ms
+    // 10 s of silence.
+    static constexpr std::int64_t kIdleCloseFrames = std::int64_t{10} * kSampleRate;
 
     // Plays what the drive publishes on `play`. `mixer` may be nullptr (no card): the
     // sound then plays at full level.
