@@ -44,7 +44,7 @@ void dayClockDue(double daySeconds) {
 
 std::string DAYTIME() {
     const std::int64_t seconds = platform::console().frontEnd().now().msSinceMidnight / 1000;
-    platform::wakeToShowAtWallMs((seconds + 1) * 1000 % (24 * 3600 * 1000));
+    platform::wakeToShowAtWallMs((seconds + 1) * 1000 % (std::int64_t{24} * 3600 * 1000));
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
