@@ -176,6 +176,40 @@ TEST(PlayerModes, TypedNumbersCommitAsSoonAsNoDigitFits) {
     }
 }
 
+// Whether a typed number waits for a second digit depends on the disc's last track: on a
+// disc of ten tracks "1" may become "10", so it waits; a leading "0" starts no number.
+TEST(PlayerModes, TypedNumbersWaitExactlyWhileAnotherDigitCouldFollow) {
+    struct Case {
+        std::uint8_t lastTrack;
+        std::string keys;
+        bool pending;       // right after the keys
+        std::string track;  // what plays half a second after the keys, or 2.5 s when pending
+    };
+    const Case cases[] = {
+        {10, "1", true, "01"}, {10, "10", false, "10"}, {9, "1", false, "01"},
+        {10, "0", false, ""},  {10, "01", true, "01"}, {11, "11", false, "11"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        DriveReplies replies(rig.machine.interruptHandler(0x2F));
+        replies.highestTrack = c.lastTrack;
+        replies.leadOut = 0x2F0000;  // 47:00:00, after the start of track 12
+        rig.machine.setInterrupt(0x2F, &replies);
+        startStopped(rig);
+        const std::string name = c.keys + " of " + std::to_string(c.lastTrack);
+        for (const char key : c.keys) press(rig, std::string(1, key));
+        EXPECT_EQ(rig.records.state.entryTime.has_value(), c.pending) << name;
+        EXPECT_EQ(trackColour(), c.pending ? "G+*/N" : "G+/N") << name;  // blinking if pending
+        rig.runFor(c.pending ? 2500 : 500);
+        if (c.track.empty()) {
+            EXPECT_EQ(statusText(), "Stop") << name;
+        } else {
+            EXPECT_EQ(statusText(), "Playing") << name;
+            EXPECT_EQ(trackShown(), c.track) << name;
+        }
+    }
+}
+
 TEST(PlayerModes, TypedNumberWhilePlayingMovesThePlayAndIsRefusedWhilePaused) {
     Rig rig;
     startStopped(rig);
