@@ -31,6 +31,12 @@ const BlasterCase kBlasterCases[] = {
     {"A280 I10", true, 280, 0x280},
     {"A2809", true, 280, 0x280},  // only three characters are read
     {"A210 I5 D1", false, 0, std::nullopt},
+    // the neighbours of the accepted ports
+    {"A200", false, 0, std::nullopt},
+    {"A230", false, 0, std::nullopt},
+    {"A270", false, 0, std::nullopt},
+    {"A290", false, 0, std::nullopt},
+    {"A2A0", false, 0, std::nullopt},
     {std::nullopt, false, 0, std::nullopt},
     {"", false, 0, std::nullopt},
     {"a220 I5", false, 0, std::nullopt},  // lower-case a: the first three characters, a22
