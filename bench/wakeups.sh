@@ -5,9 +5,11 @@
 # the same tmux, and how soon the first complete frame arrives against a shell printing a
 # line, with the size of the first write (strace).
 #
-# Wake-ups are the voluntary + involuntary context switches of /proc/PID/status, CPU is
-# the time on a CPU from /proc/PID/schedstat, both over a window of N seconds (default 30)
-# in a tmux pane of 80x25 with TERM=tmux-256color and the demo disc.
+# Wake-ups are the voluntary + involuntary context switches of /proc/PID/status (the
+# player's own thread; the column "all threads" adds any other thread of the process),
+# CPU is the time on a CPU from /proc/PID/schedstat, both over a window of N seconds
+# (default 30) in a tmux pane of 80x25 with TERM=tmux-256color, the demo disc and the
+# sound output AUDIO (default none; "auto" adds the audio thread's own wakes).
 # An older build given as the fourth argument has its start-up measured beside it.
 # Usage: bash bench/wakeups.sh [path/to/tondel] [seconds] [repeats] [path/to/old/tondel]
 set -euo pipefail
@@ -16,11 +18,13 @@ TONDEL=$(realpath "${1:-build/tondel}")
 WINDOW=${2:-30}
 REPEATS=${3:-15}
 OLD=${4:+$(realpath "$4")}
+AUDIO=${AUDIO:-none}
 PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 
 now_ns() { date +%s%N; }
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
+all_switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'; }
 cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -37,30 +41,32 @@ start_pane() {
 
 # One window: prints "wake-ups/s CPU%".
 measure() {
-    local pid=$1 s0 c0 s1 c1
+    local pid=$1 s0 a0 c0 s1 a1 c1
     s0=$(switches "$pid")
+    a0=$(all_switches "$pid")
     c0=$(cpu_ns "$pid")
     sleep "$WINDOW"
     s1=$(switches "$pid")
+    a1=$(all_switches "$pid")
     c1=$(cpu_ns "$pid")
-    awk -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v w="$WINDOW" \
-        'BEGIN { printf "%.2f %.4f\n", s / w, 100 * c / (w * 1e9) }'
+    awk -v s=$((s1 - s0)) -v a=$((a1 - a0)) -v c=$((c1 - c0)) -v w="$WINDOW" \
+        'BEGIN { printf "%.2f %.2f %.4f\n", s / w, a / w, 100 * c / (w * 1e9) }'
 }
 
-echo "| | wake-ups/s | CPU, % of a core |"
-echo "|---|---|---|"
+echo "| --audio $AUDIO, ${WINDOW} s windows | wake-ups/s | all threads | CPU, % of a core |"
+echo "|---|---|---|---|"
 for rule in change tick; do
     environment="TONDEL_WAIT=$rule"
-    start_pane "env $environment TERM=tmux-256color $TONDEL --disc demo" "Stop"
+    start_pane "env $environment TERM=tmux-256color $TONDEL --disc demo --audio $AUDIO" "Stop"
     pid=$(pane_flag pane_pid)
     sleep 2
-    read -r wakes cpu < <(measure "$pid")
-    echo "| tondel ($rule), stopped | $wakes | $cpu |"
+    read -r wakes all cpu < <(measure "$pid")
+    echo "| tondel ($rule), stopped | $wakes | $all | $cpu |"
     tm send-keys -t "$PANE" p
     wait_for "Playing"
     sleep 2
-    read -r wakes cpu < <(measure "$pid")
-    echo "| tondel ($rule), playing | $wakes | $cpu |"
+    read -r wakes all cpu < <(measure "$pid")
+    echo "| tondel ($rule), playing | $wakes | $all | $cpu |"
     screen | grep -qF "Playing" || fail "the play stopped"
 done
 
@@ -117,12 +123,13 @@ line="first complete frame (median of $REPEATS, ms): shell line $floor_ms, tonde
 [[ -z $OLD ]] || line+=", old build $(first_frames "$OLD --disc demo" "EXit")"
 echo "$line"
 
-# The writes to the terminal in the first second, as strace sees them.
+# The writes to the terminal in the first second, as strace sees them (the pane is then
+# closed: the write that fails on the closed terminal is not counted).
 first_writes() {
     start_pane "strace -qq -e trace=write -e signal=none -o $WORK/writes $1 --disc demo" "EXit"
     sleep 1
     stop_server
-    awk -F' = ' '/^write\(1,/ { n++; size[n] = $NF } END {
+    awk -F' = ' '/^write\(1,/ && $NF > 0 { n++; size[n] = $NF } END {
         printf "%d writes; the first carries %d bytes", n, size[1]
         if (n > 1) printf ", the second %d", size[2]
         printf "\n"

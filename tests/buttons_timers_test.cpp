@@ -4,6 +4,8 @@
 
 #include "buttons/buttons.h"
 #include "platform/console/console.h"
+#include "platform/console/console_state.h"
+#include "platform/console/wakeups.h"
 #include "screen_rig.h"
 
 namespace tondel {
@@ -85,6 +87,29 @@ TEST_F(ButtonsTimers, TacReturnsAtOnceWhenTheIntervalHasPassed) {
     rig.frontEnd.advance(300);
     TAC(200);
     EXPECT_EQ(rig.frontEnd.waits(), waits);
+}
+
+// TOC tells the clock when its answer will turn: a wait that sleeps until then wakes on the
+// very tick at which TOC is true, and one tick before it TOC is still false.
+TEST_F(ButtonsTimers, TocNotesTheTickAtWhichItTurnsTrue) {
+    constexpr std::int64_t kToMidnightMs = kHalfDayMs - 300;  // 23:59:59.70
+    for (const long interval : {56L, 200L, 1000L, 2000L, 10000L}) {
+        for (const std::int64_t startAt : {std::int64_t{7}, kToMidnightMs}) {
+            ScreenRig local;
+            local.frontEnd.advance(startAt);
+            const double start = DAYSECONDS();
+            local.console.notes = platform::WakeNotes{};
+            ASSERT_FALSE(TOC(interval, start));
+            ASSERT_TRUE(local.console.notes.eventMs) << interval;
+            const std::int64_t day = local.console.dayClockMs();
+            const std::int64_t due = *local.console.notes.eventMs - local.now();
+            const std::int64_t tick = platform::tickAtOrAfter(day + due) - day;
+            local.frontEnd.advance(tick - 1);
+            EXPECT_FALSE(TOC(interval, start)) << interval << " ms from " << startAt;
+            local.frontEnd.advance(1);
+            EXPECT_TRUE(TOC(interval, start)) << interval << " ms from " << startAt;
+        }
+    }
 }
 
 // Setting the wall clock (a change to or from daylight saving time, or the time being set)
