@@ -77,6 +77,9 @@ TEST_F(SoundEngine, APauseStandsWhereItsSoundFadedOutAndTheResumeGoesOnFromThere
     EXPECT_EQ(drive.positionFrames(), start + (written - 2000) / kSector);
     steps(10);  // the fade-out, then silence
     const std::int64_t faded = start * kSector + written + AudioRenderer::kFadeFrames;
+    AudioStatusInfo status;
+    ASSERT_EQ(drive.audioStatus(status), DeviceError::None);
+    EXPECT_EQ(status.start, redBookAddress(faded / kSector));  // the resume point
     EXPECT_TRUE(drive.paused());
     EXPECT_EQ(discFrame(), faded / kSector);
     const std::int64_t silentFrom = kLeadIn + written + AudioRenderer::kFadeFrames;

@@ -47,7 +47,8 @@ void VirtualDrive::followSound() {
     }
     const std::int64_t frame = heard.sample / static_cast<std::int64_t>(kFramesPerSector);
     if (audio_ == AudioMode::Paused) {
-        position_ = frame;  // where the sound faded out
+        position_ = frame;  // where the sound faded out, and where a resume goes on
+        playStart_ = frame;
         return;
     }
     // Rebased on what is heard, so that should the sound fail, the clock goes on from here.
@@ -56,6 +57,7 @@ void VirtualDrive::followSound() {
 }
 
 void VirtualDrive::settle() {
+    if (audio_ == AudioMode::Paused) followSound();
     if (audio_ != AudioMode::Playing) return;
     followSound();
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
@@ -110,7 +112,6 @@ AudioMode VirtualDrive::audioMode() {
 
 std::int64_t VirtualDrive::positionFrames() {
     settle();
-    if (audio_ == AudioMode::Paused) followSound();
     if (audio_ != AudioMode::Playing) return position_;
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
     return std::min(playEnd_, segmentFrame_ + elapsedMs * kFramesPerSecond / 1000);
