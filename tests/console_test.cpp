@@ -112,6 +112,25 @@ TEST(ConsoleKeyboard, BufferWaitsATickAndStuffedKeysComeFirst) {
     EXPECT_EQ(KEYCODE(), 0);
 }
 
+TEST(ConsoleKeyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+    ScreenRig rig;
+    const auto drain = [] {
+        std::string got;
+        for (int code; (code = KEYCODE()) != 0;) got += static_cast<char>(code);
+        return got;
+    };
+    rig.frontEnd.keys(std::string(50, 't') + "x");
+    EXPECT_EQ(drain(), std::string(15, 't'));
+    // A stuffed key comes first even into a full buffer, which keeps its size.
+    rig.frontEnd.keys(std::string(20, 'a'));
+    rig.console.pollInput();
+    KEYBOARD("P");
+    EXPECT_EQ(drain(), "P" + std::string(14, 'a'));
+    // Once there is room again, keys are taken as they come.
+    rig.frontEnd.keys("x");
+    EXPECT_EQ(KEYCODE(), 'x');
+}
+
 TEST(ConsoleClock, AdvancesInTicksAndFormatsTimeAndDate) {
     ScreenRig rig;  // starts at 12:00:00.000 on 2026-12-22
     EXPECT_DOUBLE_EQ(DAYSECONDS(), 43199.99);

@@ -34,16 +34,28 @@ std::int64_t Console::dayClockMs() {
     return ms < 0 ? ms + kDayMs : ms;
 }
 
-void Console::deliver(std::int64_t deadlineMs) {
-    const std::vector<InputEvent> events = frontEnd_.wait(screen_, deadlineMs);
+bool Console::take(const std::vector<InputEvent>& events) {
     // Input sets the program in motion until a pass has taken it in.
     if (!events.empty()) notes.unsettled = true;
     for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::Key) {
-            keys.push_back(event.code);
+            // A key that finds the buffer full is dropped, as the keyboard interrupt drops it.
+            if (keys.size() < kKeyboardBufferKeys) keys.push_back(event.code);
         } else if (event.kind == InputEvent::Kind::Mouse && mouse != nullptr) {
             mouse->report(event);
         }
+    }
+    return keys.size() >= kKeyboardBufferKeys;
+}
+
+void Console::deliver(std::int64_t deadlineMs) {
+    bool full = take(frontEnd_.wait(screen_, deadlineMs));
+    // With the buffer full, the input already waiting is read at once and its keys dropped,
+    // so that a paste or a held key neither piles up nor acts long after it ended.
+    for (int read = 0; full && read < kDrainReads; ++read) {
+        const std::vector<InputEvent> events = frontEnd_.wait(screen_, frontEnd_.monotonicMs());
+        if (events.empty()) break;
+        full = take(events);
     }
 }
 
@@ -220,6 +232,8 @@ void KEYBOARD(std::string_view text) {
     keys.insert(keys.begin(), text.begin(), text.end());
     // Characters are stored as unsigned codes.
     for (std::size_t i = 0; i < text.size(); ++i) keys[i] = static_cast<unsigned char>(text[i]);
+    // The buffer keeps its size: the latest keys make room.
+    if (keys.size() > platform::kKeyboardBufferKeys) keys.resize(platform::kKeyboardBufferKeys);
 }
 
 std::string GETENV(std::string_view name) {

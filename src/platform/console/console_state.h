@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console/front_end.h"
 #include "platform/console/screen.h"
@@ -22,6 +23,8 @@ class MouseDriver;
 inline constexpr double kTickMs = 54.925493;
 // A wait's deadline when nothing is due: it returns only for input.
 inline constexpr std::int64_t kNever = INT64_MAX / 2;
+// The keyboard buffer holds 15 keys, as the BIOS's did.
+inline constexpr std::size_t kKeyboardBufferKeys = 15;
 
 class Console {
   public:
@@ -64,6 +67,11 @@ class Console {
     std::int64_t dayClockMs();
 
   private:
+    // How many more reads of waiting input a full buffer takes at once and drops (with the
+    // terminal's reads of 4 KB, 1 MB).
+    static constexpr int kDrainReads = 256;
+    // Keys into the buffer while there is room, mouse reports to the driver; true when full.
+    bool take(const std::vector<InputEvent>& events);
     struct Wake {
         std::int64_t atMs = 0;
         bool following = false;  // the next stretch follows one set in motion

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# End to end in tmux: the terminal treated roughly. A 20 MB paste and a key held down for
+# 5 s against the 15-key keyboard buffer, a button released while the terminal is too
+# small, a kill while input comes from another descriptor, and the terminals and locales
+# the program refuses or draws for.
+# Usage: bash tests/e2e/terminal.sh path/to/tondel
+set -euo pipefail
+
+TONDEL=$(realpath "$1")
+source "$(dirname "$0")/lib/tmux.bash"
+
+# Starts a shell command line in a new session of the given size; the pane prints a line
+# before it and the exit status after it.
+start_command() {
+    local name=$1 width=$2 height=$3 command=$4
+    PANE=$name
+    local script="echo 'shell before tondel'; $command; echo \"tondel status \$?\"; exec sleep 600"
+    tm new-session -d -s "$name" -x "$width" -y "$height" sh -c "$script"
+}
+start() {
+    local name=$1 width=$2 height=$3
+    shift 3
+    start_command "$name" "$width" "$height" "'$TONDEL' $*"
+}
+tondel_pid() { pgrep -P "$(pane_flag pane_pid)" -x tondel; }
+time_mode() { row 7 | cut -c52-61; }
+ms_now() { date +%s%3N; }
+
+expect_shell_back() {
+    wait_for "tondel status $1"
+    [[ $(pane_flag alternate_on) == 0 ]] || fail "still on the alternate screen"
+    [[ $(pane_flag cursor_flag) == 1 ]] || fail "cursor left hidden"
+    [[ $(pane_flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on"
+}
+
+# The time mode after the last key: it settles within $1 ms (the buffer's keys, each with
+# the command's 200 ms wait, and some slack), and stays put afterwards.
+expect_settled_within() {
+    local limit=$1 released last_change mode previous
+    released=$(ms_now)
+    last_change=$released
+    previous=$(time_mode)
+    while (($(ms_now) - released < limit + 2000)); do
+        mode=$(time_mode)
+        [[ "$mode" != "$previous" ]] && last_change=$(ms_now)
+        previous=$mode
+        sleep 0.05
+    done
+    (($(ms_now) - 2000 > last_change)) ||
+        fail "the time mode still changed $((last_change - released)) ms after the last key"
+}
+
+# --- A key held down for 5 s (autorepeat at 30 keys a second): once it is let go, at most
+# a buffer's worth of commands follows.
+start held 80 25 --disc demo
+expect_at 7 51 "Disc Time "
+end=$((SECONDS + 5))
+while ((SECONDS < end)); do
+    tm send-keys -t "$PANE" t
+    sleep 0.033
+done
+expect_settled_within 4500
+tm send-keys -t "$PANE" x
+expect_shell_back 0
+tm kill-session -t held
+
+# --- A 20 MB paste: it is read and dropped as it comes, the program's memory stays where
+# it was, and the next key typed after it works.
+start paste 80 25 --disc demo
+expect_at 7 51 "Disc Time "
+pid=$(tondel_pid)
+peak_before=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+read_before=$(awk '/^rchar/ {print $2}' "/proc/$pid/io")
+head -c 20000000 /dev/zero | tr '\0' 't' >"$WORK/paste"
+tm load-buffer "$WORK/paste"
+tm paste-buffer -t "$PANE"
+deadline=$((SECONDS + 60))
+until (($(awk '/^rchar/ {print $2}' "/proc/$pid/io") - read_before >= 20000000)); do
+    ((SECONDS < deadline)) || fail "the paste was not read within 60 s"
+    sleep 0.1
+done
+peak_after=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+((peak_after - peak_before < 4096)) ||
+    fail "memory grew from $peak_before kB to $peak_after kB during the paste"
+expect_settled_within 4500
+tm send-keys -t "$PANE" x
+expect_shell_back 0
+tm kill-session -t paste
+
+echo "PASS"

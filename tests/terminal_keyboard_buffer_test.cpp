@@ -1,0 +1,50 @@
+// The keyboard buffer behind a real terminal: a paste far larger than the buffer is read
+// and dropped at once, so that nothing of it is left to act once the buffer empties.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/console/console.h"
+#include "platform/console/console_state.h"
+#include "platform/console/terminal/terminal_front_end.h"
+#include "pty.h"
+
+namespace tondel {
+namespace {
+
+TEST(TerminalKeyboardBuffer, APasteBeyondTheBufferIsReadAndDropped) {
+    testing::Pty pty(25, 80);
+    platform::TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    platform::Console console(frontEnd);
+    platform::installConsole(&console);
+    // Several of the front end's reads, all waiting before the program looks: as much as
+    // the terminal takes in without being read.
+    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    const std::string chunk(512, 't');
+    std::size_t typed = 0;
+    while (typed < 64 * 1024 && ::write(pty.master, chunk.data(), chunk.size()) > 0) {
+        typed += chunk.size();
+    }
+    ASSERT_GT(typed, 8192u);
+    ::usleep(100'000);
+
+    std::string got;
+    for (int code; (code = KEYCODE()) != 0;) got += static_cast<char>(code);
+    EXPECT_EQ(got, std::string(15, 't'));
+    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(KEYCODE(), 0) << "the rest came later";
+    int waiting = -1;
+    ::ioctl(pty.slave, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 0);
+
+    pty.type("x");
+    ::usleep(20'000);
+    EXPECT_EQ(KEYCODE(), 'x');
+    platform::installConsole(nullptr);
+}
+
+}  // namespace
+}  // namespace tondel
