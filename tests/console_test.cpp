@@ -120,6 +120,7 @@ TEST(ConsoleKeyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
         return got;
     };
     rig.frontEnd.keys(std::string(50, 't') + "x");
+    rig.console.pollInput();
     EXPECT_EQ(drain(), std::string(15, 't'));
     // A stuffed key comes first even into a full buffer, which keeps its size.
     rig.frontEnd.keys(std::string(20, 'a'));
@@ -128,6 +129,7 @@ TEST(ConsoleKeyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(drain(), "P" + std::string(14, 'a'));
     // Once there is room again, keys are taken as they come.
     rig.frontEnd.keys("x");
+    rig.console.pollInput();
     EXPECT_EQ(KEYCODE(), 'x');
 }
 

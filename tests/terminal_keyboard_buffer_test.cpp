@@ -32,16 +32,21 @@ TEST(TerminalKeyboardBuffer, APasteBeyondTheBufferIsReadAndDropped) {
     ASSERT_GT(typed, 8192u);
     ::usleep(100'000);
 
-    std::string got;
-    for (int code; (code = KEYCODE()) != 0;) got += static_cast<char>(code);
-    EXPECT_EQ(got, std::string(15, 't'));
-    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(KEYCODE(), 0) << "the rest came later";
+    console.pollInput();
+    EXPECT_EQ(std::string(console.keys.begin(), console.keys.end()), std::string(15, 't'));
+    console.keys.clear();
+    for (int poll = 0; poll < 5; ++poll) {
+        ::usleep(20'000);
+        console.pollInput();
+        EXPECT_TRUE(console.keys.empty()) << "the rest of the paste came later";
+    }
     int waiting = -1;
     ::ioctl(pty.slave, FIONREAD, &waiting);
     EXPECT_EQ(waiting, 0);
 
     pty.type("x");
     ::usleep(20'000);
+    console.pollInput();
     EXPECT_EQ(KEYCODE(), 'x');
     platform::installConsole(nullptr);
 }
