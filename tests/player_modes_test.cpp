@@ -187,7 +187,7 @@ TEST(PlayerModes, TypedNumbersWaitExactlyWhileAnotherDigitCouldFollow) {
     };
     const Case cases[] = {
         {10, "1", true, "01"}, {10, "10", false, "10"}, {9, "1", false, "01"},
-        {10, "0", false, ""},  {10, "01", true, "01"}, {11, "11", false, "11"},
+        {10, "0", false, ""},  {10, "01", true, "01"},  {11, "11", false, "11"},
     };
     for (const Case& c : cases) {
         Rig rig;
