@@ -1,0 +1,49 @@
+// The audio thread's own work for one second of sound, without an output: the built-in
+// disc's tone synthesized sector by sector and the renderer's block of 588 frames, at full
+// level (the samples pass unchanged) and with the mixer lowered (a gain on every sample).
+// One iteration is one second of sound, so its time over 10,000 is the share of a core in %.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cdrom/builtin_discs.h"
+#include "platform/sound/audio_renderer.h"
+
+namespace {
+
+using namespace tondel::platform;
+
+constexpr std::int64_t kBlock = static_cast<std::int64_t>(kFramesPerSector);
+
+void renderOneSecond(benchmark::State& s, VolumeRegisters levels) {
+    const Disc disc = *builtInDisc("demo");
+    PlayState play;
+    play.mode = AudioMode::Playing;
+    play.anchorFrame = msfFrames(0, 2, 0);
+    play.endFrame = disc.leadOut - 150;
+    play.audio = disc.audio;
+    play.changes = 1;
+    AudioRenderer renderer;
+    std::vector<std::int16_t> block(2 * kBlock);
+    std::vector<StreamPiece> pieces;
+    for (auto _ : s) {
+        for (int i = 0; i < kSampleRate / kBlock; ++i) {  // 75 blocks: one second
+            pieces.clear();
+            renderer.render(play, levels, block, pieces);
+            benchmark::DoNotOptimize(block.data());
+        }
+    }
+}
+
+void FullLevel(benchmark::State& s) {
+    renderOneSecond(s, VolumeRegisters{0xFF, 0xFF});
+}
+void MixerLowered(benchmark::State& s) {
+    renderOneSecond(s, VolumeRegisters{0xCC, 0xDB});
+}
+
+BENCHMARK(FullLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MixerLowered)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
