@@ -1,4 +1,4 @@
-// Turning a --disc value into the disc it names.
+// Turning a --disc value into the disc it names: a built-in disc, or an image file.
 #include "platform/cdrom/open_disc.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "platform/argument_text.h"
 #include "platform/cdrom/builtin_discs.h"
+#include "platform/cdrom/disc_image.h"
 
 namespace tondel::platform {
 
@@ -25,6 +26,7 @@ bool isDiscName(std::string_view value) {
 OpenedDisc openDisc(std::string_view value) {
     if (value == kEmptyDisc) return OpenedDisc{};
     if (std::optional<Disc> disc = builtInDisc(value)) return OpenedDisc{std::move(disc), ""};
+    if (looksLikeImage(value)) return openImage(std::string(value));
     return OpenedDisc{std::nullopt, "unknown disc '" + argumentText(value) + "'"};
 }
 

@@ -1,4 +1,5 @@
-// What a --disc value puts in the drive: a built-in disc by name, or no disc ("empty").
+// What a --disc value puts in the drive: a built-in disc by name, a disc image file (a
+// value with a "/" or a "."), or no disc ("empty").
 // The command line's set-up and the drive's front panel both open discs through here, so a
 // new kind of disc (an image file, say) is added in this one place.
 #pragma once
