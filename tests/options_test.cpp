@@ -37,6 +37,8 @@ TEST(Options, AcceptedCommandLines) {
          "virtual",
          "enhanced",
          true},
+        {{"--disc", "album.cue"}, Options::Action::Run, "virtual", "album.cue", true},
+        {{"--disc=../x"}, Options::Action::Run, "virtual", "../x", true},
         {{"--version"}, Options::Action::Version, "virtual", "demo", true},
         {{"--version", "--help"}, Options::Action::Help, "virtual", "demo", true},
     };
@@ -171,12 +173,12 @@ TEST(Options, UsageText) {
     EXPECT_EQ(
         platform::usage(),
         "usage: tondel [--cdrom virtual|none|nodrive] "
-        "[--disc demo|data|mixed|enhanced|short|empty] [--no-mouse] "
+        "[--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse] "
         "[--audio auto|pulse|alsa|none|file:PATH] [--help] [--version]\n"
         "  --cdrom virtual   the virtual drive (default)\n"
         "  --cdrom none      no CD extension installed\n"
         "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
-        "  --disc DISC       what the virtual drive holds (default demo; empty: no disc)\n"
+        "  --disc DISC       a built-in disc (default demo; empty: none) or an image file\n"
         "  --no-mouse        no mouse driver is installed\n"
         "  --audio auto      PulseAudio, else ALSA, else no sound (default; quiet about why)\n"
         "  --audio pulse     the PulseAudio or PipeWire sound server (says why it cannot)\n"

@@ -9,6 +9,7 @@
 
 #include "platform/argument_text.h"
 #include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/disc_image.h"
 #include "platform/cdrom/open_disc.h"
 
 namespace tondel::platform {
@@ -32,6 +33,9 @@ struct OptionRow {
     std::string_view valueName;  // for the help line; empty: the option takes no value
     // The words the value may be, checked before it is stored; nullptr: any value.
     std::vector<Choice> (*choices)();
+    // Whether a value that is none of the choices names a file, taken all the same (shown
+    // as FILE in the synopsis); nullptr: no file is.
+    bool (*isFile)(std::string_view value);
     std::string_view what;  // what a value not among the choices is called in the message
     // Stores the value (empty for an option without one); a one-line error refuses it.
     std::optional<std::string> (*store)(Parse& parse, std::string_view value);
@@ -98,14 +102,15 @@ Stored storeVersion(Parse& parse, std::string_view) {
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    {"--cdrom",    "SOURCE", cdromChoices, "CD-ROM source", storeCdrom,   ""},
-    {"--disc",     "DISC",   discChoices,  "disc",          storeDisc,
-     "what the virtual drive holds (default demo; empty: no disc)"},
-    {"--no-mouse", "",       nullptr,      "",              storeNoMouse,
+    {"--cdrom",    "SOURCE", cdromChoices, nullptr,        "CD-ROM source", storeCdrom,   ""},
+    {"--disc",     "DISC",   discChoices,  looksLikeImage, "disc",          storeDisc,
+     "a built-in disc (default demo; empty: none) or an image file"},
+    {"--no-mouse", "",       nullptr,      nullptr,        "",              storeNoMouse,
      "no mouse driver is installed"},
-    {"--audio",    "SINK",   audioChoices, "audio output",  storeAudio,   ""},
-    {"--help",     "",       nullptr,      "",              storeHelp,    "this text"},
-    {"--version",  "",       nullptr,      "",              storeVersion, "the program's version"},
+    {"--audio",    "SINK",   audioChoices, nullptr,        "audio output",  storeAudio,   ""},
+    {"--help",     "",       nullptr,      nullptr,        "",              storeHelp,    "this text"},
+    {"--version",  "",       nullptr,      nullptr,        "",              storeVersion,
+     "the program's version"},
 };
 // clang-format on
 
@@ -148,6 +153,7 @@ std::optional<std::string> refusal(const OptionRow& row, std::string_view value)
     const std::vector<Choice> choices = row.choices();
     const auto same = [value](const Choice& choice) { return accepts(choice, value); };
     if (std::ranges::any_of(choices, same)) return std::nullopt;
+    if (row.isFile != nullptr && row.isFile(value)) return std::nullopt;
     return "unknown " + std::string(row.what) + " '" + argumentText(value) + "' (" +
            joined(choices, ", ", " or ") + ")";
 }
@@ -217,8 +223,9 @@ std::string usage() {
             continue;
         }
         const std::vector<Choice> choices = row.choices ? row.choices() : std::vector<Choice>{};
-        const std::string values =
-            choices.empty() ? std::string(row.valueName) : joined(choices, "|", "|");
+        const std::string values = choices.empty()
+                                       ? std::string(row.valueName)
+                                       : joined(choices, "|", "|") + (row.isFile ? "|FILE" : "");
         synopsis += " [" + name + " " + values + "]";
         if (!row.help.empty())
             addHelpLine(lines, name + " " + std::string(row.valueName), row.help);
