@@ -1,5 +1,6 @@
 // The terminal input decoder: keys, cursor keys in both forms, the lone Esc key and its
-// timeout, dropped sequences, and SGR and X10 mouse reports placed on the centred screen.
+// timeout, dropped sequences, and SGR and X10 mouse reports placed on the centred screen,
+// releases included while no screen is shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,6 +114,22 @@ TEST(TerminalInputDecoder, MouseReports) {
         {"no screen shown: no mouse", "\x1b[<0;11;6M", ScreenArea{0, 0, 0, 0}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes, c.area), c.events) << c.name;
+}
+
+TEST(TerminalInputDecoder, AReleaseComesEvenWhileNoScreenIsShown) {
+    // A press on a button, the terminal made too small, the release, the terminal grown
+    // back: the button is up again, so the next press is a press.
+    InputDecoder decoder;
+    const auto feed = [&decoder](std::string_view bytes) {
+        return describeEvents(decoder.feed(bytes, 0));
+    };
+    decoder.setArea({0, 0, 25, 80});
+    EXPECT_EQ(feed("\x1b[<0;55;11M"), "M10,54:1");
+    decoder.setArea({0, 0, 0, 0});
+    EXPECT_EQ(feed("\x1b[<0;3;3m"), "M10,54:0") << "placed where the pointer was last seen";
+    EXPECT_EQ(feed("\x1b[<0;3;3M\x1b[<0;3;3m"), "") << "no click on a screen not shown";
+    decoder.setArea({0, 0, 25, 80});
+    EXPECT_EQ(feed("\x1b[<0;55;11M\x1b[<0;55;11m"), "M10,54:1 M10,54:0");
 }
 
 TEST(TerminalInputDecoder, ReportSplitAcrossReads) {

@@ -87,4 +87,21 @@ tm send-keys -t "$PANE" x
 expect_shell_back 0
 tm kill-session -t paste
 
+# --- A button pressed, the terminal made too small, the button released, the terminal grown
+# back: the next click works.
+start small 80 25 --disc demo
+expect_at 7 51 "Disc Time "
+tm send-keys -t "$PANE" -l $'\e[<0;55;11M'
+expect_at 7 51 "Track Time"
+tm resize-window -t "$PANE" -x 60 -y 20
+wait_for "Tondel needs at least 80×25"
+tm send-keys -t "$PANE" -l $'\e[<0;10;5m'
+tm resize-window -t "$PANE" -x 80 -y 25
+wait_for " Tondel ! "
+click 10 54
+expect_at 7 51 "Disc Time "  # stopped, Time goes between the disc's and the track's time
+tm send-keys -t "$PANE" x
+expect_shell_back 0
+tm kill-session -t small
+
 echo "PASS"

@@ -235,16 +235,19 @@ void InputDecoder::x10Mouse(std::vector<InputEvent>& out) {
 void InputDecoder::mouse(int code, bool release, int column, int row,
                          std::vector<InputEvent>& out) {
     if ((code & (64 | 128)) != 0) return;  // the wheel and extra buttons
-    if (column < 1 || row < 1 || area_.rows <= 0 || area_.columns <= 0) return;
+    if (column < 1 || row < 1) return;
     static constexpr std::array<int, 4> kButtonBit = {1, 4, 2, 0};  // left, middle, right
     const int bit = kButtonBit[static_cast<std::size_t>(code & 3)];
     const bool motion = (code & 32) != 0;
+    const bool shown = area_.rows > 0 && area_.columns > 0;
     const int cellColumn = column - 1 - area_.left;
     const int cellRow = row - 1 - area_.top;
-    const bool inside =
-        cellColumn >= 0 && cellColumn < area_.columns && cellRow >= 0 && cellRow < area_.rows;
+    const bool inside = shown && cellColumn >= 0 && cellColumn < area_.columns && cellRow >= 0 &&
+                        cellRow < area_.rows;
     if (release) {
-        // A release is passed on only for a button we reported down, wherever it happens.
+        // A release is passed on for a button we reported down, wherever it happens, even
+        // while the terminal is too small to show the screen: otherwise the button would
+        // stay held and the next click would be lost.
         const int releasing = bit == 0 ? buttons_ : (buttons_ & bit);
         if (releasing == 0) return;
         buttons_ &= ~releasing;
@@ -254,10 +257,15 @@ void InputDecoder::mouse(int code, bool release, int column, int row,
         if (bit == 0) return;
         buttons_ |= bit;
     }
+    // Without a screen shown, a release is placed where the pointer was last reported.
+    if (shown) {
+        lastColumn_ = std::clamp(cellColumn, 0, area_.columns - 1);
+        lastRow_ = std::clamp(cellRow, 0, area_.rows - 1);
+    }
     InputEvent event;
     event.kind = InputEvent::Kind::Mouse;
-    event.column = std::clamp(cellColumn, 0, area_.columns - 1);
-    event.row = std::clamp(cellRow, 0, area_.rows - 1);
+    event.column = lastColumn_;
+    event.row = lastRow_;
     event.buttons = buttons_;
     out.push_back(event);
 }

@@ -63,7 +63,8 @@ class InputDecoder {
     std::string sequence_;  // bytes of the sequence after its introducer
     int utf8Remaining_ = 0;
     std::int64_t lastByteMs_ = 0;
-    int buttons_ = 0;  // buttons held, as last reported
+    int buttons_ = 0;                   // buttons held, as last reported
+    int lastColumn_ = 0, lastRow_ = 0;  // the cell of the last report
 };
 
 }  // namespace tondel::platform
