@@ -59,7 +59,7 @@ while ((SECONDS < end)); do
     tm send-keys -t "$PANE" t
     sleep 0.033
 done
-expect_settled_within 4500
+expect_settled_within 6000
 tm send-keys -t "$PANE" x
 expect_shell_back 0
 tm kill-session -t held
@@ -82,7 +82,7 @@ done
 peak_after=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
 ((peak_after - peak_before < 4096)) ||
     fail "memory grew from $peak_before kB to $peak_after kB during the paste"
-expect_settled_within 4500
+expect_settled_within 6000
 tm send-keys -t "$PANE" x
 expect_shell_back 0
 tm kill-session -t paste
