@@ -2,7 +2,7 @@
 # End-to-end: the program in a real terminal (a tmux pane): the player window and its
 # buttons, a click on EXit written as an SGR mouse report, the shell's screen given back,
 # the help line without a mouse, centring in a larger terminal, and the refusals that
-# happen before the screen is touched.
+# happen before the screen is touched, with the argument an error names escaped.
 # Usage: bash tests/e2e/window.sh path/to/tondel
 set -euo pipefail
 
@@ -86,5 +86,16 @@ set -e
 [[ $status == 2 ]] || fail "bad option: status $status"
 grep -q "^tondel: unknown disc 'nothing'" "$WORK/err" && grep -q "^usage: tondel" "$WORK/err" ||
     fail "bad option: $(cat "$WORK/err")"
+# An argument that an error names comes out escaped and shortened: it can neither retitle
+# the terminal nor flood it.
+set +e
+"$TONDEL" --disc $'\e]0;x\a' >"$WORK/out" 2>"$WORK/err"
+"$TONDEL" --cdrom "$(head -c 100000 /dev/zero | tr '\0' a)" >"$WORK/out" 2>"$WORK/long"
+set -e
+grep -qF "tondel: unknown disc '\x1b]0;x\x07'" "$WORK/err" || fail "escaping: $(cat -v "$WORK/err")"
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$WORK/err"; then
+    fail "control bytes in the message: $(cat -v "$WORK/err")"
+fi
+(($(head -n 1 "$WORK/long" | wc -c) < 200)) || fail "a long argument: $(head -c 300 "$WORK/long")"
 [[ $("$TONDEL" --version) == "tondel 1.5.0" ]] || fail "version"
 echo "PASS"
