@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/console/console.h"
+#include "platform/console/console_state.h"
 #include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/trace.h"
@@ -54,6 +57,16 @@ TEST(Machine, MemoryOutsideTheArenaReadsZeroAndDropsWrites) {
     POKEBYTES(PROGRAMBUF(), bytes);
     PEEKBYTES(PROGRAMBUF(), back);
     EXPECT_EQ(back, bytes);
+}
+
+TEST(Machine, ServicesWithNothingInstalledFailAsAnInternalError) {
+    platform::installMachine(nullptr);
+    platform::installConsole(nullptr);
+    RegisterBlock registers;
+    EXPECT_THROW(FT_INP(0x220), std::logic_error);
+    EXPECT_THROW(CallInterrupt(0x2F, registers), std::logic_error);
+    EXPECT_THROW(MAXROW(), std::logic_error);
+    EXPECT_THROW(KEYCODE(), std::logic_error);
 }
 
 TEST(Machine, InterruptWithoutHandlerLeavesRegisters) {

@@ -58,6 +58,21 @@ class DriveSound {
     std::unique_ptr<AudioEngine> engine_;
 };
 
+// The machine and the console are installed for the scope of run() only, however it ends:
+// no service may reach them once they are gone.
+struct MachineInstalled {
+    explicit MachineInstalled(Machine& machine) { installMachine(&machine); }
+    ~MachineInstalled() { installMachine(nullptr); }
+    MachineInstalled(const MachineInstalled&) = delete;
+    MachineInstalled& operator=(const MachineInstalled&) = delete;
+};
+struct ConsoleInstalled {
+    explicit ConsoleInstalled(Console& console) { installConsole(&console); }
+    ~ConsoleInstalled() { installConsole(nullptr); }
+    ConsoleInstalled(const ConsoleInstalled&) = delete;
+    ConsoleInstalled& operator=(const ConsoleInstalled&) = delete;
+};
+
 // Runs the player on the assembled machine; returns the exit status.
 int runPlayer(TerminalFrontEnd& frontEnd) {
     try {
@@ -77,7 +92,7 @@ int runPlayer(TerminalFrontEnd& frontEnd) {
 
 int run(const Options& options) {
     Machine machine;
-    installMachine(&machine);
+    const MachineInstalled machineInstalled(machine);
 
     std::string error;
     std::unique_ptr<Cdrom> cdrom =
@@ -111,15 +126,13 @@ int run(const Options& options) {
     const char* wait = std::getenv("TONDEL_WAIT");
     const bool everyTick = wait != nullptr && std::string_view(wait) == "tick";
     console.rule = everyTick ? WaitRule::EveryTick : WaitRule::OnChange;
-    installConsole(&console);
+    const ConsoleInstalled consoleInstalled(console);
     MouseDriver mouse;
     if (options.mouse) {
         machine.setInterrupt(0x33, &mouse);
         console.mouse = &mouse;
     }
-    const int status = runPlayer(frontEnd);
-    installConsole(nullptr);
-    return status;
+    return runPlayer(frontEnd);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/console/colour.h"
 #include "platform/console/console_state.h"
@@ -100,6 +101,8 @@ void Console::pollInput() {
 }
 
 Console& console() {
+    // A service called with no console is a fault of the program, reported as such.
+    if (installed == nullptr) throw std::logic_error("no console is installed");
     return *installed;
 }
 void installConsole(Console* console) {

@@ -2,6 +2,8 @@
 // and the machine services the program calls on top of them.
 #include "platform/machine/machine_state.h"
 
+#include <stdexcept>
+
 namespace tondel {
 namespace platform {
 namespace {
@@ -47,6 +49,8 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 }
 
 Machine& machine() {
+    // A service called with no machine is a fault of the program, reported as such.
+    if (installed == nullptr) throw std::logic_error("no machine is installed");
     return *installed;
 }
 void installMachine(Machine* machine) {
