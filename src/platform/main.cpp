@@ -15,6 +15,8 @@
 
 #include "platform/cdrom/cdrom.h"
 #include "platform/console/console_state.h"
+#include "platform/console/terminal/glyphs.h"
+#include "platform/console/terminal/terminal_check.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/error_report.h"
 #include "platform/machine/machine_state.h"
@@ -119,7 +121,7 @@ int run(const Options& options) {
     }
     const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
 
-    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse);
+    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset());
     Console console(frontEnd);
     // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
     // wakes every clock tick, to be measured against.
@@ -150,6 +152,10 @@ int main(int argc, char** argv) {
     }
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::cerr << "tondel: standard input and output must be a terminal\n";
+        return kUsageError;
+    }
+    if (const auto refusal = terminalRefusal(std::getenv("TERM"))) {
+        std::cerr << "tondel: " << *refusal << '\n';
         return kUsageError;
     }
     try {

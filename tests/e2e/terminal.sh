@@ -108,4 +108,32 @@ tm send-keys -t "$PANE" x
 expect_shell_back 0
 tm kill-session -t small
 
+# --- Input from another descriptor than the output (tondel </dev/tty), then kill -TERM:
+# the terminal is given back through the output.
+start_command devtty 80 25 "'$TONDEL' --disc demo </dev/tty"
+wait_for " Tondel ! "
+[[ $(pane_flag alternate_on) == 1 ]] || fail "not on the alternate screen"
+kill -TERM "$(tondel_pid)"
+expect_shell_back 143
+
+# --- Terminals that cannot show the screen are refused before anything is sent to them:
+# one line on standard error, exit status 2, the shell's screen untouched.
+for environment in "env TERM=dumb" "env -u TERM"; do
+    start_command refused 80 25 "$environment '$TONDEL' --disc demo 2>'$WORK/err'"
+    expect_shell_back 2
+    [[ $(wc -l <"$WORK/err") == 1 ]] || fail "$environment: $(cat "$WORK/err")"
+    grep -q "^tondel: .*TERM" "$WORK/err" || fail "$environment: $(cat "$WORK/err")"
+    [[ $(screen | grep -c .) == 2 ]] || fail "$environment: the program wrote to the terminal"
+    tm kill-session -t refused
+done
+
+# --- A C locale: the screen is drawn in ASCII, box lines, blocks and arrows as look-alikes.
+start_command ascii 80 25 "LC_ALL=C '$TONDEL' --disc demo"
+wait_for " Tondel ! "
+[[ $(row 3) == "               +------------------ Tondel ! ---"* ]] || fail "frame: $(row 3)"
+[[ $(row 10) == *"||  ^  ||    >    ||  ||  ||  #  | |   Time   ||"* ]] || fail "buttons: $(row 10)"
+if screen | LC_ALL=C grep -q $'[\x80-\xff]'; then fail "bytes beyond ASCII on the screen"; fi
+tm send-keys -t "$PANE" x
+expect_shell_back 0
+
 echo "PASS"

@@ -3,8 +3,6 @@
 // gap) and sending SGR only for the parts of the attribute that change.
 #include "platform/console/terminal/renderer.h"
 
-#include "platform/console/cp437.h"
-
 namespace tondel::platform {
 namespace {
 
@@ -85,7 +83,12 @@ std::string Renderer::render(const Screen& screen, TerminalSize terminal) {
         if (mode_ != Shown::Notice) {
             out += kResetAndClear;
             out += "\x1b[H";
-            out += firstCharacters(smallTerminalNotice(screen.rows()), terminal.columns);
+            std::string notice = smallTerminalNotice(screen.rows());
+            const std::string_view times = "\u00d7";
+            if (const auto at = notice.find(times); !utf8_ && at != std::string::npos) {
+                notice.replace(at, times.size(), "x");
+            }
+            out += firstCharacters(notice, terminal.columns);
             attribute_.reset();
             cursorRow_.reset();
             cursorColumn_.reset();
@@ -150,7 +153,7 @@ void Renderer::moveTo(const Screen& screen, ScreenArea area, int row, int column
         for (int c = column - gap; c < column && sameAttribute; ++c) {
             const Cell between = screen.at(row, c);
             sameAttribute = between.attribute == *attribute_;
-            rewrite += utf8Glyph(between.character);
+            rewrite += glyphs_[between.character];
         }
         if (sameAttribute && rewrite.size() < best.size()) best = std::move(rewrite);
     }
@@ -184,7 +187,7 @@ void Renderer::setAttribute(std::uint8_t attribute, std::string& out) {
 
 void Renderer::putCell(Cell cell, int terminalColumn, std::string& out) {
     setAttribute(cell.attribute, out);
-    out += utf8Glyph(cell.character);
+    out += glyphs_[cell.character];
     // At the terminal's last column the cursor stays put or waits to wrap; either way it is
     // safer to place it afresh.
     if (terminalColumn + 1 < size_.columns) {

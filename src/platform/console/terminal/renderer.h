@@ -1,5 +1,6 @@
 // The screen as terminal output: what must be sent to bring the terminal from the frame it
-// was last sent to the screen's present cells (ECMA-48 CUP, CUF, ED and SGR; UTF-8 glyphs).
+// was last sent to the screen's present cells (ECMA-48 CUP, CUF, ED and SGR; the glyphs in
+// the terminal's character set).
 #pragma once
 
 #include "platform/internal.h"
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/console/screen.h"
+#include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/input_decoder.h"
 #include "platform/console/terminal/palette.h"
 
@@ -31,7 +33,9 @@ std::string smallTerminalNotice(int screenRows);
 
 class Renderer {
   public:
-    explicit Renderer(ColourDepth depth) : depth_(depth) {}
+    // Cells are drawn in the terminal's character set (as nl_langinfo names it).
+    explicit Renderer(ColourDepth depth, std::string_view codeset = "UTF-8")
+        : depth_(depth), glyphs_(glyphTableFor(codeset)), utf8_(isUtf8(codeset)) {}
 
     // The bytes that show the screen on a terminal of the given size. Only the cells that
     // changed since the last call are sent, unless the size changed or the terminal was
@@ -49,6 +53,8 @@ class Renderer {
     void putCell(Cell cell, int terminalColumn, std::string& out);
 
     ColourDepth depth_;
+    GlyphTable glyphs_;
+    bool utf8_;
     Shown mode_ = Shown::Nothing;
     TerminalSize size_;
     std::vector<Cell> sent_;

@@ -65,11 +65,11 @@ int screenRowsFor(int terminalRows) {
     return std::clamp(terminalRows, Screen::kMinRows, Screen::kMaxRows);
 }
 
-TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse)
+TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset)
     : in_(inFd),
       out_(outFd),
       mouse_(mouse),
-      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM"))) {
+      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM")), codeset) {
     if (::tcgetattr(in_, &saved_) != 0) fail("cannot read the terminal's settings");
     size_ = querySize(out_, size_);
     rows_ = screenRowsFor(size_.rows);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -25,8 +26,9 @@ int screenRowsFor(int terminalRows);
 class TerminalFrontEnd : public FrontEnd {
   public:
     // Takes the terminal on inFd (a tty) for output to outFd. With mouse false no mouse
-    // reports are asked for, so the terminal keeps its own use of the mouse.
-    TerminalFrontEnd(int inFd, int outFd, bool mouse);
+    // reports are asked for, so the terminal keeps its own use of the mouse. The screen is
+    // drawn in the character set named (as nl_langinfo names it).
+    TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset = "UTF-8");
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
