@@ -201,5 +201,27 @@ TEST(WindowsScenario, ADoubleClickOnAWindowsButtonOpensItUntouched) {
     }
 }
 
+// The other way round: a double-click on the button that closes a window. The second
+// click was made on the window, so it must not reach the main panel's button that lies
+// under it once the window is gone (EXit under Info's Cancel and the mixer's Ok).
+TEST(WindowsScenario, ADoubleClickThatClosesAWindowLeavesTheMainPanelAlone) {
+    struct Case {
+        const char* open;
+        int column;  // on the closing button, over EXit
+    };
+    for (const Case& c : {Case{"I", 21}, Case{"B", 21}}) {
+        WindowRig rig(shortDisc());
+        prepare(rig, "");
+        const std::int64_t t0 = rig.now();
+        rig.watch.limit(t0 + 10'000);
+        rig.frontEnd.keys(c.open, t0);
+        rig.frontEnd.click(16, c.column, t0 + 1000);
+        rig.frontEnd.click(16, c.column, t0 + 1120);
+        rig.runUntil([&] { return rig.now() > t0 + 3000; }, 10'000);
+        EXPECT_FALSE(rig.exited) << c.open;
+        EXPECT_EQ(screenText(16, 17, 10), "   EXit   ") << c.open << ": the main panel is back";
+    }
+}
+
 }  // namespace
 }  // namespace tondel

@@ -36,6 +36,7 @@ void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
     if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
     SETCOLOR(savedColour);
     MSSHOW(mouse);
+    MSFLUSH(mouse);  // clicks made on the window are not the main panel's
 }
 
 }  // namespace tondel

@@ -22,7 +22,8 @@ inline constexpr int kWindowBar = 15;
 void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse);
-// Puts back what OPENFRAME saved and shows the pointer again.
+// Puts back what OPENFRAME saved and shows the pointer again; the clicks made while the
+// window was open are used up, so none reaches the main panel.
 void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
                 const std::string& savedColour, MouseState& mouse);
 
