@@ -104,7 +104,7 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     EXPECT_GE(elapsed, 2.85) << "3 s of sound were taken faster than real time";
     EXPECT_LT(elapsed, 3.5);
     EXPECT_NEAR(heard, elapsed, 0.03) << "written minus delay does not follow the clock";
-    EXPECT_GE(delay, 0.03) << "less is buffered than a stream needs to play without gaps";
+    EXPECT_GE(delay, 0.005) << "a stream that plays has nothing waiting in its buffer";
     EXPECT_LE(delay, 0.15) << "the buffer is too long for a pause to be heard soon";
 
     // With nothing more written, what waits is played out at the clock's pace.

@@ -8,10 +8,11 @@ namespace tondel::platform {
 namespace {
 
 constexpr std::int64_t kBufferFrames = kOutputRate / 20;  // 50 ms
+constexpr std::int64_t kLowFrames = kOutputRate / 100;    // refilled from 10 ms
 
 class NoOutput : public SoundOutput {
   public:
-    explicit NoOutput(PaceClock clock) : pacer_(std::move(clock), kBufferFrames) {}
+    explicit NoOutput(PaceClock clock) : pacer_(std::move(clock), kBufferFrames, kLowFrames) {}
 
     bool open(std::string&) override {
         pacer_.start();

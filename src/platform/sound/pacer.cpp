@@ -30,8 +30,8 @@ PaceClock monotonicPaceClock() {
         }};
 }
 
-Pacer::Pacer(PaceClock clock, std::int64_t bufferFrames)
-    : clock_(std::move(clock)), bufferFrames_(bufferFrames) {}
+Pacer::Pacer(PaceClock clock, std::int64_t bufferFrames, std::int64_t lowFrames)
+    : clock_(std::move(clock)), bufferFrames_(bufferFrames), lowFrames_(lowFrames) {}
 
 void Pacer::start() {
     startNs_ = clock_.nowNs();
@@ -48,7 +48,8 @@ void Pacer::wrote(std::int64_t frames) {
     // starts again from what was written, so that no burst is taken faster than real time.
     if (playedFrames(now) > written_) startNs_ = now - framesToNs(written_);
     written_ += frames;
-    const std::int64_t deadline = startNs_ + framesToNs(written_ - bufferFrames_);
+    if (written_ - playedFrames(now) <= bufferFrames_) return;
+    const std::int64_t deadline = startNs_ + framesToNs(written_ - lowFrames_);
     if (deadline > now) clock_.sleepUntilNs(deadline);
 }
 

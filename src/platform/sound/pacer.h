@@ -1,6 +1,7 @@
 // Real-time pacing for outputs that have no device clock of their own (a WAV file, no sound):
-// a write blocks until no more than a small buffer's worth is ahead of the monotonic clock,
-// so the thread that writes runs at the rate a sound card would take the samples.
+// once more than a small buffer's worth is ahead of the monotonic clock, a write blocks until
+// it has drained to a low mark, so the thread that writes runs at the rate a sound card would
+// take the samples, and wakes a few times per buffer rather than once per write.
 #pragma once
 
 #include "platform/internal.h"
@@ -21,10 +22,11 @@ PaceClock monotonicPaceClock();
 
 class Pacer {
   public:
-    Pacer(PaceClock clock, std::int64_t bufferFrames);
+    Pacer(PaceClock clock, std::int64_t bufferFrames, std::int64_t lowFrames);
     // A new stream: nothing written, nothing played.
     void start();
-    // Counts frames as written, then blocks until at most the buffer is ahead of the clock.
+    // Counts frames as written; when more than the buffer is then ahead of the clock, blocks
+    // until only the low mark is.
     void wrote(std::int64_t frames);
     // Frames written but not yet due by the clock.
     std::int64_t aheadFrames() const;
@@ -35,6 +37,7 @@ class Pacer {
 
     PaceClock clock_;
     std::int64_t bufferFrames_;
+    std::int64_t lowFrames_;
     std::int64_t startNs_ = 0;
     std::int64_t written_ = 0;
 };

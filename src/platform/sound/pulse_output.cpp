@@ -4,6 +4,8 @@
 
 #ifdef TONDEL_HAVE_PULSE
 
+#include <vector>
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -11,7 +13,11 @@ namespace tondel::platform {
 namespace {
 
 // The server's buffer: short, so that a pause (silence written from then on) is heard soon.
-constexpr pa_usec_t kTargetLatencyUs = 60'000;
+constexpr pa_usec_t kTargetLatencyUs = 100'000;
+// Samples are handed to the server in pieces of at least this many frames (25 ms): every
+// piece costs the client's and the server's threads a wake-up or two, so 13 ms blocks
+// written one by one cost twice what the sound needs.
+constexpr std::size_t kPieceFrames = kOutputRate / 40;
 
 class PulseOutput : public SoundOutput {
   public:
@@ -38,25 +44,22 @@ class PulseOutput : public SoundOutput {
 
     bool write(std::span<const std::int16_t> samples) override {
         if (stream_ == nullptr) return false;
-        int code = 0;
-        if (pa_simple_write(stream_, samples.data(), samples.size_bytes(), &code) < 0) {
-            release();
-            return false;
-        }
-        return true;
+        piece_.insert(piece_.end(), samples.begin(), samples.end());
+        return piece_.size() < kPieceFrames * kOutputChannels || sendPiece();
     }
 
     std::int64_t delayFrames() override {
         if (stream_ == nullptr) return 0;
         int code = 0;
         const pa_usec_t latency = pa_simple_get_latency(stream_, &code);
-        if (latency == static_cast<pa_usec_t>(-1)) return 0;
-        return static_cast<std::int64_t>(latency * kOutputRate / 1'000'000);
+        const auto gathered = static_cast<std::int64_t>(piece_.size() / kOutputChannels);
+        if (latency == static_cast<pa_usec_t>(-1)) return gathered;
+        return static_cast<std::int64_t>(latency * kOutputRate / 1'000'000) + gathered;
     }
 
     // What was written is played out first, so the fade that ends a stream is heard.
     void close() override {
-        if (stream_ == nullptr) return;
+        if (stream_ == nullptr || !sendPiece()) return;
         int code = 0;
         pa_simple_drain(stream_, &code);
         release();
@@ -65,14 +68,27 @@ class PulseOutput : public SoundOutput {
     std::string_view name() const override { return "pulse"; }
 
   private:
+    // Blocks until the server has taken the gathered samples; false when the stream failed.
+    bool sendPiece() {
+        int code = 0;
+        const bool sent =
+            piece_.empty() || pa_simple_write(stream_, piece_.data(),
+                                              piece_.size() * sizeof(std::int16_t), &code) >= 0;
+        piece_.clear();
+        if (!sent) release();
+        return sent;
+    }
+
     // Ends the stream at once, as after a failed write: nothing more is waited for.
     void release() {
         if (stream_ == nullptr) return;
         pa_simple_free(stream_);
         stream_ = nullptr;
+        piece_.clear();
     }
 
     pa_simple* stream_ = nullptr;
+    std::vector<std::int16_t> piece_;
 };
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::int64_t kHeaderBytes = 44;
 constexpr std::int64_t kFrameBytes = 4;
-constexpr std::int64_t kBufferFrames = kOutputRate / 20;  // 50 ms, as a sound card's buffer
+// As a sound card's buffer: 50 ms, refilled once it has played down to 10 ms.
+constexpr std::int64_t kBufferFrames = kOutputRate / 20;
+constexpr std::int64_t kLowFrames = kOutputRate / 100;
 constexpr std::int64_t kHeaderIntervalNs = 1'000'000'000;
 
 void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
@@ -56,7 +58,7 @@ class WavFileOutput : public SoundOutput {
   public:
     WavFileOutput(std::string path, PaceClock clock, std::uint32_t maxDataBytes)
         : path_(std::move(path)),
-          pacer_(std::move(clock), kBufferFrames),
+          pacer_(std::move(clock), kBufferFrames, kLowFrames),
           maxDataBytes_(maxDataBytes - maxDataBytes % kFrameBytes) {}
     ~WavFileOutput() override { close(); }
 
