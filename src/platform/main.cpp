@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/disc_title.h"
 #include "platform/console/console_state.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminal_check.h"
@@ -121,7 +122,11 @@ int run(const Options& options) {
     }
     const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
 
-    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset());
+    // The window title names what the drive plays, where an image's sheet says.
+    FrontPanel* panel = cdrom->frontPanel();
+    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset(), [panel] {
+        return panel == nullptr ? std::string() : discWindowTitle(panel->status());
+    });
     Console console(frontEnd);
     // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
     // wakes every clock tick, to be measured against.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end in tmux: disc images made here played with --disc FILE. A CUE sheet with three
-# tracks across two BIN files shows its last track and its length and plays; a plain .iso
+# tracks across two BIN files shows its last track and its length, plays, and names the
+# track in the window title; a plain .iso
 # is a data disc; bad images end the program with one line naming the file (and the line)
 # and exit status 2, before the screen is taken.
 # Usage: disc_image.sh path/to/tondel
@@ -49,7 +50,7 @@ mkdir "$WORK/images"
 sectors images/one.bin 3000    # 40 s
 sectors images/two.bin 2250    # 30 s
 printf '%s\r\n' 'PERFORMER "The Testers"' 'TITLE "Made Here"' \
-    'FILE "one.bin" BINARY' '  TRACK 01 AUDIO' '    INDEX 01 00:00:00' \
+    'FILE "one.bin" BINARY' '  TRACK 01 AUDIO' '    TITLE "First Song"' '    INDEX 01 00:00:00' \
     '  TRACK 02 AUDIO' '    INDEX 00 00:20:00' '    INDEX 01 00:22:00' \
     'FILE "two.bin" BINARY' '  TRACK 03 AUDIO' '    PREGAP 00:02:00' '    INDEX 01 00:00:00' \
     >"$WORK/images/album.cue"
@@ -68,6 +69,9 @@ expect_at 7 51 "Track Time"
 sleep 2.2
 [[ "$(track_shown)" == 01 && "$(time_shown)" =~ ^00:0[1-3]$ ]] ||
     fail "after 2 s of play the digits read $(track_shown) $(time_shown)"
+# The window title names the track and the disc's performer (tmux keeps it as the pane's).
+[[ "$(pane_flag pane_title)" == "Tondel — 1. First Song — The Testers" ]] ||
+    fail "the window title reads '$(pane_flag pane_title)'"
 tm send-keys -t album x
 expect_exit_status 0
 

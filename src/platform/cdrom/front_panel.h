@@ -28,6 +28,12 @@ struct PanelStatus {
     std::optional<std::string> disc;  // the name of the disc in the tray; nullopt: none
     AudioMode audio = AudioMode::Idle;
     std::int64_t position = 0;  // the absolute frame under the pickup
+    int track = 0;              // the track under the pickup; 0 in the lead-out or with no disc
+    // From an image's sheet: the disc's TITLE and PERFORMER, and those of that track.
+    std::string discTitle;
+    std::string discPerformer;
+    std::string trackTitle;
+    std::string trackPerformer;
 };
 
 class FrontPanel {

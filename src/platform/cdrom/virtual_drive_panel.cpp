@@ -50,9 +50,18 @@ PanelStatus VirtualDrivePanel::status() {
     status.trayOpen = drive_.trayOpen();
     status.locked = drive_.locked();
     status.ready = drive_.ready();
-    if (const Disc* disc = drive_.disc()) status.disc = disc->name;
     status.audio = drive_.audioMode();
     status.position = drive_.positionFrames();
+    if (const Disc* disc = drive_.disc()) {
+        status.disc = disc->name;
+        status.track = locate(*disc, status.position).track;
+        status.discTitle = disc->title;
+        status.discPerformer = disc->performer;
+        if (const DiscTrack* track = discTrack(*disc, status.track)) {
+            status.trackTitle = track->title;
+            status.trackPerformer = track->performer;
+        }
+    }
     return status;
 }
 

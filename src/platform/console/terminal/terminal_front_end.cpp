@@ -17,7 +17,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminal_signals.h"
+#include "platform/console/terminal/window_title.h"
 
 namespace tondel::platform {
 namespace {
@@ -65,11 +67,14 @@ int screenRowsFor(int terminalRows) {
     return std::clamp(terminalRows, Screen::kMinRows, Screen::kMaxRows);
 }
 
-TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset)
+TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset,
+                                   TitleSource title)
     : in_(inFd),
       out_(outFd),
       mouse_(mouse),
-      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM")), codeset) {
+      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM")), codeset),
+      // Sheet text and our dash are UTF-8: another character set keeps its own title.
+      title_(isUtf8(codeset) ? std::move(title) : TitleSource()) {
     if (::tcgetattr(in_, &saved_) != 0) fail("cannot read the terminal's settings");
     size_ = querySize(out_, size_);
     rows_ = screenRowsFor(size_.rows);
@@ -103,6 +108,7 @@ std::string TerminalFrontEnd::leaveSequence() const {
     if (mouse_) sequence += "\x1b[?1006l\x1b[?1000l";
     sequence += "\x1b[?7h";
     sequence += kShowCursor;
+    if (title_) sequence += kPopTitle;
     sequence += "\x1b[?1049l";
     return sequence;
 }
@@ -111,6 +117,8 @@ std::string TerminalFrontEnd::leaveSequence() const {
 void TerminalFrontEnd::take() {
     applyMode();
     pending_ = enterSequence();
+    if (title_) pending_ += kPushTitle;  // once a take: a new size re-enters without it
+    shownTitle_.clear();
     renderer_.invalidate();
     taken_ = true;
     markTerminalTaken(true);
@@ -244,11 +252,22 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
 
 void TerminalFrontEnd::flush(const Screen& screen) {
     if (!taken_) return;
+    updateTitle();
     std::string bytes = std::move(pending_);
     pending_.clear();
     bytes += renderer_.render(screen, size_);
     send(bytes);
     entered_ = true;
+}
+
+void TerminalFrontEnd::updateTitle() {
+    if (!title_) return;
+    const std::string wanted = titleText(title_());
+    if (wanted == shownTitle_) return;
+    // Back to the terminal's own title: take it off the stack and save it again.
+    pending_ +=
+        wanted.empty() ? std::string(kPopTitle) + std::string(kPushTitle) : titleSequence(wanted);
+    shownTitle_ = wanted;
 }
 
 void TerminalFrontEnd::send(std::string_view bytes) {

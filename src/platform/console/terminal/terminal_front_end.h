@@ -6,6 +6,7 @@
 #include "platform/internal.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,15 @@ int screenRowsFor(int terminalRows);
 
 class TerminalFrontEnd : public FrontEnd {
   public:
+    // The window title to show, asked for at each frame; empty: the terminal's own.
+    using TitleSource = std::function<std::string()>;
+
     // Takes the terminal on inFd (a tty) for output to outFd. With mouse false no mouse
     // reports are asked for, so the terminal keeps its own use of the mouse. The screen is
-    // drawn in the character set named (as nl_langinfo names it).
-    TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset = "UTF-8");
+    // drawn in the character set named (as nl_langinfo names it). With a title source (and
+    // UTF-8), the terminal's title is saved on its title stack while the screen is taken.
+    TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset = "UTF-8",
+                     TitleSource title = {});
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -53,6 +59,7 @@ class TerminalFrontEnd : public FrontEnd {
     void updateSize();
     void handleSignals(const Screen& screen);
     void flush(const Screen& screen);
+    void updateTitle();
     std::vector<InputEvent> readInput();
     void send(std::string_view bytes);
     std::string enterSequence() const;
@@ -74,6 +81,8 @@ class TerminalFrontEnd : public FrontEnd {
     // sequences that take the screen have gone out.
     std::string pending_;
     bool entered_ = false;
+    TitleSource title_;
+    std::string shownTitle_;  // empty: the terminal's own
 };
 
 }  // namespace tondel::platform
