@@ -1,7 +1,7 @@
-// What the drive tells the player's waits: the frames at which what a player shows can
-// change, checked frame by frame against what it would show; the next track or index; and
-// the virtual drive's answers in milliseconds of its clock (spin-up, play end, next shown
-// frame).
+// What the drive tells the player's waits: the frames at which a player's play-mode steps
+// can act or the track or index changes, checked frame by frame against what the player
+// sees there; and the virtual drive's answers in milliseconds of its clock (spin-up, play
+// end, the next step, a given frame).
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -33,40 +33,29 @@ Disc oddDisc() {
     return disc;
 }
 
-std::int64_t seconds(std::int64_t frames) {
-    return frames >= 0 ? frames / kFramesPerSecond : -1;
-}
-
-// What a player shows at a frame: track and index, the whole seconds of the time into the
-// track (down to it in a pregap), into the disc, left on the disc and left in the track,
-// and whether the time left in the track has reached the end-of-track windows (199 and 74
-// frames before its end).
-auto shown(const Disc& disc, std::int64_t frame) {
+// What a player's steps see at a frame: track and index, whether Scan's 11 seconds into the
+// track have been reached, and whether the time left in the track has reached the
+// end-of-track windows (199 and 74 frames before its end).
+auto seen(const Disc& disc, std::int64_t frame) {
     const SubchannelPosition at = locate(disc, frame);
-    std::int64_t leftInTrack = -1;
+    std::int64_t left = -1;
     if (at.track != 0 && at.index == 1) {
         const DiscTrack* next = discTrack(disc, at.track + 1);
-        leftInTrack = (next != nullptr ? next->start : disc.leadOut) - frame;
+        left = (next != nullptr ? next->start : disc.leadOut) - frame;
     }
-    return std::tuple{at.track,
-                      at.index,
-                      seconds(at.relative),
-                      seconds(frame),
-                      seconds(disc.leadOut - frame),
-                      seconds(leftInTrack),
-                      leftInTrack >= 0 && leftInTrack <= 199,
-                      leftInTrack >= 0 && leftInTrack <= 74};
+    return std::tuple{at.track, at.index, at.index == 1 && at.relative >= 11 * kFramesPerSecond,
+                      left >= 0 && left <= 199, left >= 0 && left <= 74};
 }
 
-TEST(CdWakeups, TheNextShownFrameIsTheFirstAtWhichThePlayerShowsSomethingElse) {
+TEST(CdWakeups, TheNextStepFrameIsTheFirstAtWhichThePlayersStepsSeeSomethingElse) {
     for (const Disc& disc : {oddDisc(), *builtInDisc("demo")}) {
         const std::int64_t last = std::min<std::int64_t>(disc.leadOut, msfFrames(12, 0, 0));
-        std::int64_t changeAt = 0;  // the first frame after `frame` that shows otherwise
+        std::int64_t changeAt = 0;  // the first frame after `frame` that is seen otherwise
         for (std::int64_t frame = last - 1; frame >= 0; --frame) {
-            if (shown(disc, frame) != shown(disc, frame + 1)) changeAt = frame + 1;
+            if (seen(disc, frame) != seen(disc, frame + 1)) changeAt = frame + 1;
             if (changeAt == 0) continue;
-            const std::int64_t next =
-                std::min(nextShownFrame(disc, frame), nextSubchannelFrame(disc, frame));
+            const std::int64_t next = std::min(nextStepFrame(disc, frame).value_or(INT64_MAX),
+                                               nextSubchannelFrame(disc, frame));
             ASSERT_EQ(next, changeAt) << disc.name << " at frame " << frame;
         }
     }
@@ -98,7 +87,8 @@ class CdWakeupsDrive : public ::testing::Test {
 
 TEST_F(CdWakeupsDrive, StoppedNothingChangesByItself) {
     EXPECT_EQ(drive.msUntilEvent(), std::nullopt);
-    EXPECT_EQ(drive.msUntilShownChange(), std::nullopt);
+    EXPECT_EQ(drive.msUntilStep(), std::nullopt);
+    EXPECT_EQ(drive.msUntilFrame(msfFrames(0, 5, 0)), std::nullopt);
     ASSERT_EQ(drive.eject(), DeviceError::None);
     EXPECT_EQ(drive.msUntilEvent(), std::nullopt);
 }
@@ -118,26 +108,30 @@ TEST_F(CdWakeupsDrive, AClosedTrayIsDueWhenTheSpinUpEnds) {
 // While it plays, the answers are due exactly when the position reaches the frame: not a
 // millisecond before, and the position is there at the time given.
 TEST_F(CdWakeupsDrive, PlayingTheAnswersAreDueWhenThePositionGetsThere) {
-    ASSERT_EQ(drive.play(msfFrames(0, 9, 0), 400), DeviceError::None);  // into the pregap
+    const std::int64_t end = msfFrames(0, 21, 0);
+    ASSERT_EQ(drive.play(msfFrames(0, 9, 0), end - msfFrames(0, 9, 0)), DeviceError::None);
+    const Disc disc = oddDisc();
     int events = 0;
+    int steps = 0;
     while (drive.playing()) {
         const std::int64_t from = drive.positionFrames();
-        const std::optional<std::int64_t> shownIn = drive.msUntilShownChange();
+        const std::optional<std::int64_t> stepIn = drive.msUntilStep();
         const std::optional<std::int64_t> eventIn = drive.msUntilEvent();
-        ASSERT_TRUE(shownIn && eventIn);
-        const std::int64_t in = std::min(*shownIn, *eventIn);
-        const Disc disc = oddDisc();
-        const std::int64_t target =
-            std::min({nextShownFrame(disc, from), nextSubchannelFrame(disc, from),
-                      msfFrames(0, 9, 0) + 400});
+        ASSERT_TRUE(eventIn);
+        const std::int64_t in = std::min(stepIn.value_or(INT64_MAX), *eventIn);
+        const std::int64_t target = std::min(
+            {nextStepFrame(disc, from).value_or(INT64_MAX), nextSubchannelFrame(disc, from), end});
+        ASSERT_EQ(drive.msUntilFrame(target), target < end ? std::optional(in) : std::nullopt);
         nowMs += in - 1;
         ASSERT_LT(drive.positionFrames(), target) << "early at " << from;
         nowMs += 1;
-        ASSERT_GE(drive.positionFrames(), std::min(target, msfFrames(0, 9, 0) + 400));
-        events += *eventIn <= *shownIn ? 1 : 0;
+        ASSERT_GE(drive.positionFrames(), target);
+        events += *eventIn == in ? 1 : 0;
+        steps += stepIn == in ? 1 : 0;
     }
-    // The index 1 of track 2 and the play's end.
-    EXPECT_EQ(events, 2);
+    // Index 1 of track 2, its end windows, track 3's shortened pregap and index 1, the end.
+    EXPECT_EQ(events, 4);
+    EXPECT_EQ(steps, 2);
 }
 
 }  // namespace

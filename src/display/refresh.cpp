@@ -17,6 +17,7 @@ constexpr int kStatusColumn = 51;
 constexpr int kStatusWidth = 10;
 // The big digits show two decimal places each.
 constexpr int kMostShown = 99;
+constexpr int kFramesASecond = 75;
 
 void STATUSROW(int row, int labelRow) {
     PROC();
@@ -100,6 +101,11 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
     if (!timeRead) return;
     SHOWABLE(disc);
     SHOWTIME(disc, sign);
+    // A time read from the play position moves on with the play: a time counted down
+    // drops a second once its frames have run out, one counted up once they reach 75.
+    if (state.status == StPlaying || state.status == StPause) {
+        playTimeDue(sign ? disc.frames + 1 : kFramesASecond - disc.frames);
+    }
 }
 
 }  // namespace

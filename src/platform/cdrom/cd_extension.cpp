@@ -193,6 +193,14 @@ bool isCommand(const FarBytes& header) {
     return header.byte(2) != IoctlInput;
 }
 
+// The absolute frame a Q-channel answer reported (its disc time).
+std::optional<std::int64_t> answeredPosition(const FarBytes& header, DeviceError error) {
+    if (error != DeviceError::None || header.byte(2) != IoctlInput) return std::nullopt;
+    const FarBytes block = header.pointerAt(14);
+    if (block.byte(0) != QChannelCode) return std::nullopt;
+    return msfFrames(block.byte(8), block.byte(9), block.byte(10));
+}
+
 DeviceError carryOut(Drive& drive, const FarBytes& header) {
     switch (header.byte(2)) {
         case IoctlInput: return ioctl(drive, header, true);
@@ -235,8 +243,17 @@ void CdExtension::deviceRequest(RegisterBlock& registers, ConventionalMemory& me
     header.setWord(3, status);
     // What the player learnt from this answer holds until the drive's next change.
     if (isCommand(header)) wakeSoon();
+    if (const std::optional<std::int64_t> frame = answeredPosition(header, error)) {
+        answeredFrame_ = *frame;
+        installPlayClock(this);
+    }
     if (const std::optional<std::int64_t> ms = drive_->msUntilEvent()) wakeForEventIn(*ms);
-    if (const std::optional<std::int64_t> ms = drive_->msUntilShownChange()) wakeToShowIn(*ms);
+    if (const std::optional<std::int64_t> ms = drive_->msUntilStep()) wakeToShowIn(*ms);
+}
+
+std::optional<std::int64_t> CdExtension::msUntilPlayed(std::int64_t frames) {
+    if (drive_ == nullptr) return std::nullopt;
+    return drive_->msUntilFrame(answeredFrame_ + frames);
 }
 
 }  // namespace tondel::platform

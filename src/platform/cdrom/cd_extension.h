@@ -10,25 +10,33 @@
 #include <cstdint>
 
 #include "platform/cdrom/drive.h"
+#include "platform/console/wakeups.h"
 #include "platform/machine/machine_state.h"
 
 namespace tondel::platform {
 
-class CdExtension final : public InterruptHandler {
+// It is also the play clock of the console's waits: frames of play counted from the
+// position it last answered.
+class CdExtension final : public InterruptHandler, public PlayClock {
   public:
     static constexpr std::uint16_t kDriveE = 4;
 
     // drive nullptr: the extension's drive letter is no CD-ROM drive.
     CdExtension(Drive* drive, std::uint16_t driveNumber = kDriveE)
         : drive_(drive), driveNumber_(driveNumber) {}
+    ~CdExtension() override { uninstallPlayClock(this); }
+    CdExtension(const CdExtension&) = delete;
+    CdExtension& operator=(const CdExtension&) = delete;
 
     void interrupt(RegisterBlock& registers, Machine& machine) override;
+    std::optional<std::int64_t> msUntilPlayed(std::int64_t frames) override;
 
   private:
     void deviceRequest(RegisterBlock& registers, ConventionalMemory& memory);
 
     Drive* drive_;
     std::uint16_t driveNumber_;
+    std::int64_t answeredFrame_ = 0;  // the position of the last Q-channel answer
 };
 
 }  // namespace tondel::platform

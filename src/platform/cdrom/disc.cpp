@@ -17,23 +17,9 @@ std::int64_t regionStart(const Disc& disc, std::size_t i) {
 }
 
 // Frames of the time left to the end of a track at which the player's end-of-track
-// windows open.
+// windows open, and the time into a track at which Scan moves on.
 constexpr std::int64_t kEndWindows[] = {199, 74};
-
-std::int64_t modulo(std::int64_t value, std::int64_t by) {
-    return (value % by + by) % by;
-}
-
-// The next frame after `frame` at which a time counted up from `anchor` shows another
-// whole second.
-std::int64_t nextCountUpSecond(std::int64_t anchor, std::int64_t frame) {
-    return frame + kFramesPerSecond - modulo(frame - anchor, kFramesPerSecond);
-}
-
-// The same for a time counted down to `anchor`: its seconds drop as it leaves 75k frames.
-std::int64_t nextCountDownSecond(std::int64_t anchor, std::int64_t frame) {
-    return frame + 1 + modulo(anchor - frame, kFramesPerSecond);
-}
+constexpr std::int64_t kScanFrames = 11 * kFramesPerSecond;
 
 // Where the track holding `frame` ends for a player: the next track's start, or the
 // lead-out after the last one.
@@ -104,18 +90,16 @@ std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame) {
     return next;
 }
 
-std::int64_t nextShownFrame(const Disc& disc, std::int64_t frame) {
-    std::int64_t next =
-        std::min(nextCountUpSecond(0, frame), nextCountDownSecond(disc.leadOut, frame));
+std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame) {
     const SubchannelPosition at = locate(disc, frame);
-    if (at.track == 0) return next;
-    if (at.index == 0) return std::min(next, nextCountDownSecond(frame + at.relative, frame));
-    next = std::min(next, nextCountUpSecond(frame - at.relative, frame));
+    if (at.track == 0 || at.index == 0) return std::nullopt;
+    std::optional<std::int64_t> next;
+    const auto consider = [&](std::int64_t step) {
+        if (step > frame && (!next || step < *next)) next = step;
+    };
+    consider(frame - at.relative + kScanFrames);
     const std::int64_t end = trackEnd(disc, at.track);
-    next = std::min(next, nextCountDownSecond(end, frame));
-    for (const std::int64_t left : kEndWindows) {
-        if (end - left > frame) next = std::min(next, end - left);
-    }
+    for (const std::int64_t left : kEndWindows) consider(end - left);
     return next;
 }
 

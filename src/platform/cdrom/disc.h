@@ -72,12 +72,10 @@ const DiscTrack* discTrack(const Disc& disc, int track);
 SubchannelPosition locate(const Disc& disc, std::int64_t frame);
 // The first frame after `frame` at which the Q sub-channel reports another track or index.
 std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame);
-// The first frame after `frame` at which a player reading the Q sub-channel can show
-// another time: the whole seconds change of the time into the track (or down to it, in a
-// pregap) or into the disc, or of the time left to the end of the track or of the disc; or
-// the time left in the track reaches 199 or 74 frames, where the player's end-of-track
-// windows open.
-std::int64_t nextShownFrame(const Disc& disc, std::int64_t frame);
+// The first frame after `frame` at which a player's play-mode steps can act: 11 seconds
+// into a track, where Scan moves on, or 199 and 74 frames before its end, where the
+// end-of-track windows of Shuffle and Repeat open. nullopt: none in the track.
+std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame);
 // Where audio play from `start` must end at the latest: the start of the first data track
 // at or after it, or the lead-out.
 std::int64_t audioEndFrom(const Disc& disc, std::int64_t start);

@@ -88,13 +88,19 @@ class Drive {
     virtual DeviceError closeTray() = 0;
 
     // How long, in milliseconds of the drive's own clock, until one of its answers can
-    // change by itself, nothing being asked of it meanwhile. Events are what a player may
-    // act on: a play reaches its end, the position reaches another track or index, a disc
-    // finishes spinning up. A shown change is one a player only shows: the position reaches
-    // a frame it shows differently (nextShownFrame). nullopt: none until the drive is asked
-    // to do something. A drive that cannot tell answers 0: ask again at the next clock tick.
+    // change by itself, nothing being asked of it meanwhile. Events: a play reaches its
+    // end, the position reaches another track or index, a disc finishes spinning up. Steps:
+    // the position reaches a frame at which a player's play-mode steps act (nextStepFrame).
+    // nullopt: none until the drive is asked to do something. A drive that cannot tell
+    // answers 0: ask again at the next clock tick.
     virtual std::optional<std::int64_t> msUntilEvent() { return 0; }
-    virtual std::optional<std::int64_t> msUntilShownChange() { return 0; }
+    virtual std::optional<std::int64_t> msUntilStep() { return 0; }
+    // While it plays, how long until the position reaches the absolute frame; nullopt when
+    // the play ends first or nothing plays.
+    virtual std::optional<std::int64_t> msUntilFrame(std::int64_t frame) {
+        static_cast<void>(frame);
+        return 0;
+    }
 };
 
 }  // namespace tondel::platform

@@ -230,7 +230,7 @@ DeviceError VirtualDrive::closeTray() {
 
 // When the running play reaches a frame: the position is the frames whole milliseconds
 // have carried it since the segment began.
-std::int64_t VirtualDrive::msUntilFrame(std::int64_t frame) const {
+std::int64_t VirtualDrive::msUntilPlayed(std::int64_t frame) const {
     const std::int64_t frames = frame - segmentFrame_;
     const std::int64_t at = segmentMs_ + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
     return std::max<std::int64_t>(0, at - now());
@@ -242,15 +242,22 @@ std::optional<std::int64_t> VirtualDrive::msUntilEvent() {
     if (playing()) {
         const std::int64_t frame =
             std::min(playEnd_, nextSubchannelFrame(*disc_, positionFrames()));
-        const std::int64_t ms = msUntilFrame(frame);
+        const std::int64_t ms = msUntilPlayed(frame);
         if (!until || ms < *until) until = ms;
     }
     return until;
 }
 
-std::optional<std::int64_t> VirtualDrive::msUntilShownChange() {
+std::optional<std::int64_t> VirtualDrive::msUntilStep() {
     if (!playing()) return std::nullopt;
-    return msUntilFrame(nextShownFrame(*disc_, positionFrames()));
+    const std::optional<std::int64_t> frame = nextStepFrame(*disc_, positionFrames());
+    if (!frame || *frame >= playEnd_) return std::nullopt;
+    return msUntilPlayed(*frame);
+}
+
+std::optional<std::int64_t> VirtualDrive::msUntilFrame(std::int64_t frame) {
+    if (!playing() || frame >= playEnd_) return std::nullopt;
+    return msUntilPlayed(frame);
 }
 
 bool VirtualDrive::insert(Disc disc) {

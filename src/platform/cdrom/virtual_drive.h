@@ -44,10 +44,11 @@ class VirtualDrive final : public Drive {
     DeviceError lockDoor(bool lock) override;
     // A disc then spins up for kSpinUpMs before it reads.
     DeviceError closeTray() override;
-    // The spin-up's end, the play's end or its next track or index; the next frame a
-    // player shows differently.
+    // The spin-up's end, the play's end or its next track or index; the next frame at
+    // which a player's play-mode steps act; when the play reaches a frame.
     std::optional<std::int64_t> msUntilEvent() override;
-    std::optional<std::int64_t> msUntilShownChange() override;
+    std::optional<std::int64_t> msUntilStep() override;
+    std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
 
     // With the tray open: puts the disc into the empty tray, or takes the disc out. False
     // when the tray is closed, or already holds a disc (insert) or none (remove).
@@ -77,7 +78,7 @@ class VirtualDrive final : public Drive {
     void dropPlay();
     void publish();
     void followSound();
-    std::int64_t msUntilFrame(std::int64_t frame) const;
+    std::int64_t msUntilPlayed(std::int64_t frame) const;
 
     Clock clockMs_;
     std::optional<Disc> disc_;

@@ -62,6 +62,9 @@ std::string DAYTIME();
 // The program will compare the day clock against this DAYSECONDS value: the waits need not
 // return before the clock shows it (they may sleep until then when nothing else is due).
 void dayClockDue(double daySeconds);
+// The time the display shows from the drive's play position moves on after this many
+// frames of play: the waits need not return before then for it.
+void playTimeDue(int frames);
 
 struct Date {
     int year = 1995;

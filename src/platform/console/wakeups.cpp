@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/console/console.h"
 #include "platform/console/console_state.h"
 
 namespace tondel::platform {
@@ -66,4 +67,29 @@ void wakeSoon() {
     if (consoleInstalled()) console().notes.unsettled = true;
 }
 
+namespace {
+PlayClock* playClock = nullptr;
+}  // namespace
+
+void installPlayClock(PlayClock* clock) {
+    playClock = clock;
+}
+
+void uninstallPlayClock(PlayClock* clock) {
+    if (playClock == clock) playClock = nullptr;
+}
+
+void notePlayTimeDue(std::int64_t frames) {
+    if (playClock == nullptr) return;
+    if (const std::optional<std::int64_t> ms = playClock->msUntilPlayed(frames)) wakeToShowIn(*ms);
+}
+
 }  // namespace tondel::platform
+
+namespace tondel {
+
+void playTimeDue(int frames) {
+    platform::notePlayTimeDue(frames);
+}
+
+}  // namespace tondel

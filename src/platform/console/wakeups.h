@@ -44,6 +44,21 @@ void wakeForEventAtDayClockMs(std::int64_t msSinceMidnight);
 // The program has been set in motion: do not sleep past the next tick.
 void wakeSoon();
 
+// What turns frames of the drive's play into time: the CD extension that last answered a
+// position, counting from that position.
+class PlayClock {
+  public:
+    virtual ~PlayClock() = default;
+    // Milliseconds until the play has gone `frames` frames past the position last
+    // answered; nullopt when it does not play that far.
+    virtual std::optional<std::int64_t> msUntilPlayed(std::int64_t frames) = 0;
+};
+// nullptr: none. Uninstalling clears only the clock installed.
+void installPlayClock(PlayClock* clock);
+void uninstallPlayClock(PlayClock* clock);
+// The time shown from the play position moves on after `frames` frames of play.
+void notePlayTimeDue(std::int64_t frames);
+
 // The first BIOS clock tick of the day clock at or after `dayMs` (milliseconds since
 // midnight); ticks restart at midnight.
 std::int64_t tickAtOrAfter(std::int64_t dayMs);
