@@ -22,7 +22,16 @@ start() {
     shift 3
     start_command "$name" "$width" "$height" "'$TONDEL' $*"
 }
-tondel_pid() { pgrep -P "$(pane_flag pane_pid)" -x tondel; }
+# The process id of the pane's tondel: the child of the pane's shell.
+tondel_pid() {
+    local parent pid comm state ppid rest stat
+    parent=$(pane_flag pane_pid)
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid comm state ppid rest <"$stat" 2>/dev/null || continue
+        [[ $comm == "(tondel)" && $ppid == "$parent" ]] && echo "$pid" && return 0
+    done
+    fail "no tondel process in the pane"
+}
 time_mode() { row 7 | cut -c52-61; }
 ms_now() { date +%s%3N; }
 
@@ -69,8 +78,9 @@ expect_shell_back 0
 tm kill-session -t held
 
 # --- A 20 MB paste: it is read and dropped as it comes, the program's memory stays where
-# it was, and the next key typed after it works.
-start paste 80 25 --disc demo
+# it was, and the next key typed after it works. (Under the address sanitizer, freed
+# memory is held back for a while; the quarantine is turned off so the peak means the same.)
+start_command paste 80 25 "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0 '$TONDEL' --disc demo"
 expect_at 7 51 "Disc Time "
 pid=$(tondel_pid)
 peak_before=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
@@ -84,6 +94,7 @@ until (($(awk '/^rchar/ {print $2}' "/proc/$pid/io") - read_before >= 20000000))
     sleep 0.1
 done
 peak_after=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+echo "memory peak before the paste $peak_before kB, after it $peak_after kB"
 ((peak_after - peak_before < 4096)) ||
     fail "memory grew from $peak_before kB to $peak_after kB during the paste"
 expect_settled_within 6000
