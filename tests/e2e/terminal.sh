@@ -59,10 +59,6 @@ expect_settled_within() {
         fail "the time mode still changed $((last_change - released)) ms after the last key"
 }
 
-# One session lives throughout: the server does not exit, and so is not found exiting,
-# whenever a test's session is killed.
-tm new-session -d -s keeper "exec sleep 600"
-
 # --- A key held down for 5 s (autorepeat at 30 keys a second): once it is let go, at most
 # a buffer's worth of commands follows.
 start held 80 25 --disc demo

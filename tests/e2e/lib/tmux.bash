@@ -16,6 +16,10 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+# One session lives as long as the script: the server does not exit whenever a test's
+# session is killed, so the next command never finds it exiting ("server exited
+# unexpectedly").
+tm new-session -d -s keeper "exec sleep 3600"
 
 screen() { tm capture-pane -p -t "$PANE"; }
 # Text of one screen row (from 0).
