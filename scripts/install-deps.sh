@@ -12,6 +12,9 @@ if [ "${1:-}" = "--tests" ]; then
   # A private sound server with a null sink, its recorder, ALSA's pulse device, and sox to
   # measure what was recorded.
   packages+=(pulseaudio pulseaudio-utils libasound2-plugins sox)
+  # The install and package tests: groff and man to read the manual pages with warnings on,
+  # dpkg-dev for cpack's dpkg-shlibdeps.
+  packages+=(groff-base man-db dpkg-dev)
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tondel and runs every test: the formatting check, the unit, scenario and end-to-end
 # tests with warnings as errors, clang-tidy over src/, a short run of each fuzz target when
-# clang is present, and the tests again under the address and undefined-behaviour sanitizers.
+# clang is present, a build without the optional libraries, and the tests again under the
+# address and undefined-behaviour sanitizers.
 # TONDEL_JOBS sets how many jobs build and test at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,18 @@ if command -v clang++ >/dev/null; then
     "$target" -max_total_time="${TONDEL_FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 | tail -n 2
   done
 fi
+
+# A build without the optional libraries still builds, says at configure time what it leaves
+# out, names only what it has in --version, and plays the built-in demo disc.
+cmake -S . -B build-bare -G Ninja -DTONDEL_WERROR=ON -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
+  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF | grep 'left out'
+cmake --build build-bare -j "$jobs" --target tondel
+bare_version=$(build-bare/tondel --version)
+if [[ $bare_version != *"(sound: file none;"* ]]; then
+  echo "the build without optional libraries says: $bare_version" >&2
+  exit 1
+fi
+bash tests/e2e/play.sh build-bare/tondel
 
 if ! wait "$tidy"; then
   grep -v 'warnings generated' build/clang-tidy.log

@@ -27,6 +27,7 @@
 #include "platform/sound/mixer_chip.h"
 #include "platform/sound/sound_outputs.h"
 #include "platform/trace.h"
+#include "platform/version.h"
 #include "player/player.h"
 
 namespace {
@@ -148,8 +149,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const Options options = parseOptions(arguments);
     switch (options.action) {
-        case Options::Action::Help: std::cout << usage(); return 0;
-        case Options::Action::Version: std::cout << "tondel " TONDEL_VERSION "\n"; return 0;
+        case Options::Action::Help:
+            std::cout << usage() << "The keys, files and examples: man tondel\n";
+            return 0;
+        case Options::Action::Version:
+            std::cout << versionLine("tondel", TONDEL_VERSION) << '\n';
+            return 0;
         case Options::Action::Error:
             std::cerr << "tondel: " << options.error << '\n' << usage();
             return kUsageError;

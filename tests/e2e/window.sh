@@ -97,5 +97,7 @@ if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$WORK/err"; then
     fail "control bytes in the message: $(cat -v "$WORK/err")"
 fi
 (($(head -n 1 "$WORK/long" | wc -c) < 200)) || fail "a long argument: $(head -c 300 "$WORK/long")"
-[[ $("$TONDEL" --version) == "tondel 1.5.0" ]] || fail "version"
+[[ $("$TONDEL" --version) == "tondel 1.5.0 (sound: "*"file none; images: "*")" ]] ||
+    fail "version: $("$TONDEL" --version)"
+"$TONDEL" --help | grep -q "man tondel" || fail "help: no pointer to the manual"
 echo "PASS"

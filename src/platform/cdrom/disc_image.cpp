@@ -91,4 +91,8 @@ OpenedDisc openImage(const std::string& path) {
     return failed(path + ": not a disc image this drive reads (.cue, .iso or .bin)");
 }
 
+std::vector<std::string_view> imageKinds() {
+    return {"cue", "iso", "bin"};
+}
+
 }  // namespace tondel::platform

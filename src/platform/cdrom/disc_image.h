@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cdrom/open_disc.h"
 
@@ -17,5 +18,8 @@ bool looksLikeImage(std::string_view value);
 // The disc in the image at `path`, or a one-line error that names the file (and for a
 // sheet the line).
 OpenedDisc openImage(const std::string& path);
+
+// The kinds of image openImage reads, by their file endings without the dot ("cue", ...).
+std::vector<std::string_view> imageKinds();
 
 }  // namespace tondel::platform

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the .deb with cpack into a scratch folder and reads it back with dpkg-deb: its name,
+# version, maintainer, description and the libraries dpkg-shlibdeps found, and its files.
+# Usage: deb.sh BUILD_DIR VERSION WITH_DRIVE(0|1)
+set -euo pipefail
+build=$1 version=$2 with_drive=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null || {
+    echo "SKIP: dpkg-dev is needed (scripts/install-deps.sh --tests)"
+    exit 77
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+debs=("$work"/tondel_"$version"_*.deb)
+[[ -f ${debs[0]} ]] || fail "no tondel_${version}_*.deb: $(ls "$work")"
+deb=${debs[0]}
+
+info=$(dpkg-deb --info "$deb")
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == tondel ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
+[[ $(field Maintainer) == *"<"*"@"*">" ]] || fail "Maintainer: $(field Maintainer)"
+[[ $(field Description) == *"audio CD player"* ]] || fail "Description: $(field Description)"
+# dpkg-shlibdeps read the programs: the C and C++ runtimes, and a sound library for each
+# back end linked in.
+depends=$(field Depends)
+for library in libc6 libstdc++6; do
+    [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: $depends"
+done
+if ldd "$build/tondel" | grep -q libpulse-simple; then
+    [[ $depends == *libpulse0* ]] || fail "Depends lacks libpulse0: $depends"
+fi
+if ldd "$build/tondel" | grep -q libasound; then
+    [[ $depends == *libasound2* ]] || fail "Depends lacks libasound2: $depends"
+fi
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
+wanted=(./usr/bin/tondel ./usr/share/man/man1/tondel.1 ./usr/share/doc/tondel/README.md)
+if [[ $with_drive == 1 ]]; then
+    wanted+=(./usr/bin/tondel-drive ./usr/share/man/man1/tondel-drive.1
+        ./usr/lib/systemd/user/tondel-drive.socket ./usr/lib/systemd/user/tondel-drive.service)
+fi
+for file in "${wanted[@]}"; do
+    grep -qx -- "$file" <<<"$contents" || fail "the package lacks $file: $contents"
+done
+if grep -v '/$' <<<"$contents" | grep -qv '^\./usr/'; then
+    fail "files outside /usr: $contents"
+fi
+echo "$info" | sed -n '/Package:/,$p'
+echo "PASS"

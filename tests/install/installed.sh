@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR under the prefix /usr, then checks what landed:
+# exactly the expected files, an installed tondel that runs and names its version, manual
+# pages that groff and man read without one warning, and every option of --help in the page.
+# Usage: installed.sh BUILD_DIR VERSION WITH_DRIVE(0|1)
+set -euo pipefail
+build=$1 version=$2 with_drive=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+command -v groff >/dev/null && command -v man >/dev/null || {
+    echo "SKIP: groff and man-db are needed (scripts/install-deps.sh --tests)"
+    exit 77
+}
+
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" ||
+    fail "cmake --install: $(cat "$work/install.log")"
+
+expected=(usr/bin/tondel usr/share/man/man1/tondel.1 usr/share/doc/tondel/README.md)
+if [[ $with_drive == 1 ]]; then
+    expected+=(usr/bin/tondel-drive usr/share/man/man1/tondel-drive.1
+        usr/lib/systemd/user/tondel-drive.socket usr/lib/systemd/user/tondel-drive.service)
+fi
+diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) ||
+    fail "the installed files differ from the expected set (< expected, > installed)"
+[[ -x $root/usr/bin/tondel ]] || fail "tondel is not executable"
+
+line=$("$root/usr/bin/tondel" --version) || fail "installed tondel --version failed"
+[[ $line == "tondel $version (sound: "*"; images: "*")" ]] || fail "--version: $line"
+
+for page in "$root"/usr/share/man/man1/*.1; do
+    warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
+    [[ -z $warnings ]] || fail "groff warns on $(basename "$page"): $warnings"
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
+    [[ -z $warnings ]] || fail "man warns on $(basename "$page"): $warnings"
+done
+
+# The page gives every option the program knows an item of its own.
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tondel.1" 2>/dev/null)
+options=$("$root/usr/bin/tondel" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+for option in $options; do
+    grep -qE -- "^ {7}$option( |\$)" <<<"$page" || fail "tondel(1) has no item for $option"
+done
+
+if [[ $with_drive == 1 ]]; then
+    units=$root/usr/lib/systemd/user
+    grep -qx 'ListenSequentialPacket=%t/tondel/drive.sock' "$units/tondel-drive.socket" &&
+        grep -qx 'SocketMode=0600' "$units/tondel-drive.socket" &&
+        grep -qx 'DirectoryMode=0700' "$units/tondel-drive.socket" ||
+        fail "the socket unit: $(cat "$units/tondel-drive.socket")"
+    grep -qx 'ExecStart=/usr/bin/tondel-drive serve' "$units/tondel-drive.service" ||
+        fail "the service unit: $(cat "$units/tondel-drive.service")"
+    if command -v systemd-analyze >/dev/null; then
+        systemd-analyze verify --user --root="$root" \
+            "$units/tondel-drive.socket" "$units/tondel-drive.service" ||
+            fail "systemd-analyze verify"
+    fi
+fi
+echo "PASS"
