@@ -17,9 +17,9 @@ enum class WaitRule {
 
 // What the readings of one stretch between two waits have asked for.
 struct WakeNotes {
-    // The earliest monotonic time at which a reading can change that the program only
-    // shows (the play position's seconds, the time of day): the stretch that reads it
-    // draws it, and the program's records are otherwise as before.
+    // The earliest monotonic time at which a reading can change that the stretch reading
+    // it draws or acts on at once (the shown play time's next second, the time of day, a
+    // play-mode step's moment), leaving nothing for a later stretch to draw.
     std::optional<std::int64_t> shownMs;
     // The earliest monotonic time at which a reading can change that the program may act
     // on (a play's end, a spin-up's end, a track change, a time-out it compares).
