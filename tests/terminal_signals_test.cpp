@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -176,8 +177,25 @@ class Job {
     std::string output_;
 };
 
+// Every signal whose default action ends the process, as signal(7) lists them, and the
+// first and last real-time signals.
+std::vector<int> signalsThatEndTheProcess() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    return signals;
+}
+
 TEST(TerminalSignals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
-    for (int number : platform::fatalSignals()) {
+    for (int number : signalsThatEndTheProcess()) {
         SCOPED_TRACE(std::string("signal ") + std::to_string(number) + " " + strsignal(number));
         Job job;
         ASSERT_TRUE(job.took());

@@ -144,10 +144,6 @@ void stopBy(int signal) {
 
 }  // namespace
 
-std::span<const int> fatalSignals() {
-    return allFatalSignals();
-}
-
 void installTerminalSignals(int inFd, int outFd, const termios& saved, std::string_view restore) {
     openWakePipe();
     inputFd = inFd;

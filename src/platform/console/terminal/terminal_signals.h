@@ -6,7 +6,6 @@
 
 #include "platform/internal.h"
 
-#include <span>
 #include <string_view>
 
 #include <termios.h>
@@ -18,10 +17,6 @@ enum PendingSignal {
     kSuspend = 2,    // SIGTSTP, SIGTTIN or SIGTTOU
     kContinued = 4,  // SIGCONT
 };
-
-// The signals handled as fatal: those whose default action ends the process and that can
-// be caught (SIGKILL cannot).
-std::span<const int> fatalSignals();
 
 // Installs the handlers. While the terminal is marked taken, a fatal signal writes
 // `restore` to outFd and puts back `saved` on inFd before the process ends. A signal that
