@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end in tmux: disc images made here played with --disc FILE. A CUE sheet with three
-# tracks across two BIN files shows its last track and its length, plays, and names the
-# track in the window title; a plain .iso
+# tracks across two BIN files shows its last track and its length, plays its samples
+# unchanged (recorded with --audio file:PATH), and names the track in the window title; a plain .iso
 # is a data disc; bad images end the program with one line naming the file (and the line)
 # and exit status 2, before the screen is taken.
 # Usage: disc_image.sh path/to/tondel
@@ -47,7 +47,8 @@ expect_digits() {
 sectors() { head -c $(($2 * 2352)) /dev/urandom >"$WORK/$1"; }
 
 mkdir "$WORK/images"
-sectors images/one.bin 3000    # 40 s
+# Track 1 holds one sample value (1111h a side), so its sound can be counted in a recording.
+head -c $((3000 * 2352)) /dev/zero | tr '\0' '\021' >"$WORK/images/one.bin"  # 40 s
 sectors images/two.bin 2250    # 30 s
 printf '%s\r\n' 'PERFORMER "The Testers"' 'TITLE "Made Here"' \
     'FILE "one.bin" BINARY' '  TRACK 01 AUDIO' '    TITLE "First Song"' '    INDEX 01 00:00:00' \
@@ -59,7 +60,7 @@ head -c $((2048 * 4500)) /dev/zero >"$WORK/data.iso"
 # The sheet: 3 tracks, 40 s + 2 s of PREGAP + 30 s after 00:02:00, so the lead-out is 01:14.
 PANE=album
 tm new-session -d -s album -x 80 -y 25 -c "$WORK" \
-    "env TERM=tmux-256color '$tondel' --audio none --disc images/album.cue; \
+    "env TERM=tmux-256color '$tondel' --audio file:out.wav --disc images/album.cue; \
      echo \"tondel status \$?\"; exec sleep 600"
 expect_at 5 51 "   Stop   "
 expect_digits 03 01:14
@@ -74,6 +75,10 @@ sleep 2.2
     fail "the window title reads '$(pane_flag pane_title)'"
 tm send-keys -t album x
 expect_exit_status 0
+# What played is track 1's samples unchanged: at least 1.5 s of the sample value 1111h
+# (4 bytes a frame), where the image holds nothing else.
+heard=$(tr -cd '\021' <"$WORK/out.wav" | wc -c)
+((heard >= 3 * 44100 * 2)) || fail "the recording holds $heard bytes of track 1's samples"
 
 PANE=data
 tm new-session -d -s data -x 80 -y 25 -c "$WORK" \
