@@ -185,7 +185,7 @@ TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
         bool requestServed;
     };
     const Case cases[] = {
-        {"virtual", true, 0xFFFF, true},
+        {"builtin", true, 0xFFFF, true},
         {"nodrive", true, 0, false},
         {"none", false, 0, false},
     };
@@ -227,9 +227,9 @@ TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
 
 TEST(CdExtension, UnknownDiscNameIsAnError) {
     std::string error;
-    EXPECT_EQ(platform::makeCdrom("virtual", {"blank", [] { return 0; }}, error), nullptr);
+    EXPECT_EQ(platform::makeCdrom("builtin", {"blank", [] { return 0; }}, error), nullptr);
     EXPECT_EQ(error, "unknown disc 'blank'");
-    auto empty = platform::makeCdrom("virtual", {"empty", [] { return 0; }}, error);
+    auto empty = platform::makeCdrom("builtin", {"empty", [] { return 0; }}, error);
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->frontPanel()->status().disc);
 }
@@ -255,7 +255,7 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
     for (const Case& c : cases) {
         std::int64_t nowMs = 0;
         std::string error;
-        auto cdrom = platform::makeCdrom("virtual", {c.disc, [&] { return nowMs; }}, error);
+        auto cdrom = platform::makeCdrom("builtin", {c.disc, [&] { return nowMs; }}, error);
         testing::CdMachine cd(cdrom->drive());
         DriveState drive;
         ASSERT_TRUE(MSCDEXTEST(drive));
@@ -277,7 +277,7 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
 
 TEST(CdExtension, DataDiscIsOneTrackToTheLeadOutAt52Minutes) {
     std::string error;
-    auto cdrom = platform::makeCdrom("virtual", {"data", [] { return 0; }}, error);
+    auto cdrom = platform::makeCdrom("builtin", {"data", [] { return 0; }}, error);
     testing::CdMachine cd(cdrom->drive());
     DriveState drive{4};
     DiscInfo disc;

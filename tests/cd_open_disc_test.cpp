@@ -47,9 +47,10 @@ TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
         bool extension;
         bool drive;  // and its front panel and play state
     };
+    // "virtual", the drive in its own process, is tested with a drive running.
     const Case cases[] = {
-        {"virtual", true, true}, {"none", false, false}, {"nodrive", true, false}};
-    ASSERT_EQ(cdromBackEnds().size(), std::size(cases));
+        {"builtin", true, true}, {"none", false, false}, {"nodrive", true, false}};
+    ASSERT_EQ(cdromBackEnds().size(), std::size(cases) + 1);
     for (const Case& c : cases) {
         ASSERT_NE(findCdromBackEnd(c.source), nullptr) << c.source;
         std::string error;
@@ -74,7 +75,7 @@ TEST(CdromBackEnds, UnknownSourceIsAnError) {
 TEST(CdromBackEnds, ThePanelPressesTheDriveTheExtensionServes) {
     std::int64_t nowMs = 0;
     std::string error;
-    const auto cdrom = makeCdrom("virtual", {"short", [&] { return nowMs; }}, error);
+    const auto cdrom = makeCdrom("builtin", {"short", [&] { return nowMs; }}, error);
     ASSERT_NE(cdrom, nullptr);
     ASSERT_EQ(cdrom->drive()->play(msfFrames(0, 2, 0), 750), DeviceError::None);
     EXPECT_EQ(cdrom->playState()->read().mode, AudioMode::Playing);

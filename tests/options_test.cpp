@@ -88,7 +88,8 @@ TEST(Options, RejectedCommandLines) {
         {{"-h"}, "unknown option -h"},
         {{"demo"}, "unexpected argument 'demo'"},
         {{"--cdrom"}, "option --cdrom needs a value"},
-        {{"--cdrom", "/dev/sr0"}, "unknown CD-ROM source '/dev/sr0' (virtual, none or nodrive)"},
+        {{"--cdrom", "/dev/sr0"},
+         "unknown CD-ROM source '/dev/sr0' (virtual, builtin, none or nodrive)"},
         {{"--disc", "Demo"}, "unknown disc 'Demo' (demo, data, mixed, enhanced, short or empty)"},
         {{"--disc="}, "unknown disc '' (demo, data, mixed, enhanced, short or empty)"},
         {{"--no-mouse=yes"}, "option --no-mouse takes no value"},
@@ -172,10 +173,11 @@ TEST(Options, UsageNamesEveryOption) {
 TEST(Options, UsageText) {
     EXPECT_EQ(
         platform::usage(),
-        "usage: tondel [--cdrom virtual|none|nodrive] "
+        "usage: tondel [--cdrom virtual|builtin|none|nodrive] "
         "[--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse] "
         "[--audio auto|pulse|alsa|none|file:PATH] [--help] [--version]\n"
-        "  --cdrom virtual   the virtual drive (default)\n"
+        "  --cdrom virtual   the virtual drive in its own process, tondel-drive (default)\n"
+        "  --cdrom builtin   the virtual drive inside the player (ends with it)\n"
         "  --cdrom none      no CD extension installed\n"
         "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
         "  --disc DISC       a built-in disc (default demo; empty: none) or an image file\n"

@@ -18,7 +18,7 @@ namespace tondel::testing {
 struct RigOptions {
     int rows = 25;
     bool mouse = true;
-    std::string cdrom = "virtual";  // a --cdrom value
+    std::string cdrom = "builtin";  // a --cdrom value: the in-process drive
     std::string disc = "demo";
     std::string blaster;                                          // empty: BLASTER unset
     platform::WallTime start = {2026, 12, 22, 12 * 3600 * 1000};  // the clock's start

@@ -98,28 +98,35 @@ int run(const Options& options) {
     Machine machine;
     const MachineInstalled machineInstalled(machine);
 
-    std::string error;
-    std::unique_ptr<Cdrom> cdrom =
-        makeCdrom(options.cdrom, CdromSettings{options.disc, monotonicClockMs}, error);
-    if (!cdrom) {
-        std::cerr << "tondel: " << error << '\n';
-        return kUsageError;
-    }
-    if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
-
     // Proved here, before the screen is taken: an explicit --audio that cannot play ends the
     // program with its reason; auto with nothing that answers plays no sound.
+    std::string error;
     std::unique_ptr<SoundOutput> sound = openSoundOutput(options.audio, error);
     if (!sound) {
         std::cerr << "tondel: " << error << '\n';
         return kUsageError;
     }
 
+    std::unique_ptr<Cdrom> cdrom = makeCdrom(
+        options.cdrom,
+        CdromSettings{options.disc, monotonicClockMs, options.discGiven, options.audioValue},
+        error);
+    if (!cdrom) {
+        std::cerr << "tondel: " << error << '\n';
+        return kUsageError;
+    }
+    if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
+
+    // The chip lives where the drive lives: in the drive's process, its levels outlast us.
     std::optional<MixerChip> mixer;
     const char* blaster = std::getenv("BLASTER");
     if (const auto port = blasterPort(blaster == nullptr ? "" : blaster)) {
-        mixer.emplace(*port);
-        mixer->attach(machine);
+        if (PortDevice* ports = cdrom->mixerPorts(*port)) {
+            machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2, ports);
+        } else {
+            mixer.emplace(*port);
+            mixer->attach(machine);
+        }
     }
     const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
 
@@ -140,7 +147,10 @@ int run(const Options& options) {
         machine.setInterrupt(0x33, &mouse);
         console.mouse = &mouse;
     }
-    return runPlayer(frontEnd);
+    const int status = runPlayer(frontEnd);
+    // The terminal is given back by now, so these lines stay on it.
+    for (const std::string& note : cdrom->exitNotes()) std::cerr << "tondel: " << note << '\n';
+    return status;
 }
 
 }  // namespace

@@ -77,11 +77,13 @@ Stored storeCdrom(Parse& parse, std::string_view value) {
 
 Stored storeDisc(Parse& parse, std::string_view value) {
     parse.options.disc = std::string(value);
+    parse.options.discGiven = true;
     return std::nullopt;
 }
 
 Stored storeAudio(Parse& parse, std::string_view value) {
     parse.options.audio = *parseAudioSetting(value);
+    parse.options.audioValue = std::string(value);
     return std::nullopt;
 }
 

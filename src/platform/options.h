@@ -18,8 +18,10 @@ struct Options {
     std::string error;              // one line, for Action::Error
     std::string cdrom = "virtual";  // a CD back end's name (see cdrom.h)
     std::string disc = "demo";
+    bool discGiven = false;  // --disc was given (it reaches only a drive the player starts)
     bool mouse = true;
-    AudioSetting audio;  // where the drive's sound goes
+    AudioSetting audio;               // where the drive's sound goes
+    std::string audioValue = "auto";  // as given, for a drive process the player starts
 };
 
 // The arguments after the program's name. Options take their value as the next argument

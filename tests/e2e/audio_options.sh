@@ -12,15 +12,16 @@ source "$(dirname "$0")/lib/tmux.bash"
 # No sound server answers and none is started on demand.
 export PULSE_SERVER="unix:$WORK/no-server/native"
 export XDG_RUNTIME_DIR="$WORK/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-# Each run in a session of its own (the server would go with the last one).
+# Each run in a session of its own (the server would go with the last one). The drive runs
+# inside the player, so that its sound output is the player's own and the exit says nothing.
 runs=0
 start() {
     local previous=$PANE
     PANE=run$((++runs))
     tm new-session -d -s "$PANE" -x 80 -y 25 \
-        "env TERM=tmux-256color '$tondel' $* 2>$WORK/stderr; \
+        "env TERM=tmux-256color '$tondel' --cdrom builtin $* 2>$WORK/stderr; \
          echo \"tondel status \$?\"; exec sleep 600"
     tm kill-session -t "$previous" 2>/dev/null || true
 }

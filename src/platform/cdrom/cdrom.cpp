@@ -1,5 +1,6 @@
 // The CD set-ups of the machine: no extension, an extension whose drive letter is no CD-ROM
-// drive, or the extension with the virtual drive holding the disc --disc names (or none).
+// drive, or the extension with the virtual drive holding the disc --disc names (or none),
+// in the player's process or in a drive process of its own.
 #include "platform/cdrom/cdrom.h"
 
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/cdrom/virtual_drive_panel.h"
+#include "platform/drive_process/remote_cdrom.h"
 
 namespace tondel::platform {
 namespace {
@@ -46,7 +48,7 @@ class VirtualCdrom final : public Cdrom {
     VirtualDrivePanel panel_;
 };
 
-std::unique_ptr<Cdrom> makeVirtual(const CdromSettings& settings, std::string& error) {
+std::unique_ptr<Cdrom> makeBuiltin(const CdromSettings& settings, std::string& error) {
     OpenedDisc opened = openDisc(settings.disc);
     if (!opened.ok()) {
         error = std::move(opened.error);
@@ -65,7 +67,8 @@ std::unique_ptr<Cdrom> makeNoDrive(const CdromSettings&, std::string&) {
 
 // clang-format off
 constexpr CdromBackEnd kBackEnds[] = {
-    {"virtual", "the virtual drive (default)", makeVirtual},
+    {"virtual", "the virtual drive in its own process, tondel-drive (default)", makeDriveProcessCdrom},
+    {"builtin", "the virtual drive inside the player (ends with it)", makeBuiltin},
     {"none", "no CD extension installed", makeNone},
     {"nodrive", "the extension's drive letter is no CD-ROM drive", makeNoDrive},
 };

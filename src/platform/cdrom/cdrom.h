@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
@@ -34,12 +35,22 @@ class Cdrom {
     // The sound that carries the drive's plays (nullptr: none): while it is set, the play
     // keeps its time. It must be set back to nullptr before it goes away.
     virtual void setSoundClock(SoundClock* sound) = 0;
+    // The mixer chip's two ports at basePort + 4 when the drive's process holds the chip;
+    // nullptr: the machine has a chip of its own.
+    virtual PortDevice* mixerPorts(std::uint16_t basePort) {
+        (void)basePort;
+        return nullptr;
+    }
+    // Lines for the user once the terminal is given back: that the drive plays on, say.
+    virtual std::vector<std::string> exitNotes() { return {}; }
 };
 
 // What a back end needs to build the set-up.
 struct CdromSettings {
     std::string disc = "demo";              // the --disc value
     std::function<std::int64_t()> clockMs;  // monotonic
+    bool discGiven = false;                 // --disc was on the command line
+    std::string audio = "auto";             // the --audio value, for a drive process started
 };
 
 struct CdromBackEnd {

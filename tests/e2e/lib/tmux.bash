@@ -10,9 +10,25 @@ SOCKET="tondel-$(basename "$0" .sh)-$$"
 PANE=${PANE:-e2e}
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$WORK/tmux.conf"
 
+# A runtime folder of our own, so a drive process tondel starts is ours alone; any drive
+# still running in it (or in the one a script points XDG_RUNTIME_DIR at) is killed at exit.
+export XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+stop_drives() {
+    local lock pid
+    for lock in "$WORK/run/tondel/drive.lock" "$XDG_RUNTIME_DIR/tondel/drive.lock"; do
+        [ -f "$lock" ] || continue
+        pid=$(cat "$lock" 2>/dev/null || true)
+        [[ "$pid" =~ ^[0-9]+$ ]] || continue
+        grep -qa tondel-drive "/proc/$pid/cmdline" 2>/dev/null && kill -9 "$pid" 2>/dev/null
+    done
+    return 0
+}
+
 tm() { tmux -u -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null || true
+    stop_drives
     rm -rf "$WORK"
 }
 trap cleanup EXIT

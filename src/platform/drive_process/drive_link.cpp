@@ -1,0 +1,178 @@
+// The player's side of the drive socket, and the start of a drive: fork, setsid, fork
+// again, descriptors 0-2 to /dev/null and the drive's log, exec. Everything the children
+// need is prepared before the first fork, since a child may call only async-signal-safe
+// functions.
+#include "platform/drive_process/drive_link.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/drive_process/packet_socket.h"
+
+namespace tondel::platform {
+namespace {
+
+// In the grandchild: the descriptors, a clean signal mask, then the drive's program.
+[[noreturn]] void execDrive(const char* program, char* const* argv, int null, int log) {
+    ::dup2(null, 0);
+    ::dup2(log >= 0 ? log : null, 1);
+    ::dup2(log >= 0 ? log : null, 2);
+    ::close_range(3, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir("/") != 0) ::_exit(127);
+    ::execv(program, argv);
+    ::_exit(127);
+}
+
+}  // namespace
+
+std::string programFolder() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+DriveLink::DriveLink(DriveLinkSettings settings) : settings_(std::move(settings)) {}
+
+DriveLink::~DriveLink() {
+    drop();
+}
+
+void DriveLink::drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool DriveLink::connectNow() {
+    fd_ = connectSocket(settings_.place.socket);
+    if (fd_ >= 0) startedAtMs_.reset();
+    return fd_ >= 0;
+}
+
+bool DriveLink::startDrive(std::string& error) {
+    const std::string program =
+        settings_.program.empty() ? programFolder() + "/tondel-drive" : settings_.program;
+    std::vector<std::string> words{program, "serve"};
+    words.insert(words.end(), settings_.serveArguments.begin(), settings_.serveArguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int log = ::open(settings_.place.log.c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const pid_t child = null < 0 ? -1 : ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) execDrive(program.c_str(), argv.data(), null, log);
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    if (log >= 0) ::close(log);
+    if (null >= 0) ::close(null);
+    if (child < 0) {
+        error = std::string("cannot start tondel-drive: ") + std::strerror(forkError);
+        return false;
+    }
+    startedAtMs_ = settings_.clockMs();
+    startedDrive_ = true;
+    return true;
+}
+
+bool DriveLink::open(std::string& error) {
+    std::string folderError;
+    if (!prepareSocketFolder(settings_.place, ::getuid(), folderError)) {
+        error = folderError;
+        return false;
+    }
+    if (connectNow()) return true;
+    if (errno != ENOENT && errno != ECONNREFUSED) {
+        error = "cannot reach the drive at " + settings_.place.socket + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!settings_.startDrive) {
+        error = "no drive is running";
+        return false;
+    }
+    if (!startDrive(error)) return false;
+    const std::int64_t until = settings_.clockMs() + kStartWaitMs;
+    while (settings_.clockMs() < until) {
+        ::usleep(static_cast<useconds_t>(kConnectRetryMs * 1000));
+        if (connectNow()) return true;
+    }
+    error = "tondel-drive did not answer within 2 s (see " + settings_.place.log + ")";
+    return false;
+}
+
+// Without blocking: a drive just started is tried every 20 ms for up to 2 s; otherwise a
+// connection is tried at most once a second, and a drive that is not there is started.
+void DriveLink::reconnect() {
+    if (driveLeft_) return;
+    const std::int64_t now = settings_.clockMs();
+    if (startedAtMs_ && now - *startedAtMs_ < kStartWaitMs) {
+        if (lastAttemptMs_ && now - *lastAttemptMs_ < kConnectRetryMs) return;
+        lastAttemptMs_ = now;
+        connectNow();
+        return;
+    }
+    if (lastAttemptMs_ && now - *lastAttemptMs_ < kReconnectMs) return;
+    lastAttemptMs_ = now;
+    std::string error;
+    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) return;
+    if (connectNow()) return;
+    if ((errno == ENOENT || errno == ECONNREFUSED) && settings_.startDrive) startDrive(error);
+}
+
+bool DriveLink::notice(const Message& message) {
+    if (message.kind == MessageKind::Leaving) {
+        driveLeft_ = true;
+        drop();
+    }
+    return message.kind == MessageKind::Changed || message.kind == MessageKind::Leaving;
+}
+
+bool DriveLink::takeNotices() {
+    bool changed = false;
+    while (fd_ >= 0) {
+        const Receipt receipt = receiveMessage(fd_, false);
+        if (receipt.what == Received::TimedOut) break;
+        if (receipt.what != Received::Message || receipt.message.kind == MessageKind::Reply) {
+            drop();  // gone, or a reply nobody asked for: the connection is out of step
+            return true;
+        }
+        changed = notice(receipt.message) || changed;
+    }
+    return changed;
+}
+
+std::optional<Message> DriveLink::request(const Message& message) {
+    if (fd_ < 0) reconnect();
+    if (fd_ < 0) return std::nullopt;
+    takeNotices();
+    if (fd_ < 0 || !sendMessage(fd_, message)) {
+        drop();
+        return std::nullopt;
+    }
+    for (;;) {
+        Receipt receipt = receiveMessage(fd_, true);
+        if (receipt.what != Received::Message) break;
+        if (receipt.message.kind == MessageKind::Reply) return std::move(receipt.message);
+        notice(receipt.message);
+        if (fd_ < 0) return std::nullopt;
+    }
+    drop();
+    return std::nullopt;
+}
+
+}  // namespace tondel::platform

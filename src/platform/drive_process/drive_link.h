@@ -1,0 +1,77 @@
+// A player's (or the front panel command's) connection to the drive's process. It starts
+// the drive on first use when none answers, and after the drive goes away it connects
+// again at most once a second, starting a fresh drive, unless the drive was told "off". No
+// request waits longer than the socket's 250 ms time-outs.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drive_process/message.h"
+#include "platform/drive_process/socket_place.h"
+
+namespace tondel::platform {
+
+struct DriveLinkSettings {
+    SocketPlace place;
+    // The drive's program; empty: tondel-drive in the folder of this process's program.
+    std::string program;
+    // Arguments after "serve" for a drive this link starts (--disc, --audio).
+    std::vector<std::string> serveArguments;
+    bool startDrive = true;  // false: only a running drive is used
+    std::function<std::int64_t()> clockMs;
+};
+
+class DriveLink {
+  public:
+    static constexpr std::int64_t kReconnectMs = 1000;
+    static constexpr std::int64_t kStartWaitMs = 2000;
+    static constexpr std::int64_t kConnectRetryMs = 20;
+
+    explicit DriveLink(DriveLinkSettings settings);
+    ~DriveLink();
+    DriveLink(const DriveLink&) = delete;
+    DriveLink& operator=(const DriveLink&) = delete;
+
+    // Connects now, starting the drive when none answers and waiting up to 2 s for it.
+    // False with a one-line reason when no drive could be reached.
+    bool open(std::string& error);
+    // One request and its reply; nullopt when the drive does not answer in time, has gone,
+    // or sent something that is no message (the connection is then dropped).
+    std::optional<Message> request(const Message& message);
+
+    bool connected() const { return fd_ >= 0; }
+    // This link started the drive it is connected to (its serve arguments took effect).
+    bool startedDrive() const { return startedDrive_; }
+    // The drive said it is going off: the link neither reconnects nor starts another.
+    bool driveLeft() const { return driveLeft_; }
+    // The connection, readable when the drive has sent something unasked (a change through
+    // its panel, or that it is leaving); -1 while not connected.
+    int descriptor() const { return fd_; }
+    // Reads what the drive sent unasked, without waiting; true when the drive changed.
+    bool takeNotices();
+
+  private:
+    bool connectNow();
+    bool startDrive(std::string& error);
+    void reconnect();
+    void drop();
+    bool notice(const Message& message);
+
+    DriveLinkSettings settings_;
+    int fd_ = -1;
+    bool startedDrive_ = false;
+    bool driveLeft_ = false;
+    std::optional<std::int64_t> lastAttemptMs_;
+    std::optional<std::int64_t> startedAtMs_;  // a drive was started and may not listen yet
+};
+
+// The folder holding this process's program, from /proc/self/exe; empty when unknown.
+std::string programFolder();
+
+}  // namespace tondel::platform

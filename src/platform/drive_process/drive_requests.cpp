@@ -1,0 +1,159 @@
+// The drive process's answers. Words from the socket are range-checked here before they
+// reach the drive, which trusts its caller (the CD extension) to pass 32-bit values.
+#include "platform/drive_process/drive_requests.h"
+
+#include <cstdio>
+
+namespace tondel::platform {
+namespace {
+
+constexpr std::int64_t kMaxFrames = std::int64_t{1} << 32;
+
+std::int64_t code(DeviceError error) {
+    return static_cast<std::int64_t>(error);
+}
+
+std::int64_t packMsf(const Msf& time) {
+    return (std::int64_t{time.minute} << 16) | (std::int64_t{time.second} << 8) | time.frame;
+}
+
+Message reply(DriveHolding& holding, std::int64_t first,
+              std::initializer_list<std::int64_t> rest = {}, std::string text = "") {
+    Message message = makeMessage(MessageKind::Reply, {first, holding.drive.audioPlaying()});
+    for (std::int64_t word : rest) message.words[message.wordCount++] = word;
+    message.text = std::move(text);
+    return message;
+}
+
+Message failure(DriveHolding& holding) {
+    return reply(holding, code(DeviceError::GeneralFailure));
+}
+
+bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return value >= low && value < high;
+}
+
+Message answerQuery(DriveHolding& holding, MessageKind kind, const Message& request) {
+    Drive& drive = holding.drive;
+    switch (kind) {
+        case MessageKind::DeviceStatus:
+            return reply(holding, 0, {static_cast<std::int64_t>(drive.deviceStatus())});
+        case MessageKind::DiskInfo: {
+            DiskInfo info;
+            const DeviceError error = drive.diskInfo(info);
+            return reply(holding, code(error), {info.lowestTrack, info.highestTrack, info.leadOut});
+        }
+        case MessageKind::TrackInfo: {
+            if (!inRange(request.words[0], 0, 256)) return failure(holding);
+            TrackInfo info;
+            const DeviceError error = drive.trackInfo(static_cast<int>(request.words[0]), info);
+            return reply(holding, code(error), {info.start, info.control});
+        }
+        case MessageKind::QChannel: {
+            QChannelInfo info;
+            const DeviceError error = drive.qChannel(info);
+            return reply(holding, code(error),
+                         {info.controlAdr, info.track, info.index, packMsf(info.trackTime),
+                          packMsf(info.discTime)});
+        }
+        case MessageKind::AudioStatus: {
+            AudioStatusInfo info;
+            const DeviceError error = drive.audioStatus(info);
+            return reply(holding, code(error), {info.paused, info.start, info.end});
+        }
+        default: return failure(holding);
+    }
+}
+
+Message answerCommand(DriveHolding& holding, MessageKind kind, const Message& request) {
+    Drive& drive = holding.drive;
+    const std::int64_t a = request.words[0];
+    const std::int64_t b = request.words[1];
+    switch (kind) {
+        case MessageKind::Play:
+            if (!inRange(a, 0, kMaxFrames) || !inRange(b, 0, kMaxFrames)) return failure(holding);
+            return reply(holding, code(drive.play(a, b)));
+        case MessageKind::StopAudio: return reply(holding, code(drive.stopAudio()));
+        case MessageKind::ResumeAudio: return reply(holding, code(drive.resumeAudio()));
+        case MessageKind::Eject: return reply(holding, code(drive.eject()));
+        case MessageKind::LockDoor:
+            if (!inRange(a, 0, 2)) return failure(holding);
+            return reply(holding, code(drive.lockDoor(a == 1)));
+        case MessageKind::CloseTray: return reply(holding, code(drive.closeTray()));
+        case MessageKind::PortRead:
+            if (!inRange(a, 0, 16)) return failure(holding);
+            return reply(holding, 0, {holding.mixer.readPort(static_cast<std::uint16_t>(a))});
+        case MessageKind::PortWrite:
+            if (!inRange(a, 0, 16) || !inRange(b, 0, 256)) return failure(holding);
+            holding.mixer.writePort(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(b));
+            return reply(holding, 0);
+        default: return failure(holding);
+    }
+}
+
+Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& request) {
+    PanelResult result;
+    switch (kind) {
+        case MessageKind::PanelEject: result = holding.panel.eject(); break;
+        case MessageKind::PanelClose: result = holding.panel.close(); break;
+        case MessageKind::PanelInsert: result = holding.panel.insert(request.text); break;
+        case MessageKind::PanelRemove: result = holding.panel.remove(); break;
+        default: return Answer{failure(holding)};
+    }
+    return Answer{reply(holding, result.done ? 1 : 0, {}, result.reason), result.done};
+}
+
+Message answerStatus(DriveHolding& holding) {
+    const PanelStatus status = holding.panel.status();
+    const VolumeRegisters volume = holding.mixer.volume();
+    return reply(holding, 1,
+                 {status.trayOpen, status.locked, status.ready, static_cast<int>(status.audio),
+                  status.position, (volume.master << 8) | volume.cd},
+                 (status.disc ? *status.disc : "") + "\n" + statusLine(holding));
+}
+
+std::string twoDigits(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+std::string levels(std::uint8_t reg) {
+    return std::to_string(reg >> 4) + "/" + std::to_string(reg & 0x0F);
+}
+
+std::string playLine(DriveHolding& holding, const PanelStatus& status) {
+    if (status.audio == AudioMode::Idle) return status.ready ? "stopped" : "not ready";
+    QChannelInfo q;
+    holding.drive.qChannel(q);
+    const int track = (q.track >> 4) * 10 + (q.track & 0x0F);
+    return std::string(status.audio == AudioMode::Playing ? "playing" : "paused") + " track " +
+           std::to_string(track) + " at " + twoDigits(q.trackTime.minute) + ":" +
+           twoDigits(q.trackTime.second);
+}
+
+}  // namespace
+
+std::string statusLine(DriveHolding& holding) {
+    const PanelStatus status = holding.panel.status();
+    const VolumeRegisters volume = holding.mixer.volume();
+    const std::string disc = status.disc ? "disc " + *status.disc : "no disc";
+    return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
+           (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
+           holding.soundNote + "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
+}
+
+Answer answerRequest(DriveHolding& holding, const Message& request) {
+    const MessageKind kind = request.kind;
+    if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
+        return Answer{answerQuery(holding, kind, request)};
+    }
+    if (kind >= MessageKind::Play && kind <= MessageKind::PortWrite) {
+        return Answer{answerCommand(holding, kind, request)};
+    }
+    if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
+    if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
+    return answerPanel(holding, kind, request);
+}
+
+}  // namespace tondel::platform

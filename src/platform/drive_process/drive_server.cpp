@@ -1,0 +1,242 @@
+// The drive process's loop: it sleeps in ppoll until a client speaks, a connection arrives,
+// a signal asks it to end or its next deadline (the end of a play nobody is listening to,
+// the idle exit) comes; with no client and no play it wakes only for the idle exit.
+#include "platform/drive_process/drive_server.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/cdrom/open_disc.h"
+#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/drive_process/drive_requests.h"
+#include "platform/drive_process/packet_socket.h"
+
+namespace tondel::platform {
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+
+void onEndSignal(int) {
+    endRequested = 1;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the drive the way "off" does; they are blocked but while
+// the loop sleeps, so one that comes in between is seen on the next sleep.
+sigset_t catchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&blocked, signal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+    return previous;
+}
+
+class Server {
+  public:
+    Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
+        : settings_(settings), log_(log), holding_(holding) {}
+    ~Server();
+
+    int start();
+    void run(const sigset_t& sleepMask);
+
+  private:
+    bool acquireLock();
+    std::int64_t timeoutMs();
+    void accept();
+    bool serve(int fd);
+    void drop(std::size_t index);
+    void tellOthers(int except, MessageKind kind);
+
+    const DriveServerSettings& settings_;
+    std::ostream& log_;
+    DriveHolding& holding_;
+    int lock_ = -1;
+    int listener_ = -1;
+    std::vector<int> clients_;
+    std::int64_t quietSinceMs_ = 0;
+    bool off_ = false;
+};
+
+Server::~Server() {
+    for (int fd : clients_) ::close(fd);
+    if (listener_ >= 0) {
+        ::close(listener_);
+        ::unlink(settings_.place.socket.c_str());
+    }
+    if (lock_ >= 0) ::close(lock_);  // the lock goes last: the socket is gone by then
+}
+
+bool Server::acquireLock() {
+    lock_ = ::open(settings_.place.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0) {
+        log_ << "tondel-drive: cannot open " << settings_.place.lock << ": " << std::strerror(errno)
+             << '\n';
+        return false;
+    }
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) return false;
+    // The holder's process id, for a person (or a test) who wants to signal it.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lock_, 0) != 0 || ::write(lock_, pid.data(), pid.size()) < 0) {
+        log_ << "tondel-drive: cannot write " << settings_.place.lock << '\n';
+    }
+    return true;
+}
+
+int Server::start() {
+    std::string error;
+    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
+        log_ << "tondel-drive: " << error << '\n';
+        return kServerFailed;
+    }
+    if (!acquireLock()) {
+        if (lock_ < 0) return kServerFailed;
+        return kServerAlreadyRunning;
+    }
+    // Only the lock holder gets here, so a socket file left behind is stale.
+    ::unlink(settings_.place.socket.c_str());
+    listener_ = listenSocket(settings_.place.socket, error);
+    if (listener_ < 0) {
+        log_ << "tondel-drive: " << error << '\n';
+        return kServerFailed;
+    }
+    quietSinceMs_ = monotonicClockMs();
+    return kServerDone;
+}
+
+// How long to sleep: for ever while a client is connected (its messages wake the loop);
+// else until a play nobody hears ends, then until the idle time has passed.
+std::int64_t Server::timeoutMs() {
+    const std::int64_t now = monotonicClockMs();
+    if (!clients_.empty()) return -1;
+    if (holding_.drive.playing()) {
+        const PlayState play = holding_.drive.playState().read();
+        const std::int64_t endMs = play.anchorMs + (play.endFrame - play.anchorFrame) * 1000 / 75;
+        quietSinceMs_ = std::max(now, endMs + 1);
+        return quietSinceMs_ - now;
+    }
+    return std::max<std::int64_t>(0, quietSinceMs_ + settings_.idleExitMs - now);
+}
+
+void Server::accept() {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.uid != settings_.allowedUid) {
+        log_ << "tondel-drive: refused a connection from uid " << peer.uid << '\n';
+        ::close(fd);
+        return;
+    }
+    setTimeouts(fd, kRequestTimeoutMs);
+    clients_.push_back(fd);
+}
+
+void Server::tellOthers(int except, MessageKind kind) {
+    for (int fd : clients_) {
+        if (fd != except) sendMessage(fd, makeMessage(kind));
+    }
+}
+
+// Answers one message; false when the client is to be dropped.
+bool Server::serve(int fd) {
+    const Receipt receipt = receiveMessage(fd, false);
+    if (receipt.what == Received::TimedOut) return true;
+    if (receipt.what == Received::Refused) {
+        log_ << "tondel-drive: dropped a client: " << receipt.why << '\n';
+        return false;
+    }
+    if (receipt.what != Received::Message) return false;
+    const Answer answer = answerRequest(holding_, receipt.message);
+    const bool sent = sendMessage(fd, answer.reply);
+    if (answer.changed) tellOthers(fd, MessageKind::Changed);
+    if (answer.off) {
+        tellOthers(fd, MessageKind::Leaving);
+        off_ = true;
+    }
+    return sent;
+}
+
+void Server::drop(std::size_t index) {
+    ::close(clients_[index]);
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+    quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
+}
+
+void Server::run(const sigset_t& sleepMask) {
+    while (!off_ && endRequested == 0) {
+        const std::int64_t timeout = timeoutMs();
+        if (timeout == 0) break;  // idle for long enough
+        std::vector<pollfd> watched{{listener_, POLLIN, 0}};
+        for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
+        timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
+        const int ready =
+            ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
+        if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
+        // Clients first, from the last, so that dropping one keeps the others' places.
+        for (std::size_t i = clients_.size(); i-- > 0;) {
+            if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
+        }
+        if ((watched[0].revents & POLLIN) != 0) accept();
+    }
+}
+
+std::string soundNote(const AudioSetting& setting, std::ostream& log) {
+    std::string error;
+    std::unique_ptr<SoundOutput> output = openSoundOutput(setting, error);
+    if (!output) {
+        log << "tondel-drive: " << error << '\n';
+        return "no sound (" + error + ")";
+    }
+    // The drive keeps its clock without playing the sound itself in this build.
+    return "no sound (the drive plays silently; " + std::string(output->name()) + " found)";
+}
+
+}  // namespace
+
+DriveServerSettings driveServerSettings() {
+    DriveServerSettings settings;
+    settings.place = socketPlace();
+    settings.allowedUid = ::getuid();
+    return settings;
+}
+
+int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
+    OpenedDisc opened = openDisc(settings.disc);
+    if (!opened.ok()) {
+        log << "tondel-drive: " << opened.error << '\n';
+        return kServerFailed;
+    }
+    endRequested = 0;
+    const sigset_t sleepMask = catchEndSignals();
+    DriveHolding holding(monotonicClockMs, std::move(opened.disc));
+    Server server(settings, log, holding);
+    if (const int status = server.start(); status != kServerDone) return status;
+    holding.soundNote = soundNote(settings.audio, log);
+    server.run(sleepMask);
+    if (holding.drive.locked()) {
+        holding.drive.lockDoor(false);
+        log << "tondel-drive: door unlocked on the way out\n";
+    }
+    return kServerDone;
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,73 @@
+// The messages between a player and the drive's process, one to a datagram of a
+// sequenced-packet socket: a kind, up to eight signed 64-bit words and a short text.
+// Every message is checked against its kind's shape when it is decoded.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tondel::platform {
+
+enum class MessageKind : std::uint8_t {
+    // The Drive interface, for the CD extension of a player.
+    DeviceStatus = 1,
+    DiskInfo,
+    TrackInfo,  // track
+    QChannel,
+    AudioStatus,
+    Play,  // start frame, frame count
+    StopAudio,
+    ResumeAudio,
+    Eject,
+    LockDoor,  // 1 locks, 0 unlocks
+    CloseTray,
+    // The mixer chip's ports, as an offset from its base port.
+    PortRead,   // offset
+    PortWrite,  // offset, value
+    // The drive's front panel.
+    PanelEject,
+    PanelClose,
+    PanelInsert,  // text: the disc
+    PanelRemove,
+    PanelStatus,
+    Off,
+    // The drive's answer to any of the above: its first word says how it went.
+    Reply = 64,
+    // Sent by the drive unasked: its state changed through the panel; it is going off.
+    Changed,
+    Leaving,
+};
+
+inline constexpr std::size_t kMaxWords = 8;
+inline constexpr std::size_t kMaxText = 4096;   // a disc image's path
+inline constexpr std::size_t kHeaderBytes = 4;  // kind, word count, text length
+inline constexpr std::size_t kMaxMessageBytes = kHeaderBytes + kMaxWords * 8 + kMaxText;
+
+struct Message {
+    MessageKind kind = MessageKind::Reply;
+    std::uint8_t wordCount = 0;
+    std::array<std::int64_t, kMaxWords> words{};
+    std::string text;
+};
+
+// A message of `kind` carrying `words` and `text`.
+Message makeMessage(MessageKind kind, std::initializer_list<std::int64_t> words = {},
+                    std::string text = "");
+
+// The datagram for a message; empty when the message does not fit its kind's shape.
+std::vector<std::uint8_t> encodeMessage(const Message& message);
+
+// The message in a datagram; nullopt with the reason in `why` for a datagram that is short,
+// too long, of an unknown kind, or whose counts or text do not fit the kind.
+std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes,
+                                     std::string* why = nullptr);
+
+}  // namespace tondel::platform

@@ -1,0 +1,18 @@
+// The CD set-up whose drive is the drive's own process: the CD extension over a
+// RemoteDrive, the mixer chip's ports forwarded, and the notes for the user at exit.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <memory>
+#include <string>
+
+#include "platform/cdrom/cdrom.h"
+
+namespace tondel::platform {
+
+// Connects to the running drive, or starts one with the settings' disc and sound output;
+// nullptr with a one-line reason when no drive can be reached.
+std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error);
+
+}  // namespace tondel::platform

@@ -1,0 +1,178 @@
+// Requests of the remote drive, and the replies turned back into the Drive interface's
+// records. Reply words: the device error (or done flag), whether audio plays, then the
+// request's own values.
+#include "platform/drive_process/remote_drive.h"
+
+namespace tondel::platform {
+namespace {
+
+constexpr std::size_t kReplyHead = 2;
+
+std::uint8_t byteOf(std::int64_t word) {
+    return static_cast<std::uint8_t>(word & 0xFF);
+}
+
+Msf unpackMsf(std::int64_t word) {
+    return Msf{byteOf(word >> 16), byteOf(word >> 8), byteOf(word)};
+}
+
+DeviceError errorOf(const Message& reply) {
+    switch (reply.words[0]) {
+        case 0x00: return DeviceError::None;
+        case 0x02: return DeviceError::NotReady;
+        case 0x03: return DeviceError::UnknownCommand;
+        default: return DeviceError::GeneralFailure;
+    }
+}
+
+Message ask0(MessageKind kind) {
+    return makeMessage(kind);
+}
+
+}  // namespace
+
+std::optional<Message> RemoteDrive::ask(const Message& request, std::size_t words) {
+    std::optional<Message> reply = link_.request(request);
+    if (!reply || reply->wordCount < kReplyHead + words) {
+        playing_ = false;
+        return std::nullopt;
+    }
+    playing_ = reply->words[1] != 0;
+    return reply;
+}
+
+DeviceError RemoteDrive::command(const Message& request) {
+    const std::optional<Message> reply = ask(request, 0);
+    return reply ? errorOf(*reply) : DeviceError::NotReady;
+}
+
+std::uint32_t RemoteDrive::deviceStatus() {
+    const std::optional<Message> reply = ask(ask0(MessageKind::DeviceStatus), 1);
+    return reply ? static_cast<std::uint32_t>(reply->words[2]) : kStatusGone;
+}
+
+DeviceError RemoteDrive::diskInfo(DiskInfo& info) {
+    const std::optional<Message> reply = ask(ask0(MessageKind::DiskInfo), 3);
+    if (!reply) return DeviceError::NotReady;
+    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    info.lowestTrack = byteOf(reply->words[2]);
+    info.highestTrack = byteOf(reply->words[3]);
+    info.leadOut = static_cast<std::uint32_t>(reply->words[4]);
+    return DeviceError::None;
+}
+
+DeviceError RemoteDrive::trackInfo(int track, TrackInfo& info) {
+    const std::optional<Message> reply = ask(makeMessage(MessageKind::TrackInfo, {track}), 2);
+    if (!reply) return DeviceError::NotReady;
+    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    info.start = static_cast<std::uint32_t>(reply->words[2]);
+    info.control = byteOf(reply->words[3]);
+    return DeviceError::None;
+}
+
+DeviceError RemoteDrive::qChannel(QChannelInfo& info) {
+    const std::optional<Message> reply = ask(ask0(MessageKind::QChannel), 5);
+    if (!reply) return DeviceError::NotReady;
+    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    info.controlAdr = byteOf(reply->words[2]);
+    info.track = byteOf(reply->words[3]);
+    info.index = byteOf(reply->words[4]);
+    info.trackTime = unpackMsf(reply->words[5]);
+    info.discTime = unpackMsf(reply->words[6]);
+    return DeviceError::None;
+}
+
+DeviceError RemoteDrive::audioStatus(AudioStatusInfo& info) {
+    const std::optional<Message> reply = ask(ask0(MessageKind::AudioStatus), 3);
+    if (!reply) return DeviceError::NotReady;
+    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    info.paused = reply->words[2] != 0;
+    info.start = static_cast<std::uint32_t>(reply->words[3]);
+    info.end = static_cast<std::uint32_t>(reply->words[4]);
+    return DeviceError::None;
+}
+
+DeviceError RemoteDrive::play(std::int64_t startFrame, std::int64_t count) {
+    return command(makeMessage(MessageKind::Play, {startFrame, count}));
+}
+
+DeviceError RemoteDrive::stopAudio() {
+    return command(ask0(MessageKind::StopAudio));
+}
+
+DeviceError RemoteDrive::resumeAudio() {
+    return command(ask0(MessageKind::ResumeAudio));
+}
+
+DeviceError RemoteDrive::eject() {
+    return command(ask0(MessageKind::Eject));
+}
+
+DeviceError RemoteDrive::lockDoor(bool lock) {
+    return command(makeMessage(MessageKind::LockDoor, {lock ? 1 : 0}));
+}
+
+DeviceError RemoteDrive::closeTray() {
+    return command(ask0(MessageKind::CloseTray));
+}
+
+void RemoteMixerPorts::attach(Machine& machine) {
+    machine.attachPorts(static_cast<std::uint16_t>(base_ + 4), 2, this);
+}
+
+std::uint8_t RemoteMixerPorts::readPort(std::uint16_t port) {
+    const std::optional<Message> reply =
+        link_.request(makeMessage(MessageKind::PortRead, {port - base_}));
+    if (!reply || reply->wordCount < kReplyHead + 1) return 0xFF;
+    return byteOf(reply->words[2]);
+}
+
+void RemoteMixerPorts::writePort(std::uint16_t port, std::uint8_t value) {
+    link_.request(makeMessage(MessageKind::PortWrite, {port - base_, value}));
+}
+
+PanelResult RemotePanel::press(const Message& request) {
+    const std::optional<Message> reply = link_.request(request);
+    if (!reply) return PanelResult{false, "the drive does not answer"};
+    return PanelResult{reply->words[0] == 1, reply->text};
+}
+
+PanelResult RemotePanel::eject() {
+    return press(ask0(MessageKind::PanelEject));
+}
+
+PanelResult RemotePanel::close() {
+    return press(ask0(MessageKind::PanelClose));
+}
+
+PanelResult RemotePanel::insert(std::string_view disc) {
+    return press(makeMessage(MessageKind::PanelInsert, {}, std::string(disc)));
+}
+
+PanelResult RemotePanel::remove() {
+    return press(ask0(MessageKind::PanelRemove));
+}
+
+PanelStatus RemotePanel::status() {
+    PanelStatus status;
+    const std::optional<Message> reply = link_.request(ask0(MessageKind::PanelStatus));
+    if (!reply || reply->wordCount < kReplyHead + 5) return status;
+    status.trayOpen = reply->words[2] != 0;
+    status.locked = reply->words[3] != 0;
+    status.ready = reply->words[4] != 0;
+    const std::int64_t mode = reply->words[5];
+    status.audio = mode == 1 ? AudioMode::Playing : mode == 2 ? AudioMode::Paused : AudioMode::Idle;
+    status.position = reply->words[6];
+    const std::size_t end = reply->text.find('\n');
+    if (end != 0 && end != std::string::npos) status.disc = reply->text.substr(0, end);
+    return status;
+}
+
+std::optional<std::string> RemotePanel::statusLine() {
+    const std::optional<Message> reply = link_.request(ask0(MessageKind::PanelStatus));
+    if (!reply) return std::nullopt;
+    const std::size_t end = reply->text.find('\n');
+    return end == std::string::npos ? reply->text : reply->text.substr(end + 1);
+}
+
+}  // namespace tondel::platform

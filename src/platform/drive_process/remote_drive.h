@@ -1,0 +1,83 @@
+// The drive's process as the player's machine sees it: the Drive interface for the CD
+// extension, the mixer chip's two ports on the port bus, and the front panel, each
+// forwarded over one DriveLink. A drive that does not answer reads as a drive with its tray
+// out and no disc, so the player shows it as not ready and loads the disc again once a
+// fresh drive answers.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/cdrom/drive.h"
+#include "platform/cdrom/front_panel.h"
+#include "platform/drive_process/drive_link.h"
+#include "platform/machine/machine_state.h"
+
+namespace tondel::platform {
+
+// What a drive that does not answer reports as its device status.
+inline constexpr std::uint32_t kStatusGone = kStatusDoorOpen | kStatusDoorUnlocked | kStatusNoDisc;
+
+class RemoteDrive final : public Drive {
+  public:
+    explicit RemoteDrive(DriveLink& link) : link_(link) {}
+
+    std::uint32_t deviceStatus() override;
+    // What the last reply said, so the busy bit costs no second round trip.
+    bool audioPlaying() override { return playing_; }
+    DeviceError diskInfo(DiskInfo& info) override;
+    DeviceError trackInfo(int track, TrackInfo& info) override;
+    DeviceError qChannel(QChannelInfo& info) override;
+    DeviceError audioStatus(AudioStatusInfo& info) override;
+    DeviceError play(std::int64_t startFrame, std::int64_t count) override;
+    DeviceError stopAudio() override;
+    DeviceError resumeAudio() override;
+    DeviceError eject() override;
+    DeviceError lockDoor(bool lock) override;
+    DeviceError closeTray() override;
+
+  private:
+    // The reply, with `words` words at least; nullopt when the drive did not answer.
+    std::optional<Message> ask(const Message& request, std::size_t words);
+    DeviceError command(const Message& request);
+
+    DriveLink& link_;
+    bool playing_ = false;
+};
+
+// The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
+class RemoteMixerPorts final : public PortDevice {
+  public:
+    RemoteMixerPorts(DriveLink& link, std::uint16_t basePort) : link_(link), base_(basePort) {}
+    void attach(Machine& machine);
+
+    // FFh, as from a port with no device, while the drive does not answer.
+    std::uint8_t readPort(std::uint16_t port) override;
+    void writePort(std::uint16_t port, std::uint8_t value) override;
+
+  private:
+    DriveLink& link_;
+    std::uint16_t base_;
+};
+
+class RemotePanel final : public FrontPanel {
+  public:
+    explicit RemotePanel(DriveLink& link) : link_(link) {}
+
+    PanelResult eject() override;
+    PanelResult close() override;
+    PanelResult insert(std::string_view disc) override;
+    PanelResult remove() override;
+    PanelStatus status() override;
+    // The drive's own line on its state; nullopt when it does not answer.
+    std::optional<std::string> statusLine();
+
+  private:
+    PanelResult press(const Message& request);
+
+    DriveLink& link_;
+};
+
+}  // namespace tondel::platform

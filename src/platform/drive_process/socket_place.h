@@ -1,0 +1,31 @@
+// Where the drive's process listens: $XDG_RUNTIME_DIR/tondel/drive.sock, else
+// /tmp/tondel-$UID/drive.sock, in a folder that only its owner may enter. The folder is
+// made if missing and checked before use, by the drive and by the player alike.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace tondel::platform {
+
+struct SocketPlace {
+    std::string folder;
+    std::string socket;  // the drive's socket in the folder
+    std::string lock;    // the lock file the one running drive holds
+    std::string log;     // where a drive started by a player writes its messages
+};
+
+// The place for the user `uid`; `runtimeDir` is $XDG_RUNTIME_DIR (nullptr or empty: unset).
+SocketPlace socketPlace(const char* runtimeDir, uid_t uid);
+// The place for this process's user and environment.
+SocketPlace socketPlace();
+
+// Makes the folder (0700) when it is missing and checks it with lstat: a folder, not a
+// symbolic link, owned by `uid`, with no access for group or others; and that the socket's
+// path fits a Unix socket address. False with a one-line reason otherwise.
+bool prepareSocketFolder(const SocketPlace& place, uid_t uid, std::string& error);
+
+}  // namespace tondel::platform

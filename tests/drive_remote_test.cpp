@@ -1,0 +1,171 @@
+// The player's side of the drive process, with a real tondel-drive started on demand from
+// the test's own folder: the same answers as the in-process drive, the mixer's levels held
+// by the drive, a panel press seen by a player at once, a drive killed mid-play and the
+// fresh one started in its place, and no new drive after "off".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+
+#include "drive_runtime.h"
+#include "platform/cdrom/builtin_discs.h"
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/virtual_drive.h"
+#include "platform/drive_process/drive_link.h"
+#include "platform/drive_process/remote_drive.h"
+
+namespace {
+
+using namespace tondel::platform;
+using namespace std::chrono_literals;
+using tondel::testing::DriveRuntime;
+using tondel::testing::eventually;
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo") {
+    std::string error;
+    auto cdrom = makeCdrom("virtual", CdromSettings{disc, nowMs, true, "none"}, error);
+    EXPECT_NE(cdrom, nullptr) << error;
+    return cdrom;
+}
+
+DriveLink panelLink(const DriveRuntime& runtime) {
+    return DriveLink(DriveLinkSettings{runtime.place, "", {}, false, nowMs});
+}
+
+TEST(DriveProcess, AnswersAsTheInProcessDriveDoes) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom("mixed");
+    VirtualDrive local([] { return 0; }, builtInDisc("mixed"));
+    Drive& remote = *cdrom->drive();
+    EXPECT_EQ(remote.deviceStatus(), local.deviceStatus());
+    DiskInfo a, b;
+    ASSERT_EQ(remote.diskInfo(a), local.diskInfo(b));
+    EXPECT_EQ(a.lowestTrack, b.lowestTrack);
+    EXPECT_EQ(a.highestTrack, b.highestTrack);
+    EXPECT_EQ(a.leadOut, b.leadOut);
+    for (int track = 0; track <= b.highestTrack + 1; ++track) {
+        TrackInfo x, y;
+        EXPECT_EQ(remote.trackInfo(track, x), local.trackInfo(track, y)) << track;
+        EXPECT_EQ(x.start, y.start) << track;
+        EXPECT_EQ(x.control, y.control) << track;
+    }
+    // A play on the data track is refused alike; one on track 2 plays, with its busy bit.
+    EXPECT_EQ(remote.play(150, 750), local.play(150, 750));
+    const std::int64_t track2 = 12 * 60 * 75;
+    ASSERT_EQ(remote.play(track2, 750), DeviceError::None);
+    EXPECT_TRUE(remote.audioPlaying());
+    QChannelInfo q;
+    ASSERT_EQ(remote.qChannel(q), DeviceError::None);
+    EXPECT_EQ(q.track, 0x02);
+    ASSERT_EQ(remote.stopAudio(), DeviceError::None);
+    AudioStatusInfo status;
+    ASSERT_EQ(remote.audioStatus(status), DeviceError::None);
+    EXPECT_TRUE(status.paused);
+    EXPECT_FALSE(remote.audioPlaying());
+    EXPECT_EQ(remote.play(-1, 5), DeviceError::GeneralFailure);  // checked before the drive
+    EXPECT_EQ(remote.play(track2, std::int64_t{1} << 40), DeviceError::GeneralFailure);
+}
+
+TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
+    DriveRuntime runtime;
+    {
+        auto cdrom = playerCdrom();
+        PortDevice* ports = cdrom->mixerPorts(0x220);
+        ASSERT_NE(ports, nullptr);
+        ports->writePort(0x224, 0x22);
+        ports->writePort(0x225, 0x9A);
+    }
+    auto again = playerCdrom();
+    PortDevice* ports = again->mixerPorts(0x220);
+    ports->writePort(0x224, 0x22);
+    EXPECT_EQ(ports->readPort(0x225), 0x9A);
+    DriveLink panel = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(panel.open(error));
+    EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/10, CD 15/15"), std::string::npos);
+}
+
+TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
+    DriveRuntime runtime;
+    DriveLink player(DriveLinkSettings{runtime.place, "", {"--disc", "short"}, true, nowMs});
+    std::string error;
+    ASSERT_TRUE(player.open(error)) << error;
+    EXPECT_TRUE(player.startedDrive());
+    RemoteDrive drive(player);
+    DriveLink panelSide = panelLink(runtime);
+    ASSERT_TRUE(panelSide.open(error));
+    RemotePanel panel(panelSide);
+
+    ASSERT_TRUE(panel.eject());
+    pollfd watched{player.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&watched, 1, 1000), 1);  // the player's wait would wake for it
+    EXPECT_TRUE(player.takeNotices());
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
+
+    const PanelResult refused = panel.insert("demo");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason, "the tray already holds a disc");
+    ASSERT_TRUE(panel.remove());
+    ASSERT_TRUE(panel.insert("demo"));
+    ASSERT_TRUE(panel.close());
+    EXPECT_EQ(panel.status().disc, "demo");
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    DiskInfo info;
+    EXPECT_EQ(drive.diskInfo(info), DeviceError::NotReady);  // still spinning up
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
+    EXPECT_EQ(info.highestTrack, 12);
+}
+
+TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
+    const pid_t first = runtime.drivePid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return drive.deviceStatus() == kStatusGone; }, 1000ms));
+    EXPECT_FALSE(drive.audioPlaying());
+    // Every request returns within the time-out, gone or not.
+    for (int i = 0; i < 20; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        QChannelInfo q;
+        drive.qChannel(q);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 260ms);
+    }
+    ASSERT_TRUE(eventually([&] { return drive.deviceStatus() != kStatusGone; }, 4000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 3500ms);
+    EXPECT_NE(runtime.drivePid(), first);
+    EXPECT_GT(runtime.drivePid(), 0);
+}
+
+TEST(DriveProcess, NoFreshDriveAfterOff) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom();
+    Drive& drive = *cdrom->drive();
+    ASSERT_NE(drive.deviceStatus(), kStatusGone);
+    DriveLink panel = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(panel.open(error));
+    ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
+    ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(drive.deviceStatus(), kStatusGone);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(runtime.drivePid(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The drive's process: its socket folder's checks, the credential check on accept, the one
+// lock, a stale socket or a planted link at the socket's path, "off", and the idle exit.
+// The drive runs in a forked child of the test, served by the same code tondel-drive runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "drive_runtime.h"
+#include "platform/drive_process/drive_link.h"
+#include "platform/drive_process/drive_server.h"
+#include "platform/drive_process/packet_socket.h"
+#include "platform/drive_process/remote_drive.h"
+
+namespace {
+
+using namespace tondel::platform;
+using tondel::testing::DriveRuntime;
+using tondel::testing::eventually;
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+DriveServerSettings serverSettings(const DriveRuntime& runtime) {
+    DriveServerSettings settings;
+    settings.place = runtime.place;
+    settings.disc = "short";
+    settings.audio = AudioSetting{AudioBackEnd::None, ""};
+    settings.allowedUid = ::getuid();
+    return settings;
+}
+
+// A drive served in a child process; waited for (or killed) when it goes out of scope.
+class ChildDrive {
+  public:
+    explicit ChildDrive(const DriveServerSettings& settings) {
+        std::string error;
+        prepareSocketFolder(settings.place, ::getuid(), error);  // for the log
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::ofstream log(settings.place.log, std::ios::app);
+            log << std::unitbuf;
+            ::_exit(serveDrive(settings, log));
+        }
+    }
+    ~ChildDrive() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status once the child has ended within `limit`; -1 while it runs on.
+    int exitWithin(std::chrono::milliseconds limit) {
+        int status = 0;
+        const bool ended = eventually(
+            [&] { return exited_ || (exited_ = ::waitpid(pid_, &status, WNOHANG) == pid_); },
+            limit);
+        if (!ended) return -1;
+        if (status_ < 0) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+DriveLinkSettings linkSettings(const DriveRuntime& runtime) {
+    return DriveLinkSettings{runtime.place, "", {}, false, nowMs};
+}
+
+bool socketAnswers(const DriveRuntime& runtime) {
+    DriveLink link(linkSettings(runtime));
+    std::string error;
+    return link.open(error) && link.request(makeMessage(MessageKind::DeviceStatus)).has_value();
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode;
+}
+
+TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
+    DriveRuntime runtime;
+    std::string error;
+    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
+    EXPECT_EQ(modeOf(runtime.place.folder) & 0777, 0700u);
+
+    ASSERT_EQ(::chmod(runtime.place.folder.c_str(), 0750), 0);
+    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    EXPECT_NE(error.find("open to other users (mode 750"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(runtime.place.folder.c_str(), 0700), 0);
+
+    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid() + 1, error));
+    EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+
+    // A link to a private folder of ours is still refused: lstat sees the link itself.
+    const std::string real = runtime.folder() + "/real";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    std::filesystem::remove_all(runtime.place.folder);
+    ASSERT_EQ(::symlink(real.c_str(), runtime.place.folder.c_str()), 0);
+    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+
+    std::filesystem::remove(runtime.place.folder);
+    std::ofstream(runtime.place.folder) << "a file";
+    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+}
+
+TEST(DriveSocketFolder, PlacesAndTheLongestPathAUnixSocketTakes) {
+    EXPECT_EQ(socketPlace("/run/user/7", 7).socket, "/run/user/7/tondel/drive.sock");
+    EXPECT_EQ(socketPlace(nullptr, 7).socket, "/tmp/tondel-7/drive.sock");
+    EXPECT_EQ(socketPlace("", 7).folder, "/tmp/tondel-7");
+
+    DriveRuntime runtime;
+    const std::size_t room = sizeof(sockaddr_un{}.sun_path) - 1;  // 107 bytes and a NUL
+    const std::size_t fixed = std::string("/tondel/drive.sock").size();
+    for (const std::size_t total : {room, room + 1}) {
+        std::string base = runtime.folder() + "/";
+        base += std::string(total - fixed - base.size(), 'd');
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        const SocketPlace place = socketPlace(base.c_str(), ::getuid());
+        ASSERT_EQ(place.socket.size(), total);
+        std::string error;
+        EXPECT_EQ(prepareSocketFolder(place, ::getuid(), error), total == room) << error;
+        if (total > room) {
+            EXPECT_NE(error.find("too long for a Unix socket"), std::string::npos);
+        }
+    }
+}
+
+TEST(DriveServer, ServesItsUserAndRefusesAnotherUid) {
+    DriveRuntime runtime;
+    DriveServerSettings settings = serverSettings(runtime);
+    settings.allowedUid = ::getuid() + 1;  // as if we were someone else
+    ChildDrive drive(settings);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(runtime.place.socket); }));
+    EXPECT_EQ(modeOf(runtime.place.socket) & 0777, 0600u);
+    const int fd = connectSocket(runtime.place.socket);
+    ASSERT_GE(fd, 0);  // the kernel takes the connection; the drive closes it at accept
+    sendMessage(fd, makeMessage(MessageKind::DeviceStatus));
+    EXPECT_EQ(receiveMessage(fd).what, Received::Closed);
+    ::close(fd);
+    EXPECT_NE(runtime.log().find("refused a connection from uid " + std::to_string(::getuid())),
+              std::string::npos)
+        << runtime.log();
+}
+
+TEST(DriveServer, OneDriveHoldsTheLockAndOffEndsItWithTheDoorUnlocked) {
+    DriveRuntime runtime;
+    ChildDrive drive(serverSettings(runtime));
+    ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+    std::ostringstream log;
+    EXPECT_EQ(serveDrive(serverSettings(runtime), log), kServerAlreadyRunning);
+    EXPECT_TRUE(socketAnswers(runtime));  // the second one left the first one's socket alone
+
+    DriveLink player(linkSettings(runtime));
+    std::string error;
+    ASSERT_TRUE(player.open(error));
+    RemoteDrive remote(player);
+    ASSERT_EQ(remote.lockDoor(true), DeviceError::None);
+    DriveLink panel(linkSettings(runtime));
+    ASSERT_TRUE(panel.open(error));
+    ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
+    EXPECT_FALSE(std::filesystem::exists(runtime.place.socket));
+    EXPECT_NE(runtime.log().find("door unlocked on the way out"), std::string::npos);
+    // The player was told: it shows a drive that is gone, and does not look for another.
+    EXPECT_EQ(remote.deviceStatus(), kStatusGone);
+    EXPECT_TRUE(player.driveLeft());
+}
+
+TEST(DriveServer, AStaleSocketOrAPlantedLinkIsReplacedAndNotFollowed) {
+    DriveRuntime runtime;
+    std::string error;
+    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    const std::string victim = runtime.folder() + "/victim";
+    std::ofstream(victim) << "keep me";
+    for (const bool planted : {false, true}) {
+        if (planted) {
+            std::filesystem::remove(runtime.place.socket);  // the last round's drive
+            ASSERT_EQ(::symlink(victim.c_str(), runtime.place.socket.c_str()), 0);
+        } else {
+            const int stale = listenSocket(runtime.place.socket, error);  // a drive that died
+            ASSERT_GE(stale, 0) << error;
+            ::close(stale);
+        }
+        ChildDrive drive(serverSettings(runtime));
+        ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); })) << planted;
+        EXPECT_TRUE(S_ISSOCK(modeOf(runtime.place.socket)));
+        std::ifstream kept(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    }
+}
+
+TEST(DriveServer, EndsWhenIdleWithNoClientButNotWhileOneIsConnected) {
+    DriveRuntime runtime;
+    DriveServerSettings settings = serverSettings(runtime);
+    settings.idleExitMs = 500;
+    ChildDrive drive(settings);
+    std::optional<DriveLink> player(std::in_place, linkSettings(runtime));
+    std::string error;
+    ASSERT_TRUE(eventually([&] { return player->open(error); }));
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(900)), -1);
+    player.reset();
+    // The idle time counts from the last client's leaving, not from the start.
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(200)), -1);
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
+    EXPECT_FALSE(std::filesystem::exists(runtime.place.socket));
+}
+
+TEST(DriveServer, AMisshapenMessageDropsOnlyThatClient) {
+    DriveRuntime runtime;
+    ChildDrive drive(serverSettings(runtime));
+    ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+    const int rude = connectSocket(runtime.place.socket);
+    ASSERT_GE(rude, 0);
+    const std::uint8_t junk[] = {3, 0, 0, 0};  // TrackInfo without its track
+    ASSERT_EQ(::send(rude, junk, sizeof junk, MSG_NOSIGNAL), 4);
+    EXPECT_EQ(receiveMessage(rude).what, Received::Closed);
+    ::close(rude);
+    EXPECT_TRUE(socketAnswers(runtime));
+    EXPECT_NE(runtime.log().find("dropped a client: bad counts"), std::string::npos);
+}
+
+}  // namespace
