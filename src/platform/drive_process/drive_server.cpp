@@ -20,6 +20,7 @@
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
+#include "platform/sound/audio_engine.h"
 
 namespace tondel::platform {
 namespace {
@@ -129,8 +130,9 @@ std::int64_t Server::timeoutMs() {
     if (holding_.drive.playing()) {
         const PlayState play = holding_.drive.playState().read();
         const std::int64_t endMs = play.anchorMs + (play.endFrame - play.anchorFrame) * 1000 / 75;
+        // The sound's clock may run a little behind the estimate: look again soon, never 0.
         quietSinceMs_ = std::max(now, endMs + 1);
-        return quietSinceMs_ - now;
+        return std::max<std::int64_t>(quietSinceMs_ - now, 50);
     }
     return std::max<std::int64_t>(0, quietSinceMs_ + settings_.idleExitMs - now);
 }
@@ -199,16 +201,42 @@ void Server::run(const sigset_t& sleepMask) {
     }
 }
 
-std::string soundNote(const AudioSetting& setting, std::ostream& log) {
-    std::string error;
-    std::unique_ptr<SoundOutput> output = openSoundOutput(setting, error);
-    if (!output) {
-        log << "tondel-drive: " << error << '\n';
-        return "no sound (" + error + ")";
+// The drive's sound: the output --audio names, played by an audio engine at the mixer
+// chip's levels, whose clock the drive's plays keep; or a line on why there is none.
+class DriveSound {
+  public:
+    DriveSound(const AudioSetting& setting, DriveHolding& holding, std::ostream& log)
+        : holding_(holding) {
+        std::string error;
+        output_ = openSoundOutput(setting, error);
+        if (!output_) {
+            log << "tondel-drive: " << error << '\n';
+            holding.soundNote = "no sound (" + error + ")";
+        } else if (output_->name() == "none") {
+            holding.soundNote = setting.backEnd == AudioBackEnd::None
+                                    ? "no sound (--audio none)"
+                                    : "no sound (no sound server or card answered)";
+        } else {
+            engine_ = std::make_unique<AudioEngine>(*output_, holding.drive.playState(),
+                                                    &holding.mixer, monotonicClockMs);
+            holding.drive.setSoundClock(engine_.get());
+            engine_->start();
+            holding.soundNote = "sound to " + std::string(output_->name());
+        }
     }
-    // The drive keeps its clock without playing the sound itself in this build.
-    return "no sound (the drive plays silently; " + std::string(output->name()) + " found)";
-}
+    ~DriveSound() {
+        if (!engine_) return;
+        holding_.drive.setSoundClock(nullptr);
+        engine_->stop();
+    }
+    DriveSound(const DriveSound&) = delete;
+    DriveSound& operator=(const DriveSound&) = delete;
+
+  private:
+    DriveHolding& holding_;
+    std::unique_ptr<SoundOutput> output_;
+    std::unique_ptr<AudioEngine> engine_;
+};
 
 }  // namespace
 
@@ -230,8 +258,10 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     DriveHolding holding(monotonicClockMs, std::move(opened.disc));
     Server server(settings, log, holding);
     if (const int status = server.start(); status != kServerDone) return status;
-    holding.soundNote = soundNote(settings.audio, log);
-    server.run(sleepMask);
+    {
+        const DriveSound sound(settings.audio, holding, log);
+        server.run(sleepMask);
+    }
     if (holding.drive.locked()) {
         holding.drive.lockDoor(false);
         log << "tondel-drive: door unlocked on the way out\n";

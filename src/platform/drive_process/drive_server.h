@@ -21,7 +21,7 @@ struct DriveServerSettings {
     SocketPlace place;
     std::string disc = "demo";  // a --disc value
     AudioSetting audio;
-    std::int64_t idleExitMs = 10 * 60 * 1000;
+    std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
     uid_t allowedUid = 0;  // the one user whose connections are served
 };
 

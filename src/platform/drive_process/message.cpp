@@ -70,7 +70,7 @@ std::vector<std::uint8_t> encodeMessage(const Message& message) {
     const std::optional<Shape> shape = shapeOf(message.kind);
     if (!shape || !fits(message, *shape)) return {};
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(kHeaderBytes + message.wordCount * 8u + message.text.size());
+    bytes.reserve(kHeaderBytes + std::size_t{message.wordCount} * 8 + message.text.size());
     bytes.push_back(static_cast<std::uint8_t>(message.kind));
     bytes.push_back(message.wordCount);
     bytes.push_back(static_cast<std::uint8_t>(message.text.size() & 0xFF));
