@@ -2,6 +2,7 @@
 // the words (8 bytes each, little-endian two's complement), then the text.
 #include "platform/drive_process/message.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tondel::platform {
@@ -66,21 +67,28 @@ Message makeMessage(MessageKind kind, std::initializer_list<std::int64_t> words,
     return message;
 }
 
-std::vector<std::uint8_t> encodeMessage(const Message& message) {
+std::size_t encodeMessage(const Message& message, MessageBuffer& out) {
     const std::optional<Shape> shape = shapeOf(message.kind);
-    if (!shape || !fits(message, *shape)) return {};
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(kHeaderBytes + std::size_t{message.wordCount} * 8 + message.text.size());
-    bytes.push_back(static_cast<std::uint8_t>(message.kind));
-    bytes.push_back(message.wordCount);
-    bytes.push_back(static_cast<std::uint8_t>(message.text.size() & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(message.text.size() >> 8));
+    if (!shape || !fits(message, *shape)) return 0;
+    out[0] = static_cast<std::uint8_t>(message.kind);
+    out[1] = message.wordCount;
+    out[2] = static_cast<std::uint8_t>(message.text.size() & 0xFF);
+    out[3] = static_cast<std::uint8_t>(message.text.size() >> 8);
+    std::size_t at = kHeaderBytes;
     for (std::size_t i = 0; i < message.wordCount; ++i) {
         const auto word = static_cast<std::uint64_t>(message.words[i]);
-        for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+        for (int b = 0; b < 8; ++b) out[at++] = static_cast<std::uint8_t>(word >> (8 * b));
     }
-    bytes.insert(bytes.end(), message.text.begin(), message.text.end());
-    return bytes;
+    std::copy(message.text.begin(), message.text.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(at));
+    return at + message.text.size();
+}
+
+std::vector<std::uint8_t> encodeMessage(const Message& message) {
+    MessageBuffer buffer;
+    const std::size_t size = encodeMessage(message, buffer);
+    return std::vector<std::uint8_t>(buffer.begin(),
+                                     buffer.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes, std::string* why) {

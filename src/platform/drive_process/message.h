@@ -62,7 +62,12 @@ struct Message {
 Message makeMessage(MessageKind kind, std::initializer_list<std::int64_t> words = {},
                     std::string text = "");
 
-// The datagram for a message; empty when the message does not fit its kind's shape.
+using MessageBuffer = std::array<std::uint8_t, kMaxMessageBytes>;
+
+// Writes the datagram for a message into `out`; its length, or 0 when the message does not
+// fit its kind's shape. Nothing is allocated, so a request costs the heap nothing.
+std::size_t encodeMessage(const Message& message, MessageBuffer& out);
+// The same as a vector; empty when the message does not fit.
 std::vector<std::uint8_t> encodeMessage(const Message& message);
 
 // The message in a datagram; nullopt with the reason in `why` for a datagram that is short,

@@ -30,13 +30,14 @@ bool fitsAddress(const std::string& path) {
 }  // namespace
 
 bool sendMessage(int fd, const Message& message) {
-    const std::vector<std::uint8_t> bytes = encodeMessage(message);
-    if (bytes.empty()) return false;
+    MessageBuffer bytes;
+    const std::size_t size = encodeMessage(message, bytes);
+    if (size == 0) return false;
     ssize_t sent = -1;
     do {
-        sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        sent = ::send(fd, bytes.data(), size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(bytes.size());
+    return sent == static_cast<ssize_t>(size);
 }
 
 Receipt receiveMessage(int fd, bool wait) {
