@@ -57,10 +57,12 @@ printf '%s\r\n' 'PERFORMER "The Testers"' 'TITLE "Made Here"' \
     >"$WORK/images/album.cue"
 head -c $((2048 * 4500)) /dev/zero >"$WORK/data.iso"
 
+# Each run holds its image in a drive inside the player (a drive process would outlive the
+# run and keep its disc for the next one).
 # The sheet: 3 tracks, 40 s + 2 s of PREGAP + 30 s after 00:02:00, so the lead-out is 01:14.
 PANE=album
 tm new-session -d -s album -x 80 -y 25 -c "$WORK" \
-    "env TERM=tmux-256color '$tondel' --audio file:out.wav --disc images/album.cue; \
+    "env TERM=tmux-256color '$tondel' --cdrom builtin --audio file:out.wav --disc images/album.cue; \
      echo \"tondel status \$?\"; exec sleep 600"
 expect_at 5 51 "   Stop   "
 expect_digits 03 01:14
@@ -82,7 +84,7 @@ heard=$(tr -cd '\021' <"$WORK/out.wav" | wc -c)
 
 PANE=data
 tm new-session -d -s data -x 80 -y 25 -c "$WORK" \
-    "env TERM=tmux-256color '$tondel' --audio none --disc data.iso; \
+    "env TERM=tmux-256color '$tondel' --cdrom builtin --audio none --disc data.iso; \
      echo \"tondel status \$?\"; exec sleep 600"
 wait_for "Data Disc"
 tm send-keys -t data x
@@ -126,7 +128,7 @@ if ! cat unreadable.cue >/dev/null 2>&1; then
 fi
 script=''
 for image in "${!expected[@]}"; do
-    script+="'$tondel' --audio none --disc $image; echo \"$image status \$?\"; "
+    script+="'$tondel' --cdrom builtin --audio none --disc $image; echo \"$image status \$?\"; "
 done
 PANE=bad
 tm new-session -d -s bad -x 200 -y 60 -c "$WORK/bad" "$script exec sleep 600"
