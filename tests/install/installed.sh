@@ -55,9 +55,15 @@ if [[ $with_drive == 1 ]]; then
     grep -qx 'ExecStart=/usr/bin/tondel-drive serve' "$units/tondel-drive.service" ||
         fail "the service unit: $(cat "$units/tondel-drive.service")"
     if command -v systemd-analyze >/dev/null; then
-        systemd-analyze verify --user --root="$root" \
-            "$units/tondel-drive.socket" "$units/tondel-drive.service" ||
-            fail "systemd-analyze verify"
+        # A user manager needs a runtime folder, which a test machine may not give it; one
+        # that cannot start at all (no user session, an old systemd with --root) is said.
+        mkdir -p -m 700 "$work/run"
+        if ! verdict=$(XDG_RUNTIME_DIR="$work/run" systemd-analyze verify --user \
+            --root="$root" "$units/tondel-drive.socket" "$units/tondel-drive.service" 2>&1); then
+            grep -q "Failed to initialize" <<<"$verdict" ||
+                fail "systemd-analyze verify: $verdict"
+            echo "systemd-analyze verify not run here: $verdict"
+        fi
     fi
 fi
 echo "PASS"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,6 +50,18 @@ sigset_t catchEndSignals() {
     return previous;
 }
 
+// The listening socket a systemd socket unit hands over as descriptor 3 (LISTEN_PID is
+// ours, LISTEN_FDS at least 1); -1 when started otherwise.
+int socketFromSystemd() {
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* fds = std::getenv("LISTEN_FDS");
+    if (pid == nullptr || fds == nullptr || std::atol(pid) != ::getpid() || std::atoi(fds) < 1) {
+        return -1;
+    }
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    return 3;
+}
+
 class Server {
   public:
     Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
@@ -74,13 +87,14 @@ class Server {
     std::vector<int> clients_;
     std::int64_t quietSinceMs_ = 0;
     bool off_ = false;
+    bool ownsSocket_ = true;
 };
 
 Server::~Server() {
     for (int fd : clients_) ::close(fd);
     if (listener_ >= 0) {
         ::close(listener_);
-        ::unlink(settings_.place.socket.c_str());
+        if (ownsSocket_) ::unlink(settings_.place.socket.c_str());
     }
     if (lock_ >= 0) ::close(lock_);  // the lock goes last: the socket is gone by then
 }
@@ -110,6 +124,12 @@ int Server::start() {
     if (!acquireLock()) {
         if (lock_ < 0) return kServerFailed;
         return kServerAlreadyRunning;
+    }
+    if (const int handed = socketFromSystemd(); handed >= 0) {
+        listener_ = handed;
+        ownsSocket_ = false;  // systemd's, and it stays when we go
+        quietSinceMs_ = monotonicClockMs();
+        return kServerDone;
     }
     // Only the lock holder gets here, so a socket file left behind is stale.
     ::unlink(settings_.place.socket.c_str());
