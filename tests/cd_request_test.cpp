@@ -140,9 +140,9 @@ TEST(CdRequest, FailureStoresLowFourBitsAndLeavesTheRest) {
 // byte goes to memory past the record, and no request reaches the drive.
 TEST(CdRequest, SizesBeyondTheRecordsBuffersAreRefused) {
     for (std::size_t size : {std::size_t{0}, kControlBlockMax + 1, std::size_t{4096}}) {
-        EXPECT_THROW(NEWBLOCK(6, size), std::length_error) << size;
+        EXPECT_THROW(newBlock(6, size), std::length_error) << size;
     }
-    EXPECT_EQ(NEWBLOCK(12, kControlBlockMax).size, kControlBlockMax);
+    EXPECT_EQ(newBlock(12, kControlBlockMax).size, kControlBlockMax);
 
     struct Case {
         std::size_t headerSize;
@@ -157,9 +157,9 @@ TEST(CdRequest, SizesBeyondTheRecordsBuffersAreRefused) {
         RecordingDrive fake;
         CdMachine cd(&fake);
         DriveState drive{4};
-        RequestHeader header = NEWREQUEST(CmdStopAudio);
+        RequestHeader header = newRequest(CmdStopAudio);
         header.size = c.headerSize;
-        ControlBlock block = NEWBLOCK(6, 5);
+        ControlBlock block = newBlock(6, 5);
         block.size = c.blockSize;
         EXPECT_THROW(SendDeviceRequest(drive, header, c.blockSize > 0 ? &block : nullptr),
                      std::length_error)

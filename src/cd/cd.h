@@ -48,8 +48,8 @@ struct TrackTable {
 };
 
 // The entry of track t, or nullptr when the table has no such track.
-const TrackEntry* TRACKAT(const TrackTable& tracks, int track);
-TrackEntry* TRACKAT(TrackTable& tracks, int track);
+const TrackEntry* trackAt(const TrackTable& tracks, int track);
+TrackEntry* trackAt(TrackTable& tracks, int track);
 
 // Red Book arithmetic.
 RedBookAddress RBSUBSTR(RedBookAddress a, RedBookAddress b);  // b - a
@@ -87,15 +87,15 @@ struct ControlBlock {
 };
 
 // A header of `command` with no further fields (stop, resume; play adds its own).
-RequestHeader NEWREQUEST(std::uint8_t command);
+RequestHeader newRequest(std::uint8_t command);
 // A control block of `size` bytes whose byte 0 is `code`.
-ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size);
+ControlBlock newBlock(std::uint8_t code, std::size_t size);
 // Sends the request to the drive; for IOCTL commands `block` is the control block, whose
 // address and length go into the header. On return the header holds the status word and
 // the block the driver's output. False, with the error code stored, on an error status.
 bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* block);
 // The status word a sent header carries back.
-std::uint16_t STATUSWORD(const RequestHeader& header);
+std::uint16_t statusWord(const RequestHeader& header);
 
 // Queries.
 bool CDDVSTATUS(DriveState& drive);

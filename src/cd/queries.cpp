@@ -23,33 +23,30 @@ constexpr std::uint8_t kDataTrackBit = 0x40;
 constexpr std::uint16_t kPausedBit = 0x0001;
 constexpr int kDiscTimeSelector = TimeDisc;
 
-int BCDTOINT(std::uint8_t value) {
-    PROC();
+int bcdToInt(std::uint8_t value) {
     return (value >> 4) * 10 + (value & 0x0F);
 }
 
 // One IOCTL input request with a fresh header; the status word comes back in `status`.
-bool IOCTLIN(DriveState& drive, ControlBlock& block, std::uint16_t& status) {
-    PROC();
-    RequestHeader header = NEWREQUEST(CmdIoctlInput);
+bool ioctlIn(DriveState& drive, ControlBlock& block, std::uint16_t& status) {
+    RequestHeader header = newRequest(CmdIoctlInput);
     const bool accepted = SendDeviceRequest(drive, header, &block);
-    status = STATUSWORD(header);
+    status = statusWord(header);
     return accepted;
 }
 
-bool IOCTLIN(DriveState& drive, ControlBlock& block) {
-    PROC();
+bool ioctlIn(DriveState& drive, ControlBlock& block) {
     std::uint16_t status = 0;
-    return IOCTLIN(drive, block, status);
+    return ioctlIn(drive, block, status);
 }
 
 }  // namespace
 
 bool CDDVSTATUS(DriveState& drive) {
     PROC();
-    ControlBlock block = NEWBLOCK(IoDeviceStatus, 5);
+    ControlBlock block = newBlock(IoDeviceStatus, 5);
     std::uint16_t status = 0;
-    if (!IOCTLIN(drive, block, status)) return false;
+    if (!ioctlIn(drive, block, status)) return false;
     const std::uint32_t parameters = dwordAt(block.bytes, 1);
     drive.busy = (status & kBusyBit) != 0;
     drive.doorLocked = (parameters & kDoorUnlocked) == 0;
@@ -59,8 +56,8 @@ bool CDDVSTATUS(DriveState& drive) {
 
 bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
     PROC();
-    ControlBlock block = NEWBLOCK(IoDiskInfo, 7);
-    if (!IOCTLIN(drive, block)) return false;
+    ControlBlock block = newBlock(IoDiskInfo, 7);
+    if (!ioctlIn(drive, block)) return false;
     const int lowest = block.bytes[1];
     const int highest = block.bytes[2];
     if (lowest == highest) {
@@ -75,9 +72,9 @@ bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
 
 bool CDTKINFO(DriveState& drive, int track, TrackEntry& entry) {
     PROC();
-    ControlBlock block = NEWBLOCK(IoTrackInfo, 7);
+    ControlBlock block = newBlock(IoTrackInfo, 7);
     block.bytes[1] = static_cast<std::uint8_t>(track & 0xFF);
-    if (!IOCTLIN(drive, block)) return false;
+    if (!ioctlIn(drive, block)) return false;
     entry.start = dwordAt(block.bytes, 2);
     entry.dataTrack = (block.bytes[6] & kDataTrackBit) != 0;
     return true;
@@ -85,9 +82,9 @@ bool CDTKINFO(DriveState& drive, int track, TrackEntry& entry) {
 
 bool CDAUQINFO(DriveState& drive, DiscInfo& disc, int timeSelector) {
     PROC();
-    ControlBlock block = NEWBLOCK(IoQChannel, 11);
-    if (!IOCTLIN(drive, block)) return false;
-    disc.currentTrack = BCDTOINT(block.bytes[2]);
+    ControlBlock block = newBlock(IoQChannel, 11);
+    if (!ioctlIn(drive, block)) return false;
+    disc.currentTrack = bcdToInt(block.bytes[2]);
     disc.trackIndex = block.bytes[3];
     const std::size_t time = timeSelector == kDiscTimeSelector ? 8 : 4;
     disc.minutes = block.bytes[time];
@@ -98,8 +95,8 @@ bool CDAUQINFO(DriveState& drive, DiscInfo& disc, int timeSelector) {
 
 bool CDAUSTATUS(DriveState& drive) {
     PROC();
-    ControlBlock block = NEWBLOCK(IoAudioStatus, 11);
-    if (!IOCTLIN(drive, block)) return false;
+    ControlBlock block = newBlock(IoAudioStatus, 11);
+    if (!ioctlIn(drive, block)) return false;
     const std::uint16_t word = wordAt(block.bytes, 1);
     drive.paused = (word & kPausedBit) != 0;
     return true;

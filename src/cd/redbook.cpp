@@ -19,17 +19,15 @@ struct Fields {
     int frames;
 };
 
-Fields UNPACK(RedBookAddress b) {
-    PROC();
+Fields unpack(RedBookAddress b) {
     return Fields{static_cast<int>((b >> 16) & 0xFF), static_cast<int>((b >> 8) & 0xFF),
                   static_cast<int>(b & 0xFF)};
 }
 
 // b with the borrows that subtracting a time of `seconds` and `frames` needs; the minute
 // wraps modulo 256 as on the drive's bytes.
-Fields BORROW(RedBookAddress b, int seconds, int frames) {
-    PROC();
-    Fields r = UNPACK(b);
+Fields borrow(RedBookAddress b, int seconds, int frames) {
+    Fields r = unpack(b);
     if (r.frames < frames) {
         r.frames += kFramesPerSecond;
         if (r.seconds == 0) {
@@ -50,8 +48,8 @@ Fields BORROW(RedBookAddress b, int seconds, int frames) {
 
 RedBookAddress RBSUBSTR(RedBookAddress a, RedBookAddress b) {
     PROC();
-    const Fields later = UNPACK(a);
-    const Fields r = BORROW(b, later.seconds, later.frames);
+    const Fields later = unpack(a);
+    const Fields r = borrow(b, later.seconds, later.frames);
     const auto frame = static_cast<RedBookAddress>((r.frames - later.frames) & 0xFF);
     const auto second = static_cast<RedBookAddress>((r.seconds - later.seconds) & 0xFF);
     const auto minute = static_cast<RedBookAddress>((r.minutes - later.minutes) & 0xFF);
@@ -63,7 +61,7 @@ void RBTISUBSTR(DiscInfo& record, RedBookAddress b) {
     const int minutes = record.minutes & 0xFF;
     const int seconds = record.seconds & 0xFF;
     const int frames = record.frames & 0xFF;
-    const Fields r = BORROW(b, seconds, frames);
+    const Fields r = borrow(b, seconds, frames);
     record.minutes = static_cast<std::int16_t>(r.minutes - minutes);
     record.seconds = static_cast<std::int16_t>(r.seconds - seconds);
     record.frames = static_cast<std::int16_t>(r.frames - frames);
@@ -71,7 +69,7 @@ void RBTISUBSTR(DiscInfo& record, RedBookAddress b) {
 
 void RBTOTIME(DiscInfo& record, RedBookAddress b) {
     PROC();
-    const Fields time = UNPACK(b);
+    const Fields time = unpack(b);
     record.frames = time.frames;
     record.seconds = time.seconds;
     record.minutes = time.minutes;

@@ -36,8 +36,7 @@ constexpr std::size_t kCountAt = 18;
 
 // The IOCTL fields: media descriptor 0, the block's far address and length, starting
 // sector 0 and no volume ID.
-void IOCTLFIELDS(RequestHeader& header, const ControlBlock& block, FarAddress address) {
-    PROC();
+void ioctlFields(RequestHeader& header, const ControlBlock& block, FarAddress address) {
     const auto count = static_cast<std::uint16_t>(block.size);
     header.bytes[kMediaAt] = 0;
     putWord(header.bytes, kTransferAt, address.offset);
@@ -55,8 +54,7 @@ void checkSize(const char* what, std::size_t size, std::size_t least, std::size_
     }
 }
 
-RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
-    PROC();
+RegisterBlock multiplex(std::uint16_t function, std::uint16_t cx) {
     RegisterBlock registers;
     registers.ax = function;
     registers.cx = cx;
@@ -68,12 +66,12 @@ RegisterBlock MULTIPLEX(std::uint16_t function, std::uint16_t cx) {
 
 bool MSCDEXTEST(DriveState& drive) {
     PROC();
-    const RegisterBlock installed = MULTIPLEX(kInstallationCheck, 0);
+    const RegisterBlock installed = multiplex(kInstallationCheck, 0);
     if (installed.bx == 0) {
         drive.lastError = kNoDriveLetters;
         return false;
     }
-    const RegisterBlock checked = MULTIPLEX(kDriveCheck, installed.cx);
+    const RegisterBlock checked = multiplex(kDriveCheck, installed.cx);
     if (checked.ax == 0) {
         drive.lastError = kNotCdrom;
         return false;
@@ -82,8 +80,7 @@ bool MSCDEXTEST(DriveState& drive) {
     return true;
 }
 
-RequestHeader NEWREQUEST(std::uint8_t command) {
-    PROC();
+RequestHeader newRequest(std::uint8_t command) {
     RequestHeader header;
     header.bytes[0] = static_cast<std::uint8_t>(kHeaderSize);
     header.bytes[1] = 0;  // subunit
@@ -92,8 +89,7 @@ RequestHeader NEWREQUEST(std::uint8_t command) {
     return header;
 }
 
-ControlBlock NEWBLOCK(std::uint8_t code, std::size_t size) {
-    PROC();
+ControlBlock newBlock(std::uint8_t code, std::size_t size) {
     checkSize("control block", size, 1, kControlBlockMax);
     ControlBlock block;
     block.bytes[0] = code;
@@ -112,7 +108,7 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
     checkSize("request header", header.size, kHeaderSize, header.bytes.size());
     if (block != nullptr) {
         checkSize("control block", block->size, 1, block->bytes.size());
-        IOCTLFIELDS(header, *block, blockAt);
+        ioctlFields(header, *block, blockAt);
         POKEBYTES(blockAt, std::span(block->bytes.data(), block->size));
     }
     POKEBYTES(headerAt, std::span(header.bytes.data(), header.size));
@@ -125,7 +121,7 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
     CallInterrupt(kMultiplex, registers);
 
     PEEKBYTES(statusAt, std::span(header.bytes.data() + kStatusAt, 2));
-    const std::uint16_t status = STATUSWORD(header);
+    const std::uint16_t status = statusWord(header);
     if ((status & kErrorBit) != 0) {
         drive.lastError = status & kErrorCodeMask;
         return false;
@@ -134,8 +130,7 @@ bool SendDeviceRequest(DriveState& drive, RequestHeader& header, ControlBlock* b
     return true;
 }
 
-std::uint16_t STATUSWORD(const RequestHeader& header) {
-    PROC();
+std::uint16_t statusWord(const RequestHeader& header) {
     return wordAt(header.bytes, kStatusAt);
 }
 

@@ -17,17 +17,15 @@ enum IoctlOutputCode : std::uint8_t {
 constexpr std::uint8_t kRedBookAddressing = 1;
 constexpr std::size_t kOutputBlockSize = 2;
 
-bool IOCTLOUT(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
-    PROC();
-    ControlBlock block = NEWBLOCK(code, kOutputBlockSize);
+bool ioctlOut(DriveState& drive, std::uint8_t code, std::uint8_t argument) {
+    ControlBlock block = newBlock(code, kOutputBlockSize);
     block.bytes[1] = argument;
-    RequestHeader header = NEWREQUEST(CmdIoctlOutput);
+    RequestHeader header = newRequest(CmdIoctlOutput);
     return SendDeviceRequest(drive, header, &block);
 }
 
-bool HEADERONLY(DriveState& drive, std::uint8_t command) {
-    PROC();
-    RequestHeader header = NEWREQUEST(command);
+bool headerOnly(DriveState& drive, std::uint8_t command) {
+    RequestHeader header = newRequest(command);
     return SendDeviceRequest(drive, header, nullptr);
 }
 
@@ -35,7 +33,7 @@ bool HEADERONLY(DriveState& drive, std::uint8_t command) {
 
 bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
     PROC();
-    RequestHeader header = NEWREQUEST(CmdPlayAudio);
+    RequestHeader header = newRequest(CmdPlayAudio);
     header.bytes[13] = kRedBookAddressing;
     putDword(header.bytes, 14, start);
     // A negative count goes out as its 32-bit two's complement; the drive judges it.
@@ -46,27 +44,27 @@ bool CDPLAY(DriveState& drive, RedBookAddress start, long count) {
 
 bool CDSTOP(DriveState& drive) {
     PROC();
-    return HEADERONLY(drive, CmdStopAudio);
+    return headerOnly(drive, CmdStopAudio);
 }
 
 bool CDRESUME(DriveState& drive) {
     PROC();
-    return HEADERONLY(drive, CmdResumeAudio);
+    return headerOnly(drive, CmdResumeAudio);
 }
 
 bool CDOPEN(DriveState& drive) {
     PROC();
-    return IOCTLOUT(drive, IoEject, 0);
+    return ioctlOut(drive, IoEject, 0);
 }
 
 bool CDCLOSE(DriveState& drive) {
     PROC();
-    return IOCTLOUT(drive, IoCloseTray, 0);
+    return ioctlOut(drive, IoCloseTray, 0);
 }
 
 bool CDLOCK(DriveState& drive, int lock) {
     PROC();
-    return IOCTLOUT(drive, IoLockDoor, static_cast<std::uint8_t>(lock & 0xFF));
+    return ioctlOut(drive, IoLockDoor, static_cast<std::uint8_t>(lock & 0xFF));
 }
 
 }  // namespace tondel

@@ -35,7 +35,7 @@ void CLOCKROW(int row, const std::string& text) {
 
 RedBookAddress LENGTHOF(const TrackTable& tracks, int track) {
     PROC();
-    const TrackEntry* entry = TRACKAT(tracks, track);
+    const TrackEntry* entry = trackAt(tracks, track);
     return entry != nullptr ? entry->length : 0;
 }
 

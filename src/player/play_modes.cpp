@@ -28,7 +28,7 @@ int PICK(std::int64_t s, int n) {
 void PLAYTRACK(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks) {
     PROC();
     CDSTOP(drive);
-    if (const TrackEntry* entry = TRACKAT(tracks, disc.currentTrack)) {
+    if (const TrackEntry* entry = trackAt(tracks, disc.currentTrack)) {
         PlayToEnd(drive, disc, entry->start);
     }
 }
@@ -58,7 +58,7 @@ bool NEAREND(const DiscInfo& left) {
 void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {
     PROC();
     if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
-    RBTISUBSTR(disc, TRACKAT(tracks, disc.currentTrack)->length);
+    RBTISUBSTR(disc, trackAt(tracks, disc.currentTrack)->length);
     if (!NEAREND(disc)) return;
     if (playMode == ModeShuffle) {
         disc.currentTrack = RANDOMTRK(disc);

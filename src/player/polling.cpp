@@ -60,7 +60,7 @@ void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const Track
     if (state.playMode == ModeAutoPlay) {
         NEWETATBOU(buttons, BtnPlay, Down);
         state.timeMode = TimeTrack;
-        PlayToEnd(drive, disc, TRACKAT(tracks, disc.currentTrack)->start);
+        PlayToEnd(drive, disc, trackAt(tracks, disc.currentTrack)->start);
         state.status = StPlaying;
         return;
     }
@@ -123,12 +123,12 @@ bool PLAUSIBLE(const DiscInfo& disc) {
 
 bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track) {
     PROC();
-    return track >= disc.firstTrack && track <= disc.lastTrack && TRACKAT(tracks, track) != nullptr;
+    return track >= disc.firstTrack && track <= disc.lastTrack && trackAt(tracks, track) != nullptr;
 }
 
 bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
     PROC();
-    return ISTRACK(disc, tracks, track) && TRACKAT(tracks, track)->dataTrack;
+    return ISTRACK(disc, tracks, track) && trackAt(tracks, track)->dataTrack;
 }
 
 std::optional<int> nextAudioTrack(const DiscInfo& disc, const TrackTable& tracks) {
@@ -147,7 +147,7 @@ bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int
     // track it was in, so show that track and, in track time, its full length.
     disc.currentTrack = ISTRACK(disc, tracks, previous) ? previous : disc.lastTrack;
     if (timeSelector != TimeDisc) {
-        const TrackEntry* entry = TRACKAT(tracks, disc.currentTrack);
+        const TrackEntry* entry = trackAt(tracks, disc.currentTrack);
         RBTOTIME(disc, entry != nullptr ? entry->length : 0);
         disc.trackIndex = 1;
     }

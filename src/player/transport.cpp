@@ -15,7 +15,7 @@ constexpr int kStepSeconds = 15;
 
 void PLAYFROM(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks, int track) {
     PROC();
-    if (const TrackEntry* entry = TRACKAT(tracks, track)) PlayToEnd(drive, disc, entry->start);
+    if (const TrackEntry* entry = trackAt(tracks, track)) PlayToEnd(drive, disc, entry->start);
 }
 
 // A step taken while paused starts playback.
@@ -57,7 +57,7 @@ void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerS
             bool forward) {
     PROC();
     const bool inDisc = STEPPED(disc, forward);
-    const TrackEntry* first = TRACKAT(tracks, disc.firstTrack);
+    const TrackEntry* first = trackAt(tracks, disc.firstTrack);
     RedBookAddress target = inDisc ? TIMETORB(disc) : 0;
     if (first != nullptr && (!inDisc || target < first->start)) target = first->start;
     if (PASTEND(disc, target)) {
