@@ -151,7 +151,7 @@ TEST(PlayerDisplay, AFaultWhileReadingThePositionTracesTheFullProcedureNames) {
     const auto playing = std::find(trace.begin(), trace.end(), "PLAYINGTIME");
     ASSERT_NE(playing, trace.end());
     EXPECT_NE(std::find(playing, trace.end(), "DISPACTION"), trace.end());
-    EXPECT_EQ(trace.back(), "MAINPASS");
+    EXPECT_EQ(trace.back(), "mainPass");
 }
 
 TEST(PlayerDisplay, FailedPositionRequestKeepsTheDigits) {

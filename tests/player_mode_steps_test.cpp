@@ -47,7 +47,7 @@ std::vector<std::string> stepAt(int mode, int track, Msf position) {
     PlayerState state;
     state.status = StPlaying;
     state.playMode = mode;
-    PLAYSTEP(drive, disc.disc, disc.tracks, state);
+    playStep(drive, disc.disc, disc.tracks, state);
     EXPECT_EQ(state.status, StPlaying);  // the step never changes the status
     if (fake.calls.empty() || fake.calls.front() != "q") {
         ADD_FAILURE() << "the step did not read the position first";

@@ -44,17 +44,17 @@ class Rig : public ScreenRig {
     // The drive's own buttons, pressed behind the player's back.
     platform::FrontPanel* panel() { return cdrom->frontPanel(); }
 
-    // MAINSTART, with the module-wide values as at program start.
+    // mainStart, with the module-wide values as at program start.
     void start() {
         TimerStart() = 0;
         MixerBasePort() = 0;
-        MAINSTART(records);
+        mainStart(records);
     }
     // One pass of the main loop; false once the Exit command has ended it.
     bool pass() {
         if (exited) return false;
-        exited = MAINPASS(records);
-        if (exited) MAINSTOP(records);
+        exited = mainPass(records);
+        if (exited) mainStop(records);
         return !exited;
     }
     // Passes until the clock has advanced by ms (or the program has exited).

@@ -45,7 +45,7 @@ bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
                  const PlayerState& state, std::optional<std::string_view>& sign) {
     PROC();
     const bool discMode = state.timeMode == TimeDisc || state.timeMode == TimeDiscLeft;
-    if (!CDPOSITION(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
+    if (!readPosition(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
     if (state.timeMode == TimeDiscLeft) {
         RBTISUBSTR(disc, disc.leadOut);
         sign = countdownSign();
@@ -85,7 +85,7 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
     bool timeRead = true;
     int shown = 0;
     if (state.status == StPlaying || state.status == StPause) {
-        if (state.playMode != ModeNormal) PLAYSTEP(drive, disc, tracks, state);
+        if (state.playMode != ModeNormal) playStep(drive, disc, tracks, state);
         timeRead = PLAYINGTIME(drive, disc, tracks, state, sign);
         shown = disc.currentTrack;
     } else {
@@ -93,7 +93,7 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
     }
     bool blink = false;
     if (state.entryTime) {
-        COMMITTRK(drive, disc, tracks, state);
+        commitTrack(drive, disc, tracks, state);
         blink = state.entryTime.has_value();
         shown = blink ? state.entryTrack : disc.currentTrack;
     }

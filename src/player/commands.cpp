@@ -17,7 +17,7 @@ constexpr long kTrayMs = 1000;
 void windowCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
                    PlayerState& state, MouseState& mouse, int button) {
     NEWETATBOU(buttons, button, Down);
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     TICTAC(kPressMs);
     if (button == BtnInfo) {
         MYINFO(buttons, drive, disc, tracks, state, mouse);
@@ -27,37 +27,34 @@ void windowCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, Trac
     NEWETATBOU(buttons, button, Up);
 }
 
-void EXITCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
+void exitCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse) {
     NEWETATBOU(buttons, BtnExit, Down);
     state.status = StExit;
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     NEWETATBOU(buttons, BtnExit, Up);
     TICTAC(kPressMs);
 }
 
 // Stopped or on a data track only Disc Time and Track Time alternate; otherwise all four
 // time modes cycle.
-void TIMECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
+void timeCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse) {
     NEWETATBOU(buttons, BtnTime, Down);
     if (state.status == StStop || state.status == StDataTrack) {
         state.timeMode = state.timeMode < TimeTrack ? TimeTrack : TimeDisc;
     } else {
         state.timeMode = state.timeMode < TimeTrackLeft ? state.timeMode + 1 : TimeDisc;
     }
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     NEWETATBOU(buttons, BtnTime, Up);
     TICTAC(kPressMs);
 }
 
 // Opens the tray when the poll found the door closed, else closes it; either way the
 // command lasts a second, so the tray has moved before the next poll.
-void TRAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
+void trayCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse) {
     TIC();
     if (drive.doorClosed) {
         if (state.status == StPlaying || state.status == StPause) {
@@ -65,24 +62,23 @@ void TRAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
             NEWETATBOU(buttons, state.status == StPlaying ? BtnPlay : BtnPause, Up);
         }
         NEWETATBOU(buttons, BtnEject, Down);
-        REFRESH(buttons, drive, disc, tracks, state, mouse);
+        refresh(buttons, drive, disc, tracks, state, mouse);
         CDOPEN(drive);
     } else {
         state.status = StClosing;
         state.timeMode = TimeDisc;
         NEWETATBOU(buttons, BtnEject, Down);
-        REFRESH(buttons, drive, disc, tracks, state, mouse);
+        refresh(buttons, drive, disc, tracks, state, mouse);
         CDCLOSE(drive);
     }
     NEWETATBOU(buttons, BtnEject, Up);
     TAC(kTrayMs);
 }
 
-void LOCKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse, bool unlock) {
-    PROC();
+void lockCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse, bool unlock) {
     NEWETATBOU(buttons, BtnLock, Down);
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     TIC();
     if (unlock) {
         NEWTXTBOUT(buttons, BtnLock, "L", "~ock");
@@ -95,33 +91,31 @@ void LOCKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
     TAC(kPressMs);
 }
 
-void MODECMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
+void modeCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse) {
     NEWETATBOU(buttons, BtnMode, Down);
     state.playMode = state.playMode < ModeRepeat ? state.playMode + 1 : ModeNormal;
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     NEWETATBOU(buttons, BtnMode, Up);
     TICTAC(kPressMs);
 }
 
 // The commands that need a loaded disc.
-void DISCCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse, char key) {
-    PROC();
+void discCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse, char key) {
     const bool running = state.status == StPlaying || state.status == StPause;
     if ((key == 'F' || key == 'R') && running) {
-        SEEKCMD(buttons, drive, disc, tracks, state, mouse, key == 'F');
+        seekCommand(buttons, drive, disc, tracks, state, mouse, key == 'F');
     } else if ((key == 'N' && disc.currentTrack < disc.lastTrack) || key == 'V') {
-        TRACKCMD(buttons, drive, disc, tracks, state, mouse, key == 'N');
+        trackCommand(buttons, drive, disc, tracks, state, mouse, key == 'N');
     } else if (key == 'A' && state.status == StPlaying) {
-        PAUSECMD(buttons, drive, state);
+        pauseCommand(buttons, drive, state);
     } else if (key == 'P' && state.status != StPlaying) {
-        PLAYCMD(buttons, drive, disc, tracks, state, mouse);
+        playCommand(buttons, drive, disc, tracks, state, mouse);
     } else if (key == 'S' && running) {
-        STOPCMD(buttons, drive, disc, state);
+        stopCommand(buttons, drive, disc, state);
     } else if (key >= '0' && key <= '9' && state.status != StPause) {
-        DIGITCMD(disc, state, key - '0');
+        digitCommand(disc, state, key - '0');
     }
 }
 
@@ -137,20 +131,20 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
     } else if (k == 'B' && !state.entryTime && GETETATBOU(buttons, BtnMixer) != Greyed) {
         windowCommand(buttons, drive, disc, tracks, state, mouse, BtnMixer);
     } else if (k == 'X') {
-        EXITCMD(buttons, drive, disc, tracks, state, mouse);
+        exitCommand(buttons, drive, disc, tracks, state, mouse);
         return true;
     } else if (drive.driveNumber == -1) {
         return false;
     } else if (k == 'T') {
-        TIMECMD(buttons, drive, disc, tracks, state, mouse);
+        timeCommand(buttons, drive, disc, tracks, state, mouse);
     } else if (k == 'C') {
-        TRAYCMD(buttons, drive, disc, tracks, state, mouse);
+        trayCommand(buttons, drive, disc, tracks, state, mouse);
     } else if ((k == 'L' || k == 'U') && *key == GETHKBOUTO(buttons, BtnLock)) {
-        LOCKCMD(buttons, drive, disc, tracks, state, mouse, k == 'U');
+        lockCommand(buttons, drive, disc, tracks, state, mouse, k == 'U');
     } else if (k == 'M') {
-        MODECMD(buttons, drive, disc, tracks, state, mouse);
+        modeCommand(buttons, drive, disc, tracks, state, mouse);
     } else if (GETETATBOU(buttons, BtnRewind) == Up) {
-        DISCCMD(buttons, drive, disc, tracks, state, mouse, k);
+        discCommand(buttons, drive, disc, tracks, state, mouse, k);
     }
     return false;
 }

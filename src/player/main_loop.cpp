@@ -97,8 +97,7 @@ void CLOSEVAR(MouseState& mouse) {
     DigitFont() = DigitFontTable{};
 }
 
-void MAINSTART(MainRecords& records) {
-    PROC();
+void mainStart(MainRecords& records) {
     LoadStartTime() = 0;
     SAVEENV(records.environment);
     DISPWINDOW();
@@ -106,8 +105,7 @@ void MAINSTART(MainRecords& records) {
     INITVAR(records.disc, records.tracks, records.state, records.mouse);
 }
 
-bool MAINPASS(MainRecords& r) {
-    PROC();
+bool mainPass(MainRecords& r) {
     GETSTATUS(r.buttons, r.drive, r.disc, r.tracks, r.state);
     const std::optional<std::string> key = GETKEY(r.buttons, r.mouse);
     if (USER_ACTIO(r.buttons, r.drive, r.disc, r.tracks, r.state, r.mouse, key)) return true;
@@ -116,8 +114,7 @@ bool MAINPASS(MainRecords& r) {
     return false;
 }
 
-void MAINSTOP(MainRecords& records) {
-    PROC();
+void mainStop(MainRecords& records) {
     CLOSEVAR(records.mouse);
     RESTENV(records.environment);
 }
@@ -125,10 +122,10 @@ void MAINSTOP(MainRecords& records) {
 void MAIN() {
     PROC();
     MainRecords records;
-    MAINSTART(records);
-    while (!MAINPASS(records)) {
+    mainStart(records);
+    while (!mainPass(records)) {
     }
-    MAINSTOP(records);
+    mainStop(records);
 }
 
 }  // namespace tondel

@@ -15,27 +15,23 @@ constexpr long kEntryTimeoutMs = 2000;
 // Scan moves on once the position in the track is past this many seconds.
 constexpr int kScanSeconds = 10;
 
-std::int64_t NEXTSEED(std::int64_t s) {
-    PROC();
+std::int64_t nextSeed(std::int64_t s) {
     return (s * 421 + 1663) % kRandomModulus;
 }
 
-int PICK(std::int64_t s, int n) {
-    PROC();
+int pickTrack(std::int64_t s, int n) {
     return static_cast<int>(static_cast<double>(s) / static_cast<double>(kRandomModulus) * n) + 1;
 }
 
-void PLAYTRACK(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks) {
-    PROC();
+void playTrack(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks) {
     CDSTOP(drive);
     if (const TrackEntry* entry = trackAt(tracks, disc.currentTrack)) {
         PlayToEnd(drive, disc, entry->start);
     }
 }
 
-void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
-    PROC();
-    if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
+void scanStep(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
+    if (!readPosition(drive, disc, tracks, TimeTrack)) return;
     if (disc.minutes <= 0 && disc.seconds <= kScanSeconds) return;
     const std::optional<int> next = nextAudioTrack(disc, tracks);
     if (!next) {
@@ -45,27 +41,25 @@ void SCANSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
         return;
     }
     disc.currentTrack = *next;
-    PLAYTRACK(drive, disc, tracks);
+    playTrack(drive, disc, tracks);
 }
 
 // True inside the window about two seconds before the end of the track.
-bool NEAREND(const DiscInfo& left) {
-    PROC();
+bool nearEnd(const DiscInfo& left) {
     return left.minutes == 0 &&
            ((left.seconds < 2 && left.frames > 50) || (left.seconds == 2 && left.frames < 50));
 }
 
-void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {
-    PROC();
-    if (!CDPOSITION(drive, disc, tracks, TimeTrack)) return;
+void endStep(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int playMode) {
+    if (!readPosition(drive, disc, tracks, TimeTrack)) return;
     RBTISUBSTR(disc, trackAt(tracks, disc.currentTrack)->length);
-    if (!NEAREND(disc)) return;
+    if (!nearEnd(disc)) return;
     if (playMode == ModeShuffle) {
-        disc.currentTrack = RANDOMTRK(disc);
-        PLAYTRACK(drive, disc, tracks);
+        disc.currentTrack = randomTrack(disc);
+        playTrack(drive, disc, tracks);
     } else if (disc.currentTrack == disc.lastTrack) {
         disc.currentTrack = disc.firstTrack;
-        PLAYTRACK(drive, disc, tracks);
+        playTrack(drive, disc, tracks);
     }
 }
 
@@ -74,30 +68,27 @@ void ENDSTEP(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int pl
 int RANDOM(int n, int avoid) {
     PROC();
     std::int64_t s = std::llround(DAYSECONDS() * 100);
-    s = NEXTSEED(s);
+    s = nextSeed(s);
     if (n > 1) {
-        while (PICK(s, n) == avoid) s = NEXTSEED(s);
+        while (pickTrack(s, n) == avoid) s = nextSeed(s);
     }
-    return PICK(s, n);
+    return pickTrack(s, n);
 }
 
-int RANDOMTRK(const DiscInfo& disc) {
-    PROC();
+int randomTrack(const DiscInfo& disc) {
     const int offset = disc.firstTrack - 1;
     return RANDOM(disc.lastTrack - offset, disc.currentTrack - offset) + offset;
 }
 
-void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
-    PROC();
+void playStep(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
     if (state.playMode == ModeScan) {
-        SCANSTEP(drive, disc, tracks);
+        scanStep(drive, disc, tracks);
     } else if (state.playMode == ModeShuffle || state.playMode == ModeRepeat) {
-        ENDSTEP(drive, disc, tracks, state.playMode);
+        endStep(drive, disc, tracks, state.playMode);
     }
 }
 
-bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
-    PROC();
+bool commitTrack(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
     if (!state.entryTime) return false;
     const bool noFurtherDigit = state.entryTrack * 10 > disc.lastTrack;
     if (!TOC(kEntryTimeoutMs, state.entryTime) && !noFurtherDigit) return false;
@@ -105,10 +96,10 @@ bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, Play
     state.entryTrack = 0;
     state.entryTime.reset();
     // A number below the disc's first track names no track: it is dropped.
-    if (!ISTRACK(disc, tracks, typed)) return false;
+    if (!isTrack(disc, tracks, typed)) return false;
     disc.currentTrack = typed;
     if (state.status == StPlaying) {
-        PLAYTRACK(drive, disc, tracks);
+        playTrack(drive, disc, tracks);
     } else {
         KEYBOARD("P");
     }

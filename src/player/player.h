@@ -63,9 +63,9 @@ struct MainRecords {
 
 void MAIN();
 // MAIN in three steps, so that tests can run the loop pass by pass.
-void MAINSTART(MainRecords& records);
-bool MAINPASS(MainRecords& records);  // true when the Exit command ended the loop
-void MAINSTOP(MainRecords& records);
+void mainStart(MainRecords& records);
+bool mainPass(MainRecords& records);  // true when the Exit command ended the loop
+void mainStop(MainRecords& records);
 
 void SAVEENV(SavedEnvironment& environment);
 void RESTENV(const SavedEnvironment& environment);
@@ -78,16 +78,16 @@ void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTab
 bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
 void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start);
 // True when the loaded table holds track t (firstTrack to lastTrack).
-bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track);
+bool isTrack(const DiscInfo& disc, const TrackTable& tracks, int track);
 // True when track t is on the disc and a data track.
-bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track);
+bool isDataTrack(const DiscInfo& disc, const TrackTable& tracks, int track);
 // The first audio track after the current one; none when only data tracks, or no tracks,
 // follow it.
 std::optional<int> nextAudioTrack(const DiscInfo& disc, const TrackTable& tracks);
 // CDAUQINFO that keeps currentTrack on the disc: a reported track outside the table (the
 // lead-out area) keeps the last valid track, and a track-relative time becomes the end of
 // that track. False when the request failed (the record is then unchanged).
-bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector);
+bool readPosition(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector);
 
 // User commands; key is one upper-case character or nothing.
 bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
@@ -96,9 +96,9 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
 // Play modes.
 int RANDOM(int n, int avoid);
 // A random track of the disc other than the current one (RANDOM over firstTrack..lastTrack).
-int RANDOMTRK(const DiscInfo& disc);
-void PLAYSTEP(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
+int randomTrack(const DiscInfo& disc);
+void playStep(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state);
 // Commits a typed track number when due; true when it committed.
-bool COMMITTRK(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state);
+bool commitTrack(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state);
 
 }  // namespace tondel

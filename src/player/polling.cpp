@@ -17,21 +17,18 @@ constexpr long kDataTrackDelayMs = 1000;
 constexpr int kLowestTrack = 1;
 constexpr int kHighestTrack = 99;
 
-void SETBUTTONS(ButtonTable& buttons, int first, int last, int state) {
-    PROC();
+void setButtons(ButtonTable& buttons, int first, int last, int state) {
     for (int index = first; index <= last; ++index) NEWETATBOU(buttons, index, state);
 }
 
 // The Lock button offers the opposite of the door's lock state.
-void LOCKFOLLOW(ButtonTable& buttons, const DriveState& drive) {
-    PROC();
+void followLock(ButtonTable& buttons, const DriveState& drive) {
     const bool offersUnlock = GETHKBOUTO(buttons, BtnLock) == "U";
     if (drive.doorLocked && !offersUnlock) NEWTXTBOUT(buttons, BtnLock, "U", "~nLock");
     if (!drive.doorLocked && offersUnlock) NEWTXTBOUT(buttons, BtnLock, "L", "~ock");
 }
 
-void NODRIVE(ButtonTable& buttons, const DriveState& drive, PlayerState& state) {
-    PROC();
+void noDrive(ButtonTable& buttons, const DriveState& drive, PlayerState& state) {
     if (GETETATBOU(buttons, BtnTime) == Greyed) return;
     for (int index : {BtnTime, BtnMode, BtnLock, BtnEject}) NEWETATBOU(buttons, index, Greyed);
     state.status = drive.lastError == 1 ? StNoMscdex : StNoCdrom;
@@ -39,10 +36,9 @@ void NODRIVE(ButtonTable& buttons, const DriveState& drive, PlayerState& state) 
 }
 
 // The disc's track table is in: show it playing, paused or stopped as the drive has it.
-void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
-            PlayerState& state) {
-    PROC();
-    SETBUTTONS(buttons, BtnPlay, BtnNext, Up);
+void discLoaded(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
+                PlayerState& state) {
+    setButtons(buttons, BtnPlay, BtnNext, Up);
     if (drive.busy) {
         state.status = StPlaying;
         state.timeMode = TimeTrack;
@@ -69,11 +65,10 @@ void LOADED(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, const Track
 }
 
 // A disc behind a closed door that has no table yet: begin or continue the load attempt.
-void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+void loadDisc(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
               PlayerState& state) {
-    PROC();
     if (state.status != StInit) {
-        LOCKFOLLOW(buttons, drive);
+        followLock(buttons, drive);
         DISPLAYWAI();
         state.status = StInit;
         state.entryTime.reset();
@@ -81,7 +76,7 @@ void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
         LoadStartTime() = DAYSECONDS();
     }
     if (INIT_CD(drive, disc, tracks, state)) {
-        LOADED(buttons, drive, disc, tracks, state);
+        discLoaded(buttons, drive, disc, tracks, state);
     } else if (state.status == StDataDisc) {
         CLEARDIGIT();
     } else if (TOC(kNoDiscTimeoutMs, LoadStartTime())) {
@@ -90,17 +85,15 @@ void LOADDISC(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTabl
     }
 }
 
-void DOOROPENED(ButtonTable& buttons, PlayerState& state) {
-    PROC();
+void doorOpened(ButtonTable& buttons, PlayerState& state) {
     CLEARDIGIT();
-    SETBUTTONS(buttons, BtnPlay, BtnNext, Greyed);
+    setButtons(buttons, BtnPlay, BtnNext, Greyed);
     state.status = StOpen;
 }
 
 // Playing, but the drive has stopped or the play has run into a data track.
-void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
-    PROC();
-    if (ISDATATRK(disc, tracks, disc.currentTrack)) {
+void playEnded(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, PlayerState& state) {
+    if (isDataTrack(disc, tracks, disc.currentTrack)) {
         TICTAC(kDataTrackDelayMs);
         state.status = StDataTrack;
         state.timeMode = TimeTrack;
@@ -113,39 +106,35 @@ void PLAYENDED(ButtonTable& buttons, DiscInfo& disc, const TrackTable& tracks, P
     NEWETATBOU(buttons, BtnStop, Down);
 }
 
-bool PLAUSIBLE(const DiscInfo& disc) {
-    PROC();
+bool plausibleDisc(const DiscInfo& disc) {
     return disc.firstTrack >= kLowestTrack && disc.lastTrack <= kHighestTrack &&
            disc.firstTrack <= disc.lastTrack;
 }
 
 }  // namespace
 
-bool ISTRACK(const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC();
+bool isTrack(const DiscInfo& disc, const TrackTable& tracks, int track) {
     return track >= disc.firstTrack && track <= disc.lastTrack && trackAt(tracks, track) != nullptr;
 }
 
-bool ISDATATRK(const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC();
-    return ISTRACK(disc, tracks, track) && trackAt(tracks, track)->dataTrack;
+bool isDataTrack(const DiscInfo& disc, const TrackTable& tracks, int track) {
+    return isTrack(disc, tracks, track) && trackAt(tracks, track)->dataTrack;
 }
 
 std::optional<int> nextAudioTrack(const DiscInfo& disc, const TrackTable& tracks) {
     int track = disc.currentTrack + 1;
-    while (track <= disc.lastTrack && ISDATATRK(disc, tracks, track)) ++track;
+    while (track <= disc.lastTrack && isDataTrack(disc, tracks, track)) ++track;
     if (track > disc.lastTrack) return std::nullopt;
     return track;
 }
 
-bool CDPOSITION(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector) {
-    PROC();
+bool readPosition(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int timeSelector) {
     const int previous = disc.currentTrack;
     if (!CDAUQINFO(drive, disc, timeSelector)) return false;
-    if (ISTRACK(disc, tracks, disc.currentTrack)) return true;
+    if (isTrack(disc, tracks, disc.currentTrack)) return true;
     // Past the last track (the lead-out reports track AAh): the play is at the end of the
     // track it was in, so show that track and, in track time, its full length.
-    disc.currentTrack = ISTRACK(disc, tracks, previous) ? previous : disc.lastTrack;
+    disc.currentTrack = isTrack(disc, tracks, previous) ? previous : disc.lastTrack;
     if (timeSelector != TimeDisc) {
         const TrackEntry* entry = trackAt(tracks, disc.currentTrack);
         RBTOTIME(disc, entry != nullptr ? entry->length : 0);
@@ -158,18 +147,18 @@ void GETSTATUS(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTab
                PlayerState& state) {
     PROC();
     if (drive.driveNumber == -1) {
-        NODRIVE(buttons, drive, state);
+        noDrive(buttons, drive, state);
         return;
     }
     CDDVSTATUS(drive);
     const bool loaded = GETETATBOU(buttons, BtnRewind) != Greyed;
     if (drive.doorClosed && !loaded && state.status != StDataDisc && state.status != StNoDisc) {
-        LOADDISC(buttons, drive, disc, tracks, state);
+        loadDisc(buttons, drive, disc, tracks, state);
     } else if (!drive.doorClosed && state.status != StOpen) {
-        DOOROPENED(buttons, state);
+        doorOpened(buttons, state);
     } else if (state.status == StPlaying &&
-               (!drive.busy || ISDATATRK(disc, tracks, disc.currentTrack))) {
-        PLAYENDED(buttons, disc, tracks, state);
+               (!drive.busy || isDataTrack(disc, tracks, disc.currentTrack))) {
+        playEnded(buttons, disc, tracks, state);
     }
 }
 
@@ -177,7 +166,7 @@ bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState&
     PROC();
     if (!CDDKINFO(drive, disc, state)) return false;
     // Track numbers index the table; a disc reporting none that fit is not loaded.
-    if (!PLAUSIBLE(disc)) return false;
+    if (!plausibleDisc(disc)) return false;
     TrackTable table;
     table.entries.resize(static_cast<std::size_t>(disc.lastTrack) + 1);
     for (int t = disc.firstTrack; t <= disc.lastTrack; ++t) {

@@ -6,21 +6,18 @@
 #include "display/refresh.h"
 #include "frame/frame.h"
 #include "platform/console/console.h"
-#include "platform/trace.h"
 
 namespace tondel {
 namespace {
 
 constexpr int kStepSeconds = 15;
 
-void PLAYFROM(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks, int track) {
-    PROC();
+void playFrom(DriveState& drive, const DiscInfo& disc, const TrackTable& tracks, int track) {
     if (const TrackEntry* entry = trackAt(tracks, track)) PlayToEnd(drive, disc, entry->start);
 }
 
 // A step taken while paused starts playback.
-void RESUMED(ButtonTable& buttons, PlayerState& state) {
-    PROC();
+void markResumed(ButtonTable& buttons, PlayerState& state) {
     NEWETATBOU(buttons, BtnPause, Up);
     NEWETATBOU(buttons, BtnPlay, Down);
     state.status = StPlaying;
@@ -28,8 +25,7 @@ void RESUMED(ButtonTable& buttons, PlayerState& state) {
 
 // The disc position 15 seconds on or back from the time held in the record; false when it
 // lies before the start of the disc (a negative minute).
-bool STEPPED(DiscInfo& disc, bool forward) {
-    PROC();
+bool stepPosition(DiscInfo& disc, bool forward) {
     if (forward) {
         disc.seconds += kStepSeconds;
         if (disc.seconds >= 60) {
@@ -48,19 +44,17 @@ bool STEPPED(DiscInfo& disc, bool forward) {
 
 // True when a play from the address would end before it began: the play runs to two
 // seconds before the lead-out.
-bool PASTEND(const DiscInfo& disc, RedBookAddress target) {
-    PROC();
+bool pastEnd(const DiscInfo& disc, RedBookAddress target) {
     return target >= disc.leadOut || RBTOSIERRA(RBSUBSTR(target, disc.leadOut)) <= 0;
 }
 
-void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state,
+void seekTo(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state,
             bool forward) {
-    PROC();
-    const bool inDisc = STEPPED(disc, forward);
+    const bool inDisc = stepPosition(disc, forward);
     const TrackEntry* first = trackAt(tracks, disc.firstTrack);
     RedBookAddress target = inDisc ? TIMETORB(disc) : 0;
     if (first != nullptr && (!inDisc || target < first->start)) target = first->start;
-    if (PASTEND(disc, target)) {
+    if (pastEnd(disc, target)) {
         // Nothing new to play: a running play goes on to its end, a paused one resumes.
         if (state.status == StPause) CDRESUME(drive);
         return;
@@ -69,90 +63,82 @@ void SEEKTO(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerS
     PlayToEnd(drive, disc, target);
 }
 
-int NEXTTRACK(const DiscInfo& disc, const TrackTable& tracks) {
-    PROC();
+int nextTrack(const DiscInfo& disc, const TrackTable& tracks) {
     return nextAudioTrack(disc, tracks).value_or(disc.lastTrack);
 }
 
-int PREVTRACK(const DiscInfo& disc, const TrackTable& tracks) {
-    PROC();
+int previousTrack(const DiscInfo& disc, const TrackTable& tracks) {
     int track = disc.currentTrack - 1;
-    while (track >= disc.firstTrack && ISDATATRK(disc, tracks, track)) --track;
+    while (track >= disc.firstTrack && isDataTrack(disc, tracks, track)) --track;
     return track < disc.firstTrack ? disc.firstTrack : track;
 }
 
 }  // namespace
 
-void REFRESH(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+void refresh(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
-    PROC();
     DISPACTION(buttons, drive, disc, tracks, state, mouse, GETETATBOU(buttons, BtnRewind));
 }
 
-void SEEKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse, bool forward) {
-    PROC();
+void seekCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse, bool forward) {
     const int button = forward ? BtnForward : BtnRewind;
     NEWETATBOU(buttons, button, Down);
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     TIC();
     // Without a position there is nothing to step from.
-    const bool located = CDPOSITION(drive, disc, tracks, TimeDisc);
+    const bool located = readPosition(drive, disc, tracks, TimeDisc);
     NEWETATBOU(buttons, button, Up);
     if (located) {
-        SEEKTO(drive, disc, tracks, state, forward);
-        if (state.status == StPause) RESUMED(buttons, state);
+        seekTo(drive, disc, tracks, state, forward);
+        if (state.status == StPause) markResumed(buttons, state);
     }
     TAC(kPressMs);
 }
 
-void TRACKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-              PlayerState& state, MouseState& mouse, bool next) {
-    PROC();
+void trackCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                  PlayerState& state, MouseState& mouse, bool next) {
     const int button = next ? BtnNext : BtnPrevious;
     NEWETATBOU(buttons, button, Down);
-    REFRESH(buttons, drive, disc, tracks, state, mouse);
+    refresh(buttons, drive, disc, tracks, state, mouse);
     TIC();
     NEWETATBOU(buttons, button, Up);
-    disc.currentTrack = next ? NEXTTRACK(disc, tracks) : PREVTRACK(disc, tracks);
+    disc.currentTrack = next ? nextTrack(disc, tracks) : previousTrack(disc, tracks);
     if (state.status == StPlaying || state.status == StPause) {
         CDSTOP(drive);
-        PLAYFROM(drive, disc, tracks, disc.currentTrack);
-        if (state.status == StPause) RESUMED(buttons, state);
+        playFrom(drive, disc, tracks, disc.currentTrack);
+        if (state.status == StPause) markResumed(buttons, state);
     } else {
         state.timeMode = TimeTrack;
     }
     TAC(kPressMs);
 }
 
-void PAUSECMD(ButtonTable& buttons, DriveState& drive, PlayerState& state) {
-    PROC();
+void pauseCommand(ButtonTable& buttons, DriveState& drive, PlayerState& state) {
     NEWETATBOU(buttons, BtnPause, Down);
     NEWETATBOU(buttons, BtnPlay, Up);
     state.status = StPause;
     CDSTOP(drive);
 }
 
-void PLAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse) {
-    PROC();
+void playCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse) {
     NEWETATBOU(buttons, BtnPlay, Down);
     if (state.status == StPause) {
         NEWETATBOU(buttons, BtnPause, Up);
-        REFRESH(buttons, drive, disc, tracks, state, mouse);
+        refresh(buttons, drive, disc, tracks, state, mouse);
         CDRESUME(drive);
     } else {
         NEWETATBOU(buttons, BtnStop, Up);
         state.timeMode = TimeTrack;
-        REFRESH(buttons, drive, disc, tracks, state, mouse);
-        if (state.playMode == ModeShuffle) disc.currentTrack = RANDOMTRK(disc);
-        PLAYFROM(drive, disc, tracks, disc.currentTrack);
+        refresh(buttons, drive, disc, tracks, state, mouse);
+        if (state.playMode == ModeShuffle) disc.currentTrack = randomTrack(disc);
+        playFrom(drive, disc, tracks, disc.currentTrack);
     }
     state.status = StPlaying;
 }
 
-void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state) {
-    PROC();
+void stopCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state) {
     NEWETATBOU(buttons, BtnStop, Down);
     NEWETATBOU(buttons, state.status == StPlaying ? BtnPlay : BtnPause, Up);
     state.status = StStop;
@@ -163,8 +149,7 @@ void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerStat
     disc.currentTrack = disc.firstTrack;
 }
 
-void DIGITCMD(const DiscInfo& disc, PlayerState& state, int digit) {
-    PROC();
+void digitCommand(const DiscInfo& disc, PlayerState& state, int digit) {
     if (state.entryTrack == 0) {
         if (digit > 0 && digit <= disc.lastTrack) {
             state.entryTrack = digit;

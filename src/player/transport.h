@@ -10,17 +10,17 @@ namespace tondel {
 inline constexpr long kPressMs = 200;
 
 // The refresh as the main loop runs it, with the main panel's records.
-void REFRESH(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+void refresh(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse);
 
-void SEEKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse, bool forward);
-void TRACKCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-              PlayerState& state, MouseState& mouse, bool next);
-void PAUSECMD(ButtonTable& buttons, DriveState& drive, PlayerState& state);
-void PLAYCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
-             PlayerState& state, MouseState& mouse);
-void STOPCMD(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state);
-void DIGITCMD(const DiscInfo& disc, PlayerState& state, int digit);
+void seekCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse, bool forward);
+void trackCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                  PlayerState& state, MouseState& mouse, bool next);
+void pauseCommand(ButtonTable& buttons, DriveState& drive, PlayerState& state);
+void playCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+                 PlayerState& state, MouseState& mouse);
+void stopCommand(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, PlayerState& state);
+void digitCommand(const DiscInfo& disc, PlayerState& state, int digit);
 
 }  // namespace tondel
