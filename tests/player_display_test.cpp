@@ -136,7 +136,8 @@ TEST(PlayerDisplay, ATimeLeftBelowZeroShowsZero) {
 }
 
 // The internal-error report names each procedure after its function: a fault while the
-// refresh reads the playing position unwinds through PLAYINGTIME, whole, then DISPACTION.
+// refresh reads the playing position unwinds through CDAUQINFO, then DISPACTION, the
+// outermost procedure of the pass.
 TEST(PlayerDisplay, AFaultWhileReadingThePositionTracesTheFullProcedureNames) {
     Rig rig;
     DriveReplies replies(rig.machine.interruptHandler(0x2F));
@@ -148,10 +149,10 @@ TEST(PlayerDisplay, AFaultWhileReadingThePositionTracesTheFullProcedureNames) {
 
     EXPECT_THROW(rig.pass(), std::runtime_error);
     const std::vector<std::string> trace = takeUnwound();
-    const auto playing = std::find(trace.begin(), trace.end(), "PLAYINGTIME");
-    ASSERT_NE(playing, trace.end());
-    EXPECT_NE(std::find(playing, trace.end(), "DISPACTION"), trace.end());
-    EXPECT_EQ(trace.back(), "mainPass");
+    const auto reading = std::find(trace.begin(), trace.end(), "CDAUQINFO");
+    ASSERT_NE(reading, trace.end());
+    EXPECT_NE(std::find(reading, trace.end(), "DISPACTION"), trace.end());
+    EXPECT_EQ(trace.back(), "DISPACTION");
 }
 
 TEST(PlayerDisplay, FailedPositionRequestKeepsTheDigits) {
