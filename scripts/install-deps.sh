@@ -15,6 +15,9 @@ if [ "${1:-}" = "--tests" ]; then
   # The install and package tests: groff and man to read the manual pages with warnings on,
   # dpkg-dev for cpack's dpkg-shlibdeps.
   packages+=(groff-base man-db dpkg-dev)
+  # systemd-socket-activate starts the drive as its socket unit would; systemd-analyze
+  # checks the units.
+  packages+=(systemd)
 fi
 
 missing=()
