@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End to end in tmux and the shell: the drive in its own process. Play, exit: the drive
+# plays on and tondel says so; tondel-drive status shows the position advancing; a second
+# tondel takes the play over; the panel's eject, insert and close show in the running
+# player; a drive killed mid-play reads as not ready and a fresh one takes its place; off
+# ends it for good.
+# Usage: drive_process.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: drive_process.sh path/to/tondel}
+drive="$(dirname "$tondel")/tondel-drive"
+source "$(dirname "$0")/lib/tmux.bash"
+
+start() {
+    PANE=$1
+    tm new-session -d -s "$PANE" -x 80 -y 25 \
+        "env TERM=tmux-256color '$tondel' --audio none 2>$WORK/stderr-$PANE; \
+         echo \"tondel status \$?\"; exec sleep 600"
+}
+status_time() { "$drive" status | grep -oE 'playing track [0-9]+ at [0-9:]+' || true; }
+
+start first
+expect_at 5 51 "   Stop   "
+tm send-keys -t first p
+expect_at 5 51 " Playing  "
+tm send-keys -t first x
+expect_exit_status 0
+grep -qxF "tondel: the drive is still playing: tondel-drive off stops it" "$WORK/stderr-first" ||
+    fail "no word at exit that the drive plays on: $(cat "$WORK/stderr-first")"
+
+before=$(status_time)
+[[ "$before" =~ ^playing\ track\ 1\ at ]] || fail "status after exit: $("$drive" status)"
+sleep 1.2
+after=$(status_time)
+[[ -n "$after" && "$after" != "$before" ]] || fail "the position stands still: $before, $after"
+
+start second
+expect_at 5 51 " Playing  "
+expect_at 7 51 "Track Time"
+
+"$drive" eject
+expect_at 5 51 "   Open   "
+"$drive" insert short 2>/dev/null && fail "insert into a full tray was taken"
+"$drive" remove
+"$drive" insert short
+"$drive" close
+wait_for "Init" 5
+expect_at 5 51 "   Stop   "
+"$drive" status | grep -q "^disc short, tray closed" || fail "status: $("$drive" status)"
+
+# A drive killed mid-play: not ready within a second, then a fresh drive from the player.
+tm send-keys -t second p
+expect_at 5 51 " Playing  "
+pid=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
+kill -9 "$pid"
+killed=$SECONDS
+wait_for "Open" 1
+expect_at 5 51 "   Stop   "
+new=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
+[[ "$new" != "$pid" ]] && kill -0 "$new" || fail "no fresh drive after the kill"
+((SECONDS - killed <= 5)) || fail "the recovery took $((SECONDS - killed)) s"
+
+# Off: the drive ends, the player shows it gone and starts none; the door was unlocked.
+tm send-keys -t second l
+"$drive" off
+expect_at 5 51 "   Open   "
+sleep 1.5
+kill -0 "$new" 2>/dev/null && fail "the drive did not end on off"
+"$drive" status 2>/dev/null && fail "a drive answers after off"
+[[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] || fail "the socket outlived the drive"
+grep -q "door unlocked on the way out" "$XDG_RUNTIME_DIR/tondel/drive.log" ||
+    fail "the door was not unlocked: $(cat "$XDG_RUNTIME_DIR/tondel/drive.log")"
+tm send-keys -t second x
+expect_exit_status 0
+echo "PASS"
