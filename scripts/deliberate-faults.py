@@ -19,7 +19,8 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-COPIED = ["CMakeLists.txt", "cmake", "src", "tests", "bench", "fuzz", "scripts", ".clang-format"]
+COPIED = ["CMakeLists.txt", "cmake", "src", "tests", "bench", "fuzz", "scripts", ".clang-format",
+          "man", "dist", "README.md"]
 
 
 def parse(path):
