@@ -21,7 +21,7 @@ struct Panel {
     Panel() {
         DISPWINDOW();
         INITBOUTON(buttons, drive);
-        DigitFont() = MAKEFONT();
+        DigitFont() = makeFont();
         DISPLAYBOU(buttons);
     }
     ~Panel() { DigitFont() = DigitFontTable{}; }

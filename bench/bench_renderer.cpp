@@ -16,7 +16,7 @@ using tondel::platform::Renderer;
 
 void oneDigitChanges(benchmark::State& state, ColourDepth depth) {
     tondel::testing::ScreenRig rig;
-    tondel::DigitFont() = tondel::MAKEFONT();
+    tondel::DigitFont() = tondel::makeFont();
     tondel::DISPWINDOW();
     tondel::DiscInfo time;
     time.minutes = 12;

@@ -39,7 +39,7 @@ std::string pairRow(const char* shown, int row) {
 class Digits : public ::testing::Test {
   protected:
     Digits() {
-        DigitFont() = MAKEFONT();
+        DigitFont() = makeFont();
         testing::paintScreen('.', "GR/B");
     }
     ~Digits() override { DigitFont() = DigitFontTable{}; }

@@ -58,8 +58,7 @@ DigitFontTable& DigitFont() {
     return font;
 }
 
-DigitFontTable MAKEFONT() {
-    PROC();
+DigitFontTable makeFont() {
     // clang-format off
     const char* const rows[12][3] = {
         {"▄▄▄", "█ █", "█▄█"},  // 0

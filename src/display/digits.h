@@ -16,7 +16,7 @@ using DigitGlyph = std::array<std::string, 3>;
 using DigitFontTable = std::array<DigitGlyph, 12>;
 DigitFontTable& DigitFont();
 // The twelve glyphs as the display draws them.
-DigitFontTable MAKEFONT();
+DigitFontTable makeFont();
 
 void DISPLAYDIG(int row, int column, int code);
 void CLEARDIGIT();

@@ -19,31 +19,27 @@ constexpr int kStatusWidth = 10;
 constexpr int kMostShown = 99;
 constexpr int kFramesASecond = 75;
 
-void STATUSROW(int row, int labelRow) {
-    PROC();
+void statusRow(int row, int labelRow) {
     const StatusLabel& label = StatusLabelTable().at(static_cast<std::size_t>(labelRow) - 1);
     SETCOLOR(label.colour);
     OUTPOS(row, kStatusColumn);
     DEVOUT(PADC(label.label, kStatusWidth));
 }
 
-void CLOCKROW(int row, const std::string& text) {
-    PROC();
+void clockRow(int row, const std::string& text) {
     OUTPOS(row, kStatusColumn);
     DEVOUT(PADC(text, kStatusWidth));
 }
 
-RedBookAddress LENGTHOF(const TrackTable& tracks, int track) {
-    PROC();
+RedBookAddress trackLength(const TrackTable& tracks, int track) {
     const TrackEntry* entry = trackAt(tracks, track);
     return entry != nullptr ? entry->length : 0;
 }
 
 // The time the digits show while the drive plays or is paused. False when the position
 // could not be read: the digits then keep what they show.
-bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
+bool playingTime(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
                  const PlayerState& state, std::optional<std::string_view>& sign) {
-    PROC();
     const bool discMode = state.timeMode == TimeDisc || state.timeMode == TimeDiscLeft;
     if (!readPosition(drive, disc, tracks, discMode ? TimeDisc : TimeTrack)) return false;
     if (state.timeMode == TimeDiscLeft) {
@@ -52,26 +48,24 @@ bool PLAYINGTIME(DriveState& drive, DiscInfo& disc, const TrackTable& tracks,
     } else if (!discMode && disc.trackIndex == 0) {
         sign = countdownSign();  // the pause before the track counts down to its start
     } else if (state.timeMode == TimeTrackLeft) {
-        RBTISUBSTR(disc, LENGTHOF(tracks, disc.currentTrack));
+        RBTISUBSTR(disc, trackLength(tracks, disc.currentTrack));
         sign = countdownSign();
     }
     return true;
 }
 
 // Stopped: the disc's length and last track in Disc Time, else the current track's length.
-int STOPPEDTIME(DiscInfo& disc, const TrackTable& tracks, const PlayerState& state) {
-    PROC();
+int stoppedTime(DiscInfo& disc, const TrackTable& tracks, const PlayerState& state) {
     if (state.timeMode == TimeDisc) {
         RBTOTIME(disc, disc.leadOut);
         return disc.lastTrack;
     }
-    RBTOTIME(disc, LENGTHOF(tracks, disc.currentTrack));
+    RBTOTIME(disc, trackLength(tracks, disc.currentTrack));
     return disc.currentTrack;
 }
 
 // A time the digits cannot show is a time left that has run below zero: it shows 00:00.
-void SHOWABLE(DiscInfo& disc) {
-    PROC();
+void zeroUnshowable(DiscInfo& disc) {
     if (disc.minutes < 0 || disc.minutes > kMostShown || disc.seconds < 0 || disc.seconds > 59) {
         disc.minutes = 0;
         disc.seconds = 0;
@@ -79,17 +73,16 @@ void SHOWABLE(DiscInfo& disc) {
     }
 }
 
-void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
-    PROC();
+void refreshDigits(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& state) {
     std::optional<std::string_view> sign;
     bool timeRead = true;
     int shown = 0;
     if (state.status == StPlaying || state.status == StPause) {
         if (state.playMode != ModeNormal) playStep(drive, disc, tracks, state);
-        timeRead = PLAYINGTIME(drive, disc, tracks, state, sign);
+        timeRead = playingTime(drive, disc, tracks, state, sign);
         shown = disc.currentTrack;
     } else {
-        shown = STOPPEDTIME(disc, tracks, state);
+        shown = stoppedTime(disc, tracks, state);
     }
     bool blink = false;
     if (state.entryTime) {
@@ -99,7 +92,7 @@ void DIGITS(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState& 
     }
     SHOWTRACK(shown, blink);
     if (!timeRead) return;
-    SHOWABLE(disc);
+    zeroUnshowable(disc);
     SHOWTIME(disc, sign);
     // A time read from the play position moves on with the play: a time counted down
     // drops a second once its frames have run out, one counted up once they reach 75.
@@ -119,20 +112,20 @@ void DISPACTION(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
     }
     DISPLAYSTA(state);
     if (discButtons == Greyed) return;
-    DIGITS(drive, disc, tracks, state);
+    refreshDigits(drive, disc, tracks, state);
 }
 
 void DISPLAYSTA(const PlayerState& state) {
     PROC();
     const std::string colour = SETCOLOR();
-    STATUSROW(5, state.status);
+    statusRow(5, state.status);
     if (state.status != StNoMscdex && state.status != StNoCdrom) {
-        STATUSROW(6, state.playMode);
-        STATUSROW(7, state.timeMode);
+        statusRow(6, state.playMode);
+        statusRow(7, state.timeMode);
     } else {
         SETCOLOR("R/N");
-        CLOCKROW(6, DTOC(TODAY()));
-        CLOCKROW(7, DAYTIME());
+        clockRow(6, DTOC(TODAY()));
+        clockRow(7, DAYTIME());
     }
     SETCOLOR(colour);
 }

@@ -86,7 +86,7 @@ void INITVAR(DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState&
     } else {
         LAIDE(kHotKeyHelp, "N/W, G+/W");
     }
-    DigitFont() = MAKEFONT();
+    DigitFont() = makeFont();
     StatusLabelTable() = makeStatusLabels();
 }
 
