@@ -131,15 +131,15 @@ TEST(ButtonsModel, UpperKeyFoldsLettersAndAccentedVowelsOnly) {
     const std::string accented = cp437("üéâäàêëèïîìôöòûùáíóú");
     const std::string plain = "UEAAAEEEIIIOOOUUAIOU";
     for (std::size_t i = 0; i < accented.size(); ++i) {
-        EXPECT_EQ(UPPERKEY(accented[i]), plain[i]) << i;
+        EXPECT_EQ(upperKey(accented[i]), plain[i]) << i;
     }
-    for (char c = 'a'; c <= 'z'; ++c) EXPECT_EQ(UPPERKEY(c), c - 'a' + 'A');
+    for (char c = 'a'; c <= 'z'; ++c) EXPECT_EQ(upperKey(c), c - 'a' + 'A');
     for (const char* same : {"A", "Z", "0", "9", "@", "[", "`", "{", "+", "\x05", "\x18"}) {
-        EXPECT_EQ(UPPERKEY(same[0]), same[0]) << int(same[0]);
+        EXPECT_EQ(upperKey(same[0]), same[0]) << int(same[0]);
     }
     for (const char* same : {"å", "ÿ", "ç", "ñ", "É", "Ä", "▲"}) {
         const char cell = cp437(same)[0];
-        EXPECT_EQ(UPPERKEY(cell), cell) << same;
+        EXPECT_EQ(upperKey(cell), cell) << same;
     }
 }
 

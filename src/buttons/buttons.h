@@ -52,7 +52,7 @@ std::optional<std::string> FINDLCBOUT(const ButtonTable& table, int row, int col
 bool DISPLAYBOU(ButtonTable& table);
 
 // Upper-casing of hot-keys and keys: a-z and the accented small vowels of code page 437.
-char UPPERKEY(char character);
+char upperKey(char character);
 
 // One upper-case character from a click on a button or a key, or nothing.
 std::optional<std::string> GETKEY(const ButtonTable& table, MouseState& mouse);

@@ -40,8 +40,7 @@ std::optional<std::string> mousePress(const ButtonTable& table, MouseState& mous
 
 }  // namespace
 
-char UPPERKEY(char character) {
-    PROC();
+char upperKey(char character) {
     static const std::array<char, 256> upper = makeUpperTable();
     return upper[static_cast<unsigned char>(character)];
 }
@@ -53,7 +52,7 @@ std::optional<std::string> GETKEY(const ButtonTable& table, MouseState& mouse) {
     if (result) return result;
     const int code = KEYCODE();
     if (code == 0) return std::nullopt;
-    return std::string(1, UPPERKEY(static_cast<char>(code & 0xFF)));
+    return std::string(1, upperKey(static_cast<char>(code & 0xFF)));
 }
 
 }  // namespace tondel

@@ -106,7 +106,7 @@ std::optional<std::string> FINDLCBOUT(const ButtonTable& table, int row, int col
     });
     if (found == 0) return std::nullopt;
     std::string key = table[static_cast<std::size_t>(found - 1)].hotKey;
-    for (char& character : key) character = UPPERKEY(character);
+    for (char& character : key) character = upperKey(character);
     return key;
 }
 
