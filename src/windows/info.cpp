@@ -83,7 +83,7 @@ bool infoCommand(ButtonTable& windowButtons, const std::string& key, int& first,
 void MAKEMYINFO(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
     PROC();
-    OPENFRAME("~Informations", " Info ", 35, savedArea, savedHelp, savedColour, mouse);
+    openFrame("~Informations", " Info ", 35, savedArea, savedHelp, savedColour, mouse);
     windowButtons.clear();
     ADDBOUTON(windowButtons, 15, 16, 35, "C", "~ancel", Up, "N/W,R+/W,R+/W");
     ADDBOUTON(windowButtons, 15, 52, 5, std::string(1, kKeyUp), cp437("↑"), Up);
@@ -134,7 +134,7 @@ void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable&
                    GETETATBOU(buttons, BtnRewind));
     }
 
-    CLOSEFRAME(savedArea, savedHelp, savedColour, mouse);
+    closeFrame(savedArea, savedHelp, savedColour, mouse);
 }
 
 }  // namespace tondel

@@ -99,7 +99,7 @@ bool mixerCommand(ButtonTable& windowButtons, const std::string& key) {
 void MAKEMYMIXE(ButtonTable& windowButtons, std::string& savedArea, std::string& savedHelp,
                 std::string& savedColour, MouseState& mouse) {
     PROC();
-    OPENFRAME("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour, mouse);
+    openFrame("~Sound~Blaster mixer", " SB mixer ", 33, savedArea, savedHelp, savedColour, mouse);
     SETCOLOR("G/N");
     OUTPOS(10, 20);
     DEVOUT("Master");
@@ -161,7 +161,7 @@ void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
                    GETETATBOU(buttons, BtnRewind));
     }
 
-    CLOSEFRAME(savedArea, savedHelp, savedColour, mouse);
+    closeFrame(savedArea, savedHelp, savedColour, mouse);
 }
 
 }  // namespace tondel

@@ -9,10 +9,9 @@
 
 namespace tondel {
 
-void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
+void openFrame(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse) {
-    PROC();
     savedHelp.clear();
     if (!mouse.present) {
         savedHelp = SAVESCREEN(MAXROW(), 0, MAXROW(), MAXCOL());
@@ -28,9 +27,8 @@ void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
     BOX(kWindowBar, kWindowLeft, kWindowBottom, kWindowRight, "         ");
 }
 
-void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
+void closeFrame(const std::string& savedArea, const std::string& savedHelp,
                 const std::string& savedColour, MouseState& mouse) {
-    PROC();
     MSHIDE(mouse);
     RESTSCREEN(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, savedArea);
     if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);

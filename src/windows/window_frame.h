@@ -19,12 +19,12 @@ inline constexpr int kWindowBar = 15;
 
 // Saves what the window covers and draws its frame; leaves the pointer hidden and the
 // colour at "W/W". Help and title are source text (UTF-8).
-void OPENFRAME(std::string_view help, std::string_view title, int titleColumn,
+void openFrame(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse);
-// Puts back what OPENFRAME saved and shows the pointer again; the clicks made while the
+// Puts back what openFrame saved and shows the pointer again; the clicks made while the
 // window was open are used up, so none reaches the main panel.
-void CLOSEFRAME(const std::string& savedArea, const std::string& savedHelp,
+void closeFrame(const std::string& savedArea, const std::string& savedHelp,
                 const std::string& savedColour, MouseState& mouse);
 
 }  // namespace tondel
