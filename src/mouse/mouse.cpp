@@ -56,8 +56,7 @@ void MSGETSTATE(MouseState& mouse) {
 // Reads the driver's state until two reads in a row agree. The driver keeps only reports
 // that change the buttons, so two equal reads mean that nothing more is waiting: presses
 // and releases made before now are used up, and a button still held is no fresh press.
-void MSFLUSH(MouseState& mouse) {
-    PROC();
+void flushMouse(MouseState& mouse) {
     if (!mouse.present) return;
     RegisterBlock last = callDriver(kGetState);
     for (int read = 0; read < kMostFlushReads; ++read) {

@@ -20,6 +20,6 @@ void MSHIDE(MouseState& mouse);
 void MSGETSTATE(MouseState& mouse);
 // Drops the presses and releases the driver holds from before this call, so that a loop
 // starting now sees only the clicks made from now on.
-void MSFLUSH(MouseState& mouse);
+void flushMouse(MouseState& mouse);
 
 }  // namespace tondel

@@ -123,7 +123,7 @@ void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable&
     int first = 1;
     DISPLAYTEX(lines, kTextTop, kTextColumn, kVisibleLines, first, total);
     MSSHOW(mouse);
-    MSFLUSH(mouse);  // clicks made on the main panel are not the window's
+    flushMouse(mouse);  // clicks made on the main panel are not the window's
 
     // Cancel ends the loop at once, without the poll and refresh of its pass.
     for (;;) {

@@ -150,7 +150,7 @@ void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
     MAKEMYMIXE(windowButtons, savedArea, savedHelp, savedColour, mouse);
     MAKEJAUGES(GETSBVOL(MixerBasePort()));
     MSSHOW(mouse);
-    MSFLUSH(mouse);  // clicks made on the main panel are not the window's
+    flushMouse(mouse);  // clicks made on the main panel are not the window's
 
     // Ok ends the loop at once, without the poll and refresh of its pass.
     for (;;) {

@@ -34,7 +34,7 @@ void closeFrame(const std::string& savedArea, const std::string& savedHelp,
     if (!mouse.present) RESTSCREEN(MAXROW(), 0, MAXROW(), MAXCOL(), savedHelp);
     SETCOLOR(savedColour);
     MSSHOW(mouse);
-    MSFLUSH(mouse);  // clicks made on the window are not the main panel's
+    flushMouse(mouse);  // clicks made on the window are not the main panel's
 }
 
 }  // namespace tondel
