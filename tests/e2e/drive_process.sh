@@ -53,18 +53,23 @@ tm send-keys -t second p
 expect_at 5 51 " Playing  "
 pid=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
 kill -9 "$pid"
-killed=$SECONDS
-wait_for "Open" 1
+killed=$EPOCHREALTIME
+wait_for "Open" 5
+# Measured to the millisecond: SECONDS counts whole seconds, so a deadline of SECONDS + 1
+# can run out at once. The player polls once a tick; the slack is for a loaded machine.
+took_ms=$(((${EPOCHREALTIME/./} - ${killed/./}) / 1000))
+((took_ms <= 2000)) || fail "the drive read as gone only after $took_ms ms"
 expect_at 5 51 "   Stop   "
 new=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
 [[ "$new" != "$pid" ]] && kill -0 "$new" || fail "no fresh drive after the kill"
-((SECONDS - killed <= 5)) || fail "the recovery took $((SECONDS - killed)) s"
+took_ms=$(((${EPOCHREALTIME/./} - ${killed/./}) / 1000))
+((took_ms <= 5000)) || fail "the recovery took $took_ms ms"
 
 # Off: the drive ends, the player shows it gone and starts none; the door was unlocked.
 tm send-keys -t second l
 "$drive" off
 expect_at 5 51 "   Open   "
-sleep 1.5
+for _ in $(seq 50); do kill -0 "$new" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$new" 2>/dev/null && fail "the drive did not end on off"
 "$drive" status 2>/dev/null && fail "a drive answers after off"
 [[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] || fail "the socket outlived the drive"
