@@ -23,6 +23,13 @@ tidy_jobs=$((jobs > 1 ? jobs - 1 : 1))
 run-clang-tidy -p build -j "$tidy_jobs" -quiet "$PWD/src/" >build/clang-tidy.log 2>&1 &
 tidy=$!
 
+# A build without the optional libraries: built beside the fuzz runs, which are timed, then
+# checked below.
+(cmake -S . -B build-bare -G Ninja -DTONDEL_WERROR=ON -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
+  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF && cmake --build build-bare -j "$jobs" \
+  --target tondel) >build/bare.log 2>&1 &
+bare=$!
+
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTONDEL_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "$jobs"
@@ -33,11 +40,13 @@ if command -v clang++ >/dev/null; then
   done
 fi
 
-# A build without the optional libraries still builds, says at configure time what it leaves
-# out, names only what it has in --version, and plays the built-in demo disc.
-cmake -S . -B build-bare -G Ninja -DTONDEL_WERROR=ON -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
-  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF | grep 'left out'
-cmake --build build-bare -j "$jobs" --target tondel
+# It still builds, says at configure time what it leaves out, names only what it has in
+# --version, and plays the built-in demo disc.
+if ! wait "$bare" || ! grep -q 'libpulse-simple: left out' build/bare.log; then
+  cat build/bare.log
+  echo "the build without optional libraries failed (see above, or build/bare.log)" >&2
+  exit 1
+fi
 bare_version=$(build-bare/tondel --version)
 if [[ $bare_version != *"(sound: file none;"* ]]; then
   echo "the build without optional libraries says: $bare_version" >&2
