@@ -9,30 +9,8 @@ set -euo pipefail
 
 tondel=$(realpath "${1:?usage: disc_image.sh path/to/tondel}")
 source "$(dirname "$0")/lib/tmux.bash"
+source "$(dirname "$0")/lib/digits.bash"
 
-# The glyph of the big digit whose top-left cell is at row 5 and the column.
-glyph() {
-    local capture=$1 column=$2 r5 r6 r7
-    r5=$(sed -n 6p <<<"$capture")
-    r6=$(sed -n 7p <<<"$capture")
-    r7=$(sed -n 8p <<<"$capture")
-    case "${r5:column:3}|${r6:column:3}|${r7:column:3}" in
-        "▄▄▄|█ █|█▄█") echo 0 ;; "  ▄|  █|  █") echo 1 ;; "▄▄▄|▄▄█|█▄▄") echo 2 ;;
-        "▄▄▄|▄▄█|▄▄█") echo 3 ;; "▄ ▄|█▄█|  █") echo 4 ;; "▄▄▄|█▄▄|▄▄█") echo 5 ;;
-        "▄▄▄|█▄▄|█▄█") echo 6 ;; "▄▄▄|  █|  █") echo 7 ;; "▄▄▄|█▄█|█▄█") echo 8 ;;
-        "▄▄▄|█▄█|▄▄█") echo 9 ;; "   |▄▄▄|   ") echo - ;; *) echo "?" ;;
-    esac
-}
-time_shown() {
-    local capture
-    capture=$(screen)
-    echo "$(glyph "$capture" 30)$(glyph "$capture" 34):$(glyph "$capture" 40)$(glyph "$capture" 44)"
-}
-track_shown() {
-    local capture
-    capture=$(screen)
-    echo "$(glyph "$capture" 18)$(glyph "$capture" 22)"
-}
 # Waits until the digits read the track and the time.
 expect_digits() {
     local deadline=$((SECONDS + 15))

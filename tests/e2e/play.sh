@@ -8,33 +8,8 @@ set -euo pipefail
 
 tondel=${1:?usage: play.sh path/to/tondel}
 source "$(dirname "$0")/lib/tmux.bash"
+source "$(dirname "$0")/lib/digits.bash"
 
-# The glyph of the big digit whose top-left cell is at row 5 and the column, read from a
-# screen capture: 0-9, - for a dash, ? for anything else.
-glyph() {
-    local capture=$1 column=$2 r5 r6 r7
-    r5=$(sed -n 6p <<<"$capture")
-    r6=$(sed -n 7p <<<"$capture")
-    r7=$(sed -n 8p <<<"$capture")
-    case "${r5:column:3}|${r6:column:3}|${r7:column:3}" in
-        "▄▄▄|█ █|█▄█") echo 0 ;; "  ▄|  █|  █") echo 1 ;; "▄▄▄|▄▄█|█▄▄") echo 2 ;;
-        "▄▄▄|▄▄█|▄▄█") echo 3 ;; "▄ ▄|█▄█|  █") echo 4 ;; "▄▄▄|█▄▄|▄▄█") echo 5 ;;
-        "▄▄▄|█▄▄|█▄█") echo 6 ;; "▄▄▄|  █|  █") echo 7 ;; "▄▄▄|█▄█|█▄█") echo 8 ;;
-        "▄▄▄|█▄█|▄▄█") echo 9 ;; "   |▄▄▄|   ") echo - ;; *) echo "?" ;;
-    esac
-}
-
-# "MM:SS" as the time digits show it, and the two track digits.
-time_shown() {
-    local capture
-    capture=$(screen)
-    echo "$(glyph "$capture" 30)$(glyph "$capture" 34):$(glyph "$capture" 40)$(glyph "$capture" 44)"
-}
-track_shown() {
-    local capture
-    capture=$(screen)
-    echo "$(glyph "$capture" 18)$(glyph "$capture" 22)"
-}
 seconds_of() { echo $((10#${1:0:2} * 60 + 10#${1:3:2})); }
 
 # Waits until the time digits show a time (no dashes, no dimmed picture left over).
