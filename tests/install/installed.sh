@@ -37,6 +37,7 @@ for page in "$root"/usr/share/man/man1/*.1; do
     [[ -z $warnings ]] || fail "groff warns on $(basename "$page"): $warnings"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
     [[ -z $warnings ]] || fail "man warns on $(basename "$page"): $warnings"
+    grep -q "^\.TH .* \"tondel $version\" " "$page" || fail "$(basename "$page") names no version $version"
 done
 
 # The page gives every option the program knows an item of its own.
