@@ -25,15 +25,15 @@ class PulseOutput : public SoundOutput {
 
     bool open(std::string& error) override {
         if (stream_ != nullptr) return true;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kOutputRate, kOutputChannels};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, kOutputRate, kOutputChannels};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &format));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int code = 0;
-        stream_ = pa_simple_new(nullptr, "Tondel", PA_STREAM_PLAYBACK, nullptr, "CD audio", &spec,
+        stream_ = pa_simple_new(nullptr, "Tondel", PA_STREAM_PLAYBACK, nullptr, "CD audio", &format,
                                 nullptr, &attr, &code);
         if (stream_ == nullptr) {
             error = std::string("cannot reach the sound server: ") + pa_strerror(code);
