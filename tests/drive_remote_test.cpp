@@ -15,8 +15,10 @@
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/virtual_drive.h"
+#include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/remote_drive.h"
+#include "pty.h"
 
 namespace {
 
@@ -123,6 +125,31 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     EXPECT_EQ(drive.diskInfo(info), DeviceError::NotReady);  // still spinning up
     ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
     EXPECT_EQ(info.highestTrack, 12);
+}
+
+TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom();
+    tondel::testing::Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    const Screen screen(frontEnd.rows());
+    frontEnd.wait(screen, monotonicClockMs());  // the first frame
+    DriveLink panelSide = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(panelSide.open(error));
+
+    ASSERT_TRUE(RemotePanel(panelSide).eject());
+    // Far from its deadline, the wait ends for the drive's notice alone.
+    const std::vector<InputEvent> events = frontEnd.wait(screen, monotonicClockMs() + 20'000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::Nudge);
+    // The notice was drained: the next wait runs to its deadline.
+    EXPECT_TRUE(frontEnd.wait(screen, monotonicClockMs() + 50).empty());
+    EXPECT_NE(cdrom->drive()->deviceStatus() & kStatusDoorOpen, 0u);
+    // A player gone from the console is watched no longer.
+    cdrom.reset();
+    ASSERT_TRUE(RemotePanel(panelSide).close());
+    EXPECT_TRUE(frontEnd.wait(screen, monotonicClockMs() + 50).empty());
 }
 
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {

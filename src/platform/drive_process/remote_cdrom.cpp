@@ -9,6 +9,7 @@
 
 #include "platform/cdrom/cd_extension.h"
 #include "platform/cdrom/open_disc.h"
+#include "platform/console/outside_watch.h"
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/remote_drive.h"
 
@@ -30,14 +31,21 @@ DriveLinkSettings linkSettings(const CdromSettings& settings) {
     return link;
 }
 
-class DriveProcessCdrom final : public Cdrom {
+// The link is watched by the console's waits, so a change through the drive's panel, or
+// the drive leaving, ends a wait at once instead of at the next reading's moment.
+class DriveProcessCdrom final : public Cdrom, private OutsideSource {
   public:
     explicit DriveProcessCdrom(const CdromSettings& settings)
         : link_(linkSettings(settings)),
           drive_(link_),
           extension_(&drive_),
           panel_(link_),
-          discGiven_(settings.discGiven) {}
+          discGiven_(settings.discGiven) {
+        watchFromOutside(this);
+    }
+    ~DriveProcessCdrom() override { unwatchFromOutside(this); }
+    DriveProcessCdrom(const DriveProcessCdrom&) = delete;
+    DriveProcessCdrom& operator=(const DriveProcessCdrom&) = delete;
 
     bool open(std::string& error) { return link_.open(error); }
 
@@ -67,6 +75,9 @@ class DriveProcessCdrom final : public Cdrom {
     }
 
   private:
+    int watchedDescriptor() override { return link_.descriptor(); }
+    void drainWatched() override { link_.takeNotices(); }
+
     DriveLink link_;  // declared first: the others refer to it
     RemoteDrive drive_;
     CdExtension extension_;

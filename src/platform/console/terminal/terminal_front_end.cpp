@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/console/outside_watch.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminal_signals.h"
 #include "platform/console/terminal/window_title.h"
@@ -201,16 +202,30 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
         std::int64_t limit = deadlineMs;
         if (const auto due = decoder_.deadline()) limit = std::min(limit, *due);
         const int timeout = static_cast<int>(std::clamp<std::int64_t>(limit - now, 0, INT_MAX));
-        pollfd fds[2] = {{in_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
+        // The terminal, the signals' self-pipe, then the outside sources, in their order.
+        std::vector<pollfd> fds = {{in_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+        const std::vector<OutsideSource*> outside = outsideSources();
+        for (OutsideSource* source : outside)
+            fds.push_back({source->watchedDescriptor(), POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) fail("cannot wait for input");
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) handleSignals(screen);
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            events = readInput();
-            if (!events.empty()) return events;
-        }
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) events = readInput();
+        if (ready > 0 && takeOutside(outside, fds)) events.push_back({InputEvent::Kind::Nudge});
+        if (!events.empty()) return events;
         if (monotonicClockMs() >= deadlineMs) return {};
     }
+}
+
+bool TerminalFrontEnd::takeOutside(const std::vector<OutsideSource*>& outside,
+                                   const std::vector<pollfd>& fds) {
+    bool nudged = false;
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        if (fds[i + 2].fd < 0 || (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        outside[i]->drainWatched();
+        nudged = true;
+    }
+    return nudged;
 }
 
 std::vector<InputEvent> TerminalFrontEnd::readInput() {

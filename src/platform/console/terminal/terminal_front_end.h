@@ -9,10 +9,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <poll.h>
 #include <termios.h>
 
 #include "platform/console/front_end.h"
+#include "platform/console/outside_watch.h"
 #include "platform/console/terminal/input_decoder.h"
 #include "platform/console/terminal/renderer.h"
 
@@ -61,6 +64,9 @@ class TerminalFrontEnd : public FrontEnd {
     void flush(const Screen& screen);
     void updateTitle();
     std::vector<InputEvent> readInput();
+    // Drains the outside sources poll() found readable; true when there was one.
+    static bool takeOutside(const std::vector<OutsideSource*>& outside,
+                            const std::vector<pollfd>& fds);
     void send(std::string_view bytes);
     std::string enterSequence() const;
     std::string leaveSequence() const;
