@@ -77,7 +77,7 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
         {"three bytes", {1, 0, 0}, "short message"},
         {"oversized", oversized, "oversized message"},
         {"kind 0", {0, 0, 0, 0}, "unknown message kind"},
-        {"kind 20", {20, 0, 0, 0}, "unknown message kind"},
+        {"kind 21", {21, 0, 0, 0}, "unknown message kind"},
         {"kind 255", {255, 0, 0, 0}, "unknown message kind"},
         {"a word missing from the count", noWord, "bad counts for the message kind"},
         {"text on a kind without", textOnStatus, "bad counts for the message kind"},

@@ -152,6 +152,35 @@ TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {
     EXPECT_TRUE(frontEnd.wait(screen, monotonicClockMs() + 50).empty());
 }
 
+TEST(DriveProcess, TheRemoteDriveTellsTheSameMomentsAsTheInProcessOne) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom("mixed");
+    Drive& remote = *cdrom->drive();
+    VirtualDrive local(nowMs, builtInDisc("mixed"));
+    DiskInfo info;
+    ASSERT_TRUE(eventually([&] { return remote.diskInfo(info) == DeviceError::None; }));
+    ASSERT_TRUE(eventually([&] { return local.diskInfo(info) == DeviceError::None; }));
+    EXPECT_EQ(remote.msUntilEvent(), std::nullopt);  // settled: nothing until asked
+    EXPECT_EQ(remote.msUntilStep(), std::nullopt);
+
+    // The two plays start a moment apart, so their delays may differ by that moment.
+    const auto near = [](std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+        return a && b && *a >= *b - 100 && *a <= *b + 100;
+    };
+    const std::int64_t start = 12 * 60 * 75, count = 30 * 75;  // track 2
+    ASSERT_EQ(remote.play(start, count), DeviceError::None);
+    ASSERT_EQ(local.play(start, count), DeviceError::None);
+    const std::optional<std::int64_t> event = remote.msUntilEvent();
+    const std::optional<std::int64_t> step = remote.msUntilStep();
+    EXPECT_TRUE(near(event, local.msUntilEvent())) << event.value_or(-1);
+    EXPECT_TRUE(near(step, local.msUntilStep())) << step.value_or(-1);
+    EXPECT_GT(step.value_or(0), 10'000);  // Scan's move 11 s into the track
+    const std::int64_t frame = start + 150;
+    EXPECT_TRUE(near(remote.msUntilFrame(frame), local.msUntilFrame(frame)));
+    EXPECT_EQ(remote.msUntilFrame(start + count), std::nullopt);  // past the play's end
+    EXPECT_EQ(remote.msUntilFrame(-5), 0);                        // refused: look next tick
+}
+
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     DriveRuntime runtime;
     auto cdrom = playerCdrom();

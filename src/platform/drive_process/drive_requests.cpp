@@ -2,6 +2,7 @@
 // reach the drive, which trusts its caller (the CD extension) to pass 32-bit values.
 #include "platform/drive_process/drive_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tondel::platform {
@@ -91,6 +92,24 @@ Message answerCommand(DriveHolding& holding, MessageKind kind, const Message& re
     }
 }
 
+// -1 for none: the drive's own delays are never negative.
+std::int64_t delayWord(std::optional<std::int64_t> ms) {
+    return ms ? std::max<std::int64_t>(*ms, 0) : -1;
+}
+
+// The delays, in the drive's clock, until its next event, its next step, and the frame
+// asked for (-1: none asked).
+Message answerMoments(DriveHolding& holding, const Message& request) {
+    const std::int64_t frame = request.words[0];
+    if (frame != -1 && !inRange(frame, 0, kMaxFrames)) return failure(holding);
+    VirtualDrive& drive = holding.drive;
+    const std::optional<std::int64_t> untilFrame =
+        frame == -1 ? std::nullopt : drive.msUntilFrame(frame);
+    return reply(
+        holding, 0,
+        {delayWord(drive.msUntilEvent()), delayWord(drive.msUntilStep()), delayWord(untilFrame)});
+}
+
 Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& request) {
     PanelResult result;
     switch (kind) {
@@ -152,6 +171,7 @@ Answer answerRequest(DriveHolding& holding, const Message& request) {
         return Answer{answerCommand(holding, kind, request)};
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
+    if (kind == MessageKind::Moments) return Answer{answerMoments(holding, request)};
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     return answerPanel(holding, kind, request);
 }

@@ -39,6 +39,8 @@ enum class MessageKind : std::uint8_t {
     PanelRemove,
     PanelStatus,
     Off,
+    // When the drive's answers next change by themselves: a frame to reach as well, or -1.
+    Moments,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.

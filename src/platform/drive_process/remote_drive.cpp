@@ -116,6 +116,41 @@ DeviceError RemoteDrive::closeTray() {
     return command(ask0(MessageKind::CloseTray));
 }
 
+namespace {
+
+// Longer than any play: a delay beyond it is no delay the drive meant.
+constexpr std::int64_t kLongestDelayMs = std::int64_t{24} * 3600 * 1000;
+
+std::optional<std::int64_t> delayOf(std::int64_t word) {
+    if (word == -1) return std::nullopt;
+    return word >= 0 && word <= kLongestDelayMs ? word : 0;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RemoteDrive::msUntilEvent() {
+    const std::optional<Message> reply = ask(makeMessage(MessageKind::Moments, {-1}), 3);
+    if (!reply || errorOf(*reply) != DeviceError::None) {
+        step_ = std::optional<std::int64_t>{0};
+        return 0;
+    }
+    step_ = delayOf(reply->words[3]);
+    return delayOf(reply->words[2]);
+}
+
+std::optional<std::int64_t> RemoteDrive::msUntilStep() {
+    if (!step_) msUntilEvent();
+    const std::optional<std::int64_t> step = *step_;
+    step_.reset();
+    return step;
+}
+
+std::optional<std::int64_t> RemoteDrive::msUntilFrame(std::int64_t frame) {
+    const std::optional<Message> reply = ask(makeMessage(MessageKind::Moments, {frame}), 3);
+    if (!reply || errorOf(*reply) != DeviceError::None) return 0;
+    return delayOf(reply->words[4]);
+}
+
 void RemoteMixerPorts::attach(Machine& machine) {
     machine.attachPorts(static_cast<std::uint16_t>(base_ + 4), 2, this);
 }

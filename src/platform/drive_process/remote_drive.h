@@ -37,6 +37,11 @@ class RemoteDrive final : public Drive {
     DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
     DeviceError closeTray() override;
+    // The drive's own moments, asked for after each answer; 0 (the next tick) while it does
+    // not answer. The step comes with the event's answer, as the CD extension asks for both.
+    std::optional<std::int64_t> msUntilEvent() override;
+    std::optional<std::int64_t> msUntilStep() override;
+    std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
 
   private:
     // The reply, with `words` words at least; nullopt when the drive did not answer.
@@ -45,6 +50,7 @@ class RemoteDrive final : public Drive {
 
     DriveLink& link_;
     bool playing_ = false;
+    std::optional<std::optional<std::int64_t>> step_;  // from the last event's answer
 };
 
 // The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
