@@ -53,11 +53,15 @@ measure() {
         'BEGIN { printf "%.2f %.2f %.4f\n", s / w, a / w, 100 * c / (w * 1e9) }'
 }
 
+# The drive inside the player where the build has that choice: a drive in its own process
+# would go on playing after one run and greet the next with "Playing", not "Stop".
+drive_in_player() { "$1" --help | grep -q -- 'builtin' && echo "--cdrom builtin" || true; }
+
 echo "| --audio $AUDIO, ${WINDOW} s windows | wake-ups/s | all threads | CPU, % of a core |"
 echo "|---|---|---|---|"
 for rule in change tick; do
     environment="TONDEL_WAIT=$rule"
-    start_pane "env $environment TERM=tmux-256color $TONDEL --disc demo --audio $AUDIO" "Stop"
+    start_pane "env $environment TERM=tmux-256color $TONDEL $(drive_in_player "$TONDEL") --disc demo --audio $AUDIO" "Stop"
     pid=$(pane_flag pane_pid)
     sleep 2
     read -r wakes all cpu < <(measure "$pid")
@@ -92,9 +96,9 @@ key_answers() {
 }
 start_pane "sh -c 'stty raw -echo; echo cat; exec cat'" "cat"
 cat_ms=$(key_answers x)
-start_pane "$TONDEL --disc demo" "Stop"
+start_pane "$TONDEL $(drive_in_player "$TONDEL") --disc demo" "Stop"
 tondel_ms=$(key_answers t)
-start_pane "env TONDEL_WAIT=tick $TONDEL --disc demo" "Stop"
+start_pane "env TONDEL_WAIT=tick $TONDEL $(drive_in_player "$TONDEL") --disc demo" "Stop"
 tick_ms=$(key_answers t)
 echo
 echo "key answered (median of $REPEATS, ms): raw cat $cat_ms, tondel $tondel_ms, tondel (tick) $tick_ms"
@@ -117,16 +121,16 @@ first_frames() {
 }
 floor_ms=$(first_frames "sh -c 'echo ready; exec sleep 600'" "ready")
 # The frame is complete when its last rows are there: the buttons and the digits' status.
-tondel_start_ms=$(first_frames "$TONDEL --disc demo" "EXit")
-tick_start_ms=$(first_frames "env TONDEL_WAIT=tick $TONDEL --disc demo" "EXit")
+tondel_start_ms=$(first_frames "$TONDEL $(drive_in_player "$TONDEL") --disc demo" "EXit")
+tick_start_ms=$(first_frames "env TONDEL_WAIT=tick $TONDEL $(drive_in_player "$TONDEL") --disc demo" "EXit")
 line="first complete frame (median of $REPEATS, ms): shell line $floor_ms, tondel $tondel_start_ms, tondel (tick) $tick_start_ms"
-[[ -z $OLD ]] || line+=", old build $(first_frames "$OLD --disc demo" "EXit")"
+[[ -z $OLD ]] || line+=", old build $(first_frames "$OLD $(drive_in_player "$OLD") --disc demo" "EXit")"
 echo "$line"
 
 # The writes to the terminal in the first second, as strace sees them (the pane is then
 # closed: the write that fails on the closed terminal is not counted).
 first_writes() {
-    start_pane "strace -qq -e trace=write -e signal=none -o $WORK/writes $1 --disc demo" "EXit"
+    start_pane "strace -qq -e trace=write -e signal=none -o $WORK/writes $1 $(drive_in_player "$1") --disc demo" "EXit"
     sleep 1
     stop_server
     awk -F' = ' '/^write\(1,/ && $NF > 0 { n++; size[n] = $NF } END {
