@@ -26,11 +26,7 @@ using namespace tondel::platform;
 using namespace std::chrono_literals;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
-
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using tondel::testing::nowMs;
 
 std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo") {
     std::string error;

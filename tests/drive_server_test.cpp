@@ -26,11 +26,7 @@ namespace {
 using namespace tondel::platform;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
-
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using tondel::testing::nowMs;
 
 DriveServerSettings serverSettings(const DriveRuntime& runtime) {
     DriveServerSettings settings;

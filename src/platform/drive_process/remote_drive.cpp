@@ -29,6 +29,11 @@ Message ask0(MessageKind kind) {
     return makeMessage(kind);
 }
 
+// What a query's answer says went wrong: not ready when the drive did not answer.
+DeviceError answerError(const std::optional<Message>& reply) {
+    return reply ? errorOf(*reply) : DeviceError::NotReady;
+}
+
 }  // namespace
 
 std::optional<Message> RemoteDrive::ask(const Message& request, std::size_t words) {
@@ -42,8 +47,7 @@ std::optional<Message> RemoteDrive::ask(const Message& request, std::size_t word
 }
 
 DeviceError RemoteDrive::command(const Message& request) {
-    const std::optional<Message> reply = ask(request, 0);
-    return reply ? errorOf(*reply) : DeviceError::NotReady;
+    return answerError(ask(request, 0));
 }
 
 std::uint32_t RemoteDrive::deviceStatus() {
@@ -53,8 +57,7 @@ std::uint32_t RemoteDrive::deviceStatus() {
 
 DeviceError RemoteDrive::diskInfo(DiskInfo& info) {
     const std::optional<Message> reply = ask(ask0(MessageKind::DiskInfo), 3);
-    if (!reply) return DeviceError::NotReady;
-    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.lowestTrack = byteOf(reply->words[2]);
     info.highestTrack = byteOf(reply->words[3]);
     info.leadOut = static_cast<std::uint32_t>(reply->words[4]);
@@ -63,8 +66,7 @@ DeviceError RemoteDrive::diskInfo(DiskInfo& info) {
 
 DeviceError RemoteDrive::trackInfo(int track, TrackInfo& info) {
     const std::optional<Message> reply = ask(makeMessage(MessageKind::TrackInfo, {track}), 2);
-    if (!reply) return DeviceError::NotReady;
-    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.start = static_cast<std::uint32_t>(reply->words[2]);
     info.control = byteOf(reply->words[3]);
     return DeviceError::None;
@@ -72,8 +74,7 @@ DeviceError RemoteDrive::trackInfo(int track, TrackInfo& info) {
 
 DeviceError RemoteDrive::qChannel(QChannelInfo& info) {
     const std::optional<Message> reply = ask(ask0(MessageKind::QChannel), 5);
-    if (!reply) return DeviceError::NotReady;
-    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.controlAdr = byteOf(reply->words[2]);
     info.track = byteOf(reply->words[3]);
     info.index = byteOf(reply->words[4]);
@@ -84,8 +85,7 @@ DeviceError RemoteDrive::qChannel(QChannelInfo& info) {
 
 DeviceError RemoteDrive::audioStatus(AudioStatusInfo& info) {
     const std::optional<Message> reply = ask(ask0(MessageKind::AudioStatus), 3);
-    if (!reply) return DeviceError::NotReady;
-    if (errorOf(*reply) != DeviceError::None) return errorOf(*reply);
+    if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.paused = reply->words[2] != 0;
     info.start = static_cast<std::uint32_t>(reply->words[3]);
     info.end = static_cast<std::uint32_t>(reply->words[4]);
