@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev tmux)
 # Sound: the PulseAudio and ALSA back ends are built when these are present.
 packages+=(pkg-config libpulse-dev libasound2-dev)
+# Hardware drives and NRG images: libcdio, with its cdda and paranoia readers.
+packages+=(libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.
@@ -18,6 +20,9 @@ if [ "${1:-}" = "--tests" ]; then
   # systemd-socket-activate starts the drive as its socket unit would; systemd-analyze
   # checks the units.
   packages+=(systemd)
+  # cd-info and cdda-player: the hardware-drive test double is checked against them and the
+  # benchmarks compare with cdda-player.
+  packages+=(libcdio-utils)
 fi
 
 missing=()

@@ -26,8 +26,8 @@ tidy=$!
 # A build without the optional libraries: built beside the fuzz runs, which are timed, then
 # checked below.
 (cmake -S . -B build-bare -G Ninja -DTONDEL_WERROR=ON -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
-  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF && cmake --build build-bare -j "$jobs" \
-  --target tondel) >build/bare.log 2>&1 &
+  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF -DTONDEL_WITH_CDIO=OFF \
+  && cmake --build build-bare -j "$jobs" --target tondel) >build/bare.log 2>&1 &
 bare=$!
 
 if command -v clang++ >/dev/null; then
