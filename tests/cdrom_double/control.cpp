@@ -1,0 +1,109 @@
+#include "control.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "real.h"
+
+namespace cdrom_double {
+
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string readWhole(const std::string& path) {
+    std::string text;
+    const int fd = real().open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    real().close(fd);
+    return text;
+}
+
+int errnoNamed(const std::string& name) {
+    if (name == "EACCES") return EACCES;
+    if (name == "EBUSY") return EBUSY;
+    if (name == "ENOENT") return ENOENT;
+    if (name == "ENXIO") return ENXIO;
+    return 0;
+}
+
+// "1234" or "1200-1300" as an inclusive range; false when malformed.
+bool parseRange(const std::string& text, std::pair<int32_t, int32_t>& out) {
+    char* end = nullptr;
+    const long first = std::strtol(text.c_str(), &end, 10);
+    long last = first;
+    if (*end == '-') last = std::strtol(end + 1, &end, 10);
+    if (end == text.c_str() || *end != '\0' || first < 0 || last < first) return false;
+    out = {static_cast<int32_t>(first), static_cast<int32_t>(last)};
+    return true;
+}
+
+}  // namespace
+
+bool Control::changed() {
+    struct stat st {};
+    const bool exists = !path.empty() && real().stat(path.c_str(), &st) == 0;
+    if (!exists) {
+        const bool was = present;
+        present = false;
+        return was;
+    }
+    if (present && st.st_ino == inode && st.st_size == size && sameTime(st.st_mtim, modified) &&
+        sameTime(st.st_ctim, changedAt)) {
+        return false;
+    }
+    present = true;
+    inode = st.st_ino;
+    size = st.st_size;
+    modified = st.st_mtim;
+    changedAt = st.st_ctim;
+    return true;
+}
+
+void Control::refresh(Drive& drive, const Log& log) {
+    if (path.empty() || !changed()) return;
+    apply(present ? readWhole(path) : std::string(), drive, log);
+}
+
+void Control::apply(const std::string& text, Drive& drive, const Log& log) {
+    openError = 0;
+    notCdrom = false;
+    drive.readErrors.clear();
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) applyLine(line, drive, log);
+}
+
+void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
+    std::istringstream words(line);
+    std::string verb;
+    std::string arg;
+    words >> verb >> arg;
+    if (verb.empty() || verb[0] == '#') return;
+    std::pair<int32_t, int32_t> range;
+    if (verb == "tray" && (arg == "open" || arg == "closed")) {
+        drive.moveTray(arg == "open");
+    } else if (verb == "disc" && arg == "none") {
+        drive.changeDisc(std::nullopt);
+    } else if (verb == "disc" && parseDisc(arg)) {
+        drive.changeDisc(parseDisc(arg));
+    } else if (verb == "readerror" && parseRange(arg, range)) {
+        drive.readErrors.push_back(range);
+    } else if (verb == "openerror" && errnoNamed(arg) != 0) {
+        openError = errnoNamed(arg);
+    } else if (verb == "notcdrom" && arg.empty()) {
+        notCdrom = true;
+    } else {
+        log.line("CONTROL? " + line);
+    }
+}
+
+}  // namespace cdrom_double

@@ -1,0 +1,37 @@
+// A disc in the test double's tray: its tracks' start LBAs and its lead-out, read from the
+// spec "0,13500,27000d,40500" (track starts, `d` marking a data track, then the lead-out).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cdrom_double {
+
+struct Track {
+    int32_t start = 0;
+    bool data = false;
+};
+
+struct Disc {
+    std::vector<Track> tracks;
+    int32_t leadout = 0;
+    std::string spec;  // as given, to tell whether a new spec names the same disc
+
+    int lastTrack() const { return static_cast<int>(tracks.size()); }
+    // The track (1-based) holding `lba`; 0 before the first track's start.
+    int trackAt(int32_t lba) const;
+    const Track& track(int number) const { return tracks[static_cast<size_t>(number - 1)]; }
+    int32_t trackEnd(int number) const;
+    bool hasAudio() const;
+    bool hasData() const;
+};
+
+// Three 60-second audio tracks.
+inline constexpr const char* defaultDiscSpec = "0,4500,9000,13500";
+
+// The disc a spec names: nullopt for a malformed spec. "none" is handled by the caller.
+std::optional<Disc> parseDisc(const std::string& spec);
+
+}  // namespace cdrom_double
