@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -555,6 +556,43 @@ TEST_F(CdromDouble, UnknownRequestsFailWithEio) {
     EXPECT_EQ(errno, EIO);
     close(fd);
     EXPECT_NE(logText().find("PACKET 0xa4 sense 5/20/00 -> EIO"), std::string::npos) << logText();
+}
+
+// SG_IO carries the same commands; a failure is a check condition in the header, with sense.
+TEST_F(CdromDouble, SgIoReadsSectorsAndReportsCheckConditions) {
+    control("readerror 301\n");
+    const int fd = open(node().c_str(), O_RDWR | O_NONBLOCK);
+    std::vector<uint8_t> data(2 * CDIO_CD_FRAMESIZE_RAW);
+    uint8_t sense[32] = {};
+    const auto readCd = [&](uint32_t lba) {
+        uint8_t cdb[12] = {
+            0xBE, 0x04, 0, 0, static_cast<uint8_t>(lba >> 8), static_cast<uint8_t>(lba), 0, 0,
+            2,    0x10, 0, 0};
+        sg_io_hdr_t h{};
+        h.interface_id = 'S';
+        h.dxfer_direction = SG_DXFER_FROM_DEV;
+        h.cmd_len = sizeof cdb;
+        h.cmdp = cdb;
+        h.dxferp = data.data();
+        h.dxfer_len = static_cast<unsigned>(data.size());
+        h.sbp = sense;
+        h.mx_sb_len = sizeof sense;
+        EXPECT_EQ(ioctl(fd, SG_IO, &h), 0);
+        return h;
+    };
+    sg_io_hdr_t h = readCd(4499);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.resid, 0);
+    EXPECT_TRUE(data == expectedAudio(4499, 2));
+    h = readCd(300);
+    EXPECT_EQ(h.status, 0x02) << "check condition";
+    EXPECT_EQ(h.info & SG_INFO_CHECK, SG_INFO_CHECK);
+    ASSERT_GE(h.sb_len_wr, 14);
+    EXPECT_EQ(sense[2] & 0x0F, 0x03) << "medium error";
+    EXPECT_EQ(sense[12], 0x11);
+    EXPECT_EQ((sense[3] << 24 | sense[4] << 16 | sense[5] << 8 | sense[6]), 301)
+        << "the failed sector";
+    close(fd);
 }
 
 // The drive's process reads sectors in one thread while another asks where play is.

@@ -5,6 +5,7 @@
 // libcdio's cdda reader wants. Everything else goes straight to the C library.
 #undef _FORTIFY_SOURCE
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <cerrno>
@@ -75,8 +76,23 @@ struct Double {
 };
 
 // Made on first use and never destroyed: calls may come during the program's exit.
+Double& theDouble();
+
+// A fork while another thread holds the mutex would leave the child's copy locked for ever
+// (and its next close() hung), so fork takes the mutex first.
+void lockForFork() {
+    theDouble().mutex.lock();
+}
+void unlockAfterFork() {
+    theDouble().mutex.unlock();
+}
+
 Double& theDouble() {
-    static Double* instance = new Double();
+    static Double* instance = [] {
+        auto* made = new Double();
+        pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+        return made;
+    }();
     return *instance;
 }
 
