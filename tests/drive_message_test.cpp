@@ -58,9 +58,9 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
     nul.back() = 0;
     std::vector<std::uint8_t> oversized(kMaxMessageBytes + 1, 0);
     oversized[0] = static_cast<std::uint8_t>(MessageKind::Reply);
-    std::vector<std::uint8_t> nineWords(kHeaderBytes + 9 * 8, 0);
-    nineWords[0] = static_cast<std::uint8_t>(MessageKind::Reply);
-    nineWords[1] = 9;
+    std::vector<std::uint8_t> tooManyWords(kHeaderBytes + (kMaxWords + 1) * 8, 0);
+    tooManyWords[0] = static_cast<std::uint8_t>(MessageKind::Reply);
+    tooManyWords[1] = kMaxWords + 1;
     std::vector<std::uint8_t> textTooLong(kHeaderBytes + kMaxText + 1, 'x');
     textTooLong[0] = static_cast<std::uint8_t>(MessageKind::PanelInsert);
     textTooLong[1] = 0;
@@ -77,11 +77,11 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
         {"three bytes", {1, 0, 0}, "short message"},
         {"oversized", oversized, "oversized message"},
         {"kind 0", {0, 0, 0, 0}, "unknown message kind"},
-        {"kind 21", {21, 0, 0, 0}, "unknown message kind"},
+        {"kind 20, no longer asked", {20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "unknown message kind"},
         {"kind 255", {255, 0, 0, 0}, "unknown message kind"},
         {"a word missing from the count", noWord, "bad counts for the message kind"},
         {"text on a kind without", textOnStatus, "bad counts for the message kind"},
-        {"nine words", nineWords, "bad counts for the message kind"},
+        {"seventeen words", tooManyWords, "bad counts for the message kind"},
         {"text too long", textTooLong, "bad counts for the message kind"},
         {"one byte short", oneShort, "bad message length"},
         {"one byte long", oneLong, "bad message length"},

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include "drive_runtime.h"
@@ -17,6 +18,7 @@
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_link.h"
+#include "platform/drive_process/packet_socket.h"
 #include "platform/drive_process/remote_drive.h"
 #include "pty.h"
 
@@ -175,6 +177,86 @@ TEST(DriveProcess, TheRemoteDriveTellsTheSameMomentsAsTheInProcessOne) {
     EXPECT_TRUE(near(remote.msUntilFrame(frame), local.msUntilFrame(frame)));
     EXPECT_EQ(remote.msUntilFrame(start + count), std::nullopt);  // past the play's end
     EXPECT_EQ(remote.msUntilFrame(-5), 0);                        // refused: look next tick
+}
+
+// One round trip a pass: the poll's Device Status after the refresh's Q-channel request is
+// the status that reply carried, for as long as nothing can have changed it.
+TEST(DriveProcess, TheStatusTheLastReplyCarriedHoldsUntilTheDriveCanHaveChanged) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom();
+    Drive& drive = *cdrom->drive();
+    const std::int64_t track1 = 150;
+    ASSERT_EQ(drive.play(track1, 75 * 60), DeviceError::None);
+    QChannelInfo q;
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    // With the drive's process stopped, a status that was asked for would time out.
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    const std::uint32_t held = drive.deviceStatus();
+    EXPECT_TRUE(drive.audioPlaying());
+    std::this_thread::sleep_for(std::chrono::milliseconds(RemoteDrive::kHoldMs));
+    const std::uint32_t asked = drive.deviceStatus();
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    EXPECT_NE(held, kStatusGone);
+    EXPECT_EQ(asked, kStatusGone);
+
+    // A play's end is the drive's next event: past it, the status is asked for again.
+    ASSERT_TRUE(eventually([&] { return drive.deviceStatus() != kStatusGone; }, 4000ms));
+    ASSERT_EQ(drive.play(track1, 2), DeviceError::None);  // 27 ms
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    std::this_thread::sleep_for(std::chrono::milliseconds(RemoteDrive::kHoldMs * 2 / 3));
+    drive.deviceStatus();
+    EXPECT_FALSE(drive.audioPlaying());
+}
+
+// Another player's command reaches this one as a notice before the command returns, so what
+// this player held is asked for again, and its wait would end for it.
+TEST(DriveProcess, APlayersCommandIsToldToTheOtherPlayers) {
+    DriveRuntime runtime;
+    auto first = playerCdrom();
+    auto second = playerCdrom();
+    QChannelInfo q;
+    ASSERT_EQ(first->drive()->qChannel(q), DeviceError::None);
+    EXPECT_FALSE(first->drive()->audioPlaying());
+    ASSERT_EQ(second->drive()->play(150, 75 * 60), DeviceError::None);
+    first->drive()->deviceStatus();
+    EXPECT_TRUE(first->drive()->audioPlaying());
+}
+
+// A drive process of the build before sends its replies without the moments: every answer
+// is asked for, and the player looks again at every tick, as with a drive that cannot tell.
+TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
+    DriveRuntime runtime;
+    std::string error;
+    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
+    const int listener = listenSocket(runtime.place.socket, error);
+    ASSERT_GE(listener, 0) << error;
+    int asked = 0;
+    std::thread older([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
+            ++asked;
+            const bool q = r.message.kind == MessageKind::QChannel;
+            sendMessage(fd, q ? makeMessage(MessageKind::Reply, {0, 1, 1, 1, 1, 0x0203, 0x0205})
+                              : makeMessage(MessageKind::Reply, {0, 1, 0x212}));
+        }
+        ::close(fd);
+    });
+    {
+        DriveLink link(DriveLinkSettings{runtime.place, "", {}, false, nowMs});
+        ASSERT_TRUE(link.open(error)) << error;
+        RemoteDrive drive(link);
+        QChannelInfo q;
+        ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+        EXPECT_EQ(q.track, 1);
+        EXPECT_EQ(drive.deviceStatus(), 0x212u);
+        EXPECT_EQ(drive.deviceStatus(), 0x212u);
+        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(drive.msUntilEvent(), 0);
+        EXPECT_EQ(drive.msUntilStep(), 0);
+        EXPECT_EQ(drive.msUntilFrame(160), 0);
+    }
+    older.join();
+    ::close(listener);
 }
 
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {

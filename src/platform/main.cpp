@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "platform/cdrom/cdrom.h"
-#include "platform/cdrom/disc_title.h"
 #include "platform/console/console_state.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminal_check.h"
@@ -131,10 +130,9 @@ int run(const Options& options) {
     const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
 
     // The window title names what the drive plays, where an image's sheet says.
-    FrontPanel* panel = cdrom->frontPanel();
-    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset(), [panel] {
-        return panel == nullptr ? std::string() : discWindowTitle(panel->status());
-    });
+    Cdrom* titled = cdrom.get();
+    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset(),
+                              [titled] { return titled->windowTitle(); });
     Console console(frontEnd);
     // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
     // wakes every clock tick, to be measured against.

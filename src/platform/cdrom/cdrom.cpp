@@ -7,6 +7,7 @@
 
 #include "platform/argument_text.h"
 #include "platform/cdrom/cd_extension.h"
+#include "platform/cdrom/disc_title.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/cdrom/virtual_drive_panel.h"
@@ -85,6 +86,11 @@ const CdromBackEnd* findCdromBackEnd(std::string_view source) {
         if (backEnd.name == source) return &backEnd;
     }
     return nullptr;
+}
+
+std::string Cdrom::windowTitle() {
+    FrontPanel* panel = frontPanel();
+    return panel == nullptr ? std::string() : discWindowTitle(panel->status());
 }
 
 std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& settings,

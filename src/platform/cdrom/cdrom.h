@@ -43,6 +43,9 @@ class Cdrom {
     }
     // Lines for the user once the terminal is given back: that the drive plays on, say.
     virtual std::vector<std::string> exitNotes() { return {}; }
+    // The terminal window's title for what the drive holds (disc_title.h), asked before
+    // every frame is sent; empty: the terminal's own.
+    virtual std::string windowTitle();
 };
 
 // What a back end needs to build the set-up.

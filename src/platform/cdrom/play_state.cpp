@@ -2,11 +2,18 @@
 // condition variable for a reader that sleeps until the next change.
 #include "platform/cdrom/play_state.h"
 
+#include "platform/cdrom/disc.h"
+
 namespace tondel::platform {
 
 bool samePlay(const PlayState& a, const PlayState& b) {
     return a.mode == b.mode && a.anchorFrame == b.anchorFrame && a.anchorMs == b.anchorMs &&
            a.endFrame == b.endFrame && a.audio == b.audio;
+}
+
+std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame) {
+    const std::int64_t frames = frame - anchor.frame;
+    return anchor.ms + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
 }
 
 void PlayStateBoard::publish(const PlayState& state) {

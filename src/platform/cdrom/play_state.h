@@ -38,6 +38,17 @@ struct PlayState {
 
 bool samePlay(const PlayState& a, const PlayState& b);
 
+// Where a running play's position counts from: it was at `frame` at the clock's `ms`, and it
+// stops before `endFrame`.
+struct PlayAnchor {
+    std::int64_t frame = 0;
+    std::int64_t ms = 0;
+    std::int64_t endFrame = 0;
+};
+
+// The first whole millisecond of the clock at which the play anchored there reaches `frame`.
+std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame);
+
 class PlayStateBoard {
   public:
     // The drive's side: publishes `state` as the new snapshot unless it plays the same as

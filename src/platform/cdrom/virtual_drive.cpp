@@ -231,9 +231,13 @@ DeviceError VirtualDrive::closeTray() {
 // When the running play reaches a frame: the position is the frames whole milliseconds
 // have carried it since the segment began.
 std::int64_t VirtualDrive::msUntilPlayed(std::int64_t frame) const {
-    const std::int64_t frames = frame - segmentFrame_;
-    const std::int64_t at = segmentMs_ + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+    const std::int64_t at = msWhenPlayed(PlayAnchor{segmentFrame_, segmentMs_, playEnd_}, frame);
     return std::max<std::int64_t>(0, at - now());
+}
+
+std::optional<PlayAnchor> VirtualDrive::playAnchor() {
+    if (!playing()) return std::nullopt;
+    return PlayAnchor{segmentFrame_, segmentMs_, playEnd_};
 }
 
 std::optional<std::int64_t> VirtualDrive::msUntilEvent() {

@@ -52,11 +52,13 @@ DriveLink::~DriveLink() {
 void DriveLink::drop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    ++changes_;
 }
 
 bool DriveLink::connectNow() {
     fd_ = connectSocket(settings_.place.socket);
     if (fd_ >= 0) startedAtMs_.reset();
+    ++changes_;
     return fd_ >= 0;
 }
 
@@ -135,6 +137,7 @@ void DriveLink::reconnect() {
 }
 
 bool DriveLink::notice(const Message& message) {
+    ++changes_;
     if (message.kind == MessageKind::Leaving) {
         driveLeft_ = true;
         drop();
@@ -160,6 +163,8 @@ std::optional<Message> DriveLink::request(const Message& message) {
     if (fd_ < 0) reconnect();
     if (fd_ < 0) return std::nullopt;
     takeNotices();
+    if (changesDrive(message.kind)) ++changes_;
+    const std::int64_t askedMs = settings_.clockMs();
     if (fd_ < 0 || !sendMessage(fd_, message)) {
         drop();
         return std::nullopt;
@@ -167,12 +172,21 @@ std::optional<Message> DriveLink::request(const Message& message) {
     for (;;) {
         Receipt receipt = receiveMessage(fd_, true);
         if (receipt.what != Received::Message) break;
-        if (receipt.message.kind == MessageKind::Reply) return std::move(receipt.message);
+        if (receipt.message.kind == MessageKind::Reply) {
+            hold(receipt.message, message.kind, askedMs);
+            return std::move(receipt.message);
+        }
         notice(receipt.message);
         if (fd_ < 0) return std::nullopt;
     }
     drop();
     return std::nullopt;
+}
+
+void DriveLink::hold(const Message& reply, MessageKind request, std::int64_t askedMs) {
+    const std::optional<DriveMoments> moments = readMoments(reply, request);
+    held_ = moments ? std::optional<Held>(Held{*moments, askedMs}) : std::nullopt;
+    heldChanges_ = changes_;
 }
 
 }  // namespace tondel::platform

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/message.h"
 #include "platform/drive_process/socket_place.h"
 
@@ -56,12 +57,26 @@ class DriveLink {
     // Reads what the drive sent unasked, without waiting; true when the drive changed.
     bool takeNotices();
 
+    // The moments the last reply ended with, and when their request was sent (by this
+    // link's clock, no later than the drive counted them from).
+    struct Held {
+        DriveMoments moments;
+        std::int64_t askedMs = 0;
+    };
+    // nullopt when the last reply had none, or when anything may have changed the drive
+    // since: a request that changes it, a notice, the connection lost or made anew.
+    std::optional<Held> held() const { return heldChanges_ == changes_ ? held_ : std::nullopt; }
+    // Counts what may have changed the drive as this link sees it (see held()).
+    std::uint64_t changes() const { return changes_; }
+    std::int64_t nowMs() const { return settings_.clockMs(); }
+
   private:
     bool connectNow();
     bool startDrive(std::string& error);
     void reconnect();
     void drop();
     bool notice(const Message& message);
+    void hold(const Message& reply, MessageKind request, std::int64_t askedMs);
 
     DriveLinkSettings settings_;
     int fd_ = -1;
@@ -69,6 +84,9 @@ class DriveLink {
     bool driveLeft_ = false;
     std::optional<std::int64_t> lastAttemptMs_;
     std::optional<std::int64_t> startedAtMs_;  // a drive was started and may not listen yet
+    std::optional<Held> held_;
+    std::uint64_t heldChanges_ = 0;
+    std::uint64_t changes_ = 1;  // nothing is held before the first reply
 };
 
 // The folder holding this process's program, from /proc/self/exe; empty when unknown.

@@ -2,8 +2,10 @@
 // reach the drive, which trusts its caller (the CD extension) to pass 32-bit values.
 #include "platform/drive_process/drive_requests.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include "platform/drive_process/drive_moments.h"
 
 namespace tondel::platform {
 namespace {
@@ -92,24 +94,6 @@ Message answerCommand(DriveHolding& holding, MessageKind kind, const Message& re
     }
 }
 
-// -1 for none: the drive's own delays are never negative.
-std::int64_t delayWord(std::optional<std::int64_t> ms) {
-    return ms ? std::max<std::int64_t>(*ms, 0) : -1;
-}
-
-// The delays, in the drive's clock, until its next event, its next step, and the frame
-// asked for (-1: none asked).
-Message answerMoments(DriveHolding& holding, const Message& request) {
-    const std::int64_t frame = request.words[0];
-    if (frame != -1 && !inRange(frame, 0, kMaxFrames)) return failure(holding);
-    VirtualDrive& drive = holding.drive;
-    const std::optional<std::int64_t> untilFrame =
-        frame == -1 ? std::nullopt : drive.msUntilFrame(frame);
-    return reply(
-        holding, 0,
-        {delayWord(drive.msUntilEvent()), delayWord(drive.msUntilStep()), delayWord(untilFrame)});
-}
-
 Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& request) {
     PanelResult result;
     switch (kind) {
@@ -162,18 +146,44 @@ std::string statusLine(DriveHolding& holding) {
            holding.soundNote + "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
 }
 
-Answer answerRequest(DriveHolding& holding, const Message& request) {
+namespace {
+
+Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
     if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
         return Answer{answerQuery(holding, kind, request)};
     }
     if (kind >= MessageKind::Play && kind <= MessageKind::PortWrite) {
-        return Answer{answerCommand(holding, kind, request)};
+        Message answer = answerCommand(holding, kind, request);
+        // Other players hear of a drive command that took effect, as of a panel press.
+        const bool changed = kind <= MessageKind::CloseTray && answer.words[0] == 0;
+        return Answer{std::move(answer), changed};
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
-    if (kind == MessageKind::Moments) return Answer{answerMoments(holding, request)};
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     return answerPanel(holding, kind, request);
+}
+
+// The drive's moments as they stand after the request, delays counted from now.
+DriveMoments momentsOf(VirtualDrive& drive, std::int64_t nowMs) {
+    DriveMoments moments;
+    moments.playing = drive.audioPlaying();
+    moments.status = drive.deviceStatus();
+    moments.eventMs = drive.msUntilEvent();
+    moments.stepMs = drive.msUntilStep();
+    moments.play = drive.playAnchor();
+    if (moments.play) moments.play->ms -= nowMs;
+    return moments;
+}
+
+}  // namespace
+
+Answer answerRequest(DriveHolding& holding, const Message& request) {
+    Answer answer = answerAlone(holding, request);
+    if (!appendMoments(answer.reply, request.kind, momentsOf(holding.drive, holding.clockMs()))) {
+        answer.reply = failure(holding);  // cannot happen for a kind the drive answers
+    }
+    return answer;
 }
 
 }  // namespace tondel::platform

@@ -18,10 +18,13 @@
 namespace tondel::platform {
 
 // The reply's first word for a request the drive answers with a device error; the second
-// word of every reply says whether audio plays now (the busy bit of the status word).
+// word of every reply says whether audio plays now (the busy bit of the status word), and
+// every reply ends with the drive's moments (drive_moments.h).
 struct DriveHolding {
-    DriveHolding(std::function<std::int64_t()> clockMs, std::optional<Disc> disc)
-        : drive(std::move(clockMs), std::move(disc)), panel(drive) {}
+    DriveHolding(std::function<std::int64_t()> clock, std::optional<Disc> disc)
+        : clockMs(clock), drive(std::move(clock), std::move(disc)), panel(drive) {}
+
+    std::function<std::int64_t()> clockMs;  // the drive's own clock
 
     VirtualDrive drive;
     VirtualDrivePanel panel;

@@ -188,8 +188,10 @@ bool Server::serve(int fd) {
     }
     if (receipt.what != Received::Message) return false;
     const Answer answer = answerRequest(holding_, receipt.message);
-    const bool sent = sendMessage(fd, answer.reply);
+    // The others are told first: once a command has returned, every other player's link
+    // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
+    const bool sent = sendMessage(fd, answer.reply);
     if (answer.off) {
         tellOthers(fd, MessageKind::Leaving);
         off_ = true;

@@ -35,8 +35,7 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::Leaving: return Shape{0, 0, 0};
         case K::TrackInfo:
         case K::LockDoor:
-        case K::PortRead:
-        case K::Moments: return Shape{1, 1, 0};
+        case K::PortRead: return Shape{1, 1, 0};
         case K::Play:
         case K::PortWrite: return Shape{2, 2, 0};
         case K::PanelInsert: return Shape{0, 0, kMaxText};

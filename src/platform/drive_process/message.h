@@ -1,5 +1,5 @@
 // The messages between a player and the drive's process, one to a datagram of a
-// sequenced-packet socket: a kind, up to eight signed 64-bit words and a short text.
+// sequenced-packet socket: a kind, up to sixteen signed 64-bit words and a short text.
 // Every message is checked against its kind's shape when it is decoded.
 #pragma once
 
@@ -39,8 +39,7 @@ enum class MessageKind : std::uint8_t {
     PanelRemove,
     PanelStatus,
     Off,
-    // When the drive's answers next change by themselves: a frame to reach as well, or -1.
-    Moments,
+    // 20 was a request for the drive's moments, which now end every reply (drive_moments.h).
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
@@ -48,7 +47,7 @@ enum class MessageKind : std::uint8_t {
     Leaving,
 };
 
-inline constexpr std::size_t kMaxWords = 8;
+inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path
 inline constexpr std::size_t kHeaderBytes = 4;  // kind, word count, text length
 inline constexpr std::size_t kMaxMessageBytes = kHeaderBytes + kMaxWords * 8 + kMaxText;

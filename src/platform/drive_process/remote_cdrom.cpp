@@ -74,7 +74,32 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return notes;
     }
 
+    // Asked before every frame: the panel's status is asked again only when the drive may
+    // have changed since, or its next event (the next track, say) has come.
+    std::string windowTitle() override {
+        link_.takeNotices();
+        const std::int64_t now = link_.nowMs();
+        if (title_ && title_->changes == link_.changes() &&
+            (!title_->untilMs || now < *title_->untilMs)) {
+            return title_->text;
+        }
+        std::string text = Cdrom::windowTitle();
+        title_.reset();
+        if (const std::optional<DriveLink::Held> held = link_.held()) {
+            const std::optional<std::int64_t>& event = held->moments.eventMs;
+            title_ = Title{text, link_.changes(),
+                           event ? std::optional(held->askedMs + *event) : std::nullopt};
+        }
+        return text;
+    }
+
   private:
+    struct Title {
+        std::string text;
+        std::uint64_t changes = 0;
+        std::optional<std::int64_t> untilMs;
+    };
+
     int watchedDescriptor() override { return link_.descriptor(); }
     void drainWatched() override { link_.takeNotices(); }
 
@@ -84,6 +109,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     RemotePanel panel_;
     std::optional<RemoteMixerPorts> ports_;
     bool discGiven_;
+    std::optional<Title> title_;
 };
 
 }  // namespace

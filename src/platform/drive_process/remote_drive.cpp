@@ -3,10 +3,10 @@
 // request's own values.
 #include "platform/drive_process/remote_drive.h"
 
+#include <algorithm>
+
 namespace tondel::platform {
 namespace {
-
-constexpr std::size_t kReplyHead = 2;
 
 std::uint8_t byteOf(std::int64_t word) {
     return static_cast<std::uint8_t>(word & 0xFF);
@@ -51,6 +51,7 @@ DeviceError RemoteDrive::command(const Message& request) {
 }
 
 std::uint32_t RemoteDrive::deviceStatus() {
+    if (const std::optional<std::uint32_t> status = heldStatus()) return *status;
     const std::optional<Message> reply = ask(ask0(MessageKind::DeviceStatus), 1);
     return reply ? static_cast<std::uint32_t>(reply->words[2]) : kStatusGone;
 }
@@ -116,39 +117,49 @@ DeviceError RemoteDrive::closeTray() {
     return command(ask0(MessageKind::CloseTray));
 }
 
+// The Device Status answer the last reply carried, while it holds. Within a tick of it the
+// sound's clock, which the drive's plays follow when sound is on, cannot drift a frame from
+// the clock the moments were counted in.
+std::optional<std::uint32_t> RemoteDrive::heldStatus() {
+    link_.takeNotices();
+    const std::optional<DriveLink::Held> held = link_.held();
+    if (!held) return std::nullopt;
+    const std::int64_t since = link_.nowMs() - held->askedMs;
+    const std::optional<std::int64_t>& event = held->moments.eventMs;
+    if (since >= kHoldMs || (event && since >= *event)) return std::nullopt;
+    playing_ = held->moments.playing;
+    return held->moments.status;
+}
+
 namespace {
 
-// Longer than any play: a delay beyond it is no delay the drive meant.
-constexpr std::int64_t kLongestDelayMs = std::int64_t{24} * 3600 * 1000;
-
-std::optional<std::int64_t> delayOf(std::int64_t word) {
-    if (word == -1) return std::nullopt;
-    return word >= 0 && word <= kLongestDelayMs ? word : 0;
+// A delay noted in the drive's clock, counted on the player's from when it was asked for.
+std::int64_t remaining(const DriveLink& link, const DriveLink::Held& held, std::int64_t delayMs) {
+    return std::max<std::int64_t>(0, held.askedMs + delayMs - link.nowMs());
 }
 
 }  // namespace
 
 std::optional<std::int64_t> RemoteDrive::msUntilEvent() {
-    const std::optional<Message> reply = ask(makeMessage(MessageKind::Moments, {-1}), 3);
-    if (!reply || errorOf(*reply) != DeviceError::None) {
-        step_ = std::optional<std::int64_t>{0};
-        return 0;
-    }
-    step_ = delayOf(reply->words[3]);
-    return delayOf(reply->words[2]);
+    const std::optional<DriveLink::Held> held = link_.held();
+    if (!held) return 0;
+    const std::optional<std::int64_t>& event = held->moments.eventMs;
+    return event ? std::optional(remaining(link_, *held, *event)) : std::nullopt;
 }
 
 std::optional<std::int64_t> RemoteDrive::msUntilStep() {
-    if (!step_) msUntilEvent();
-    const std::optional<std::int64_t> step = *step_;
-    step_.reset();
-    return step;
+    const std::optional<DriveLink::Held> held = link_.held();
+    if (!held) return 0;
+    const std::optional<std::int64_t>& step = held->moments.stepMs;
+    return step ? std::optional(remaining(link_, *held, *step)) : std::nullopt;
 }
 
 std::optional<std::int64_t> RemoteDrive::msUntilFrame(std::int64_t frame) {
-    const std::optional<Message> reply = ask(makeMessage(MessageKind::Moments, {frame}), 3);
-    if (!reply || errorOf(*reply) != DeviceError::None) return 0;
-    return delayOf(reply->words[4]);
+    const std::optional<DriveLink::Held> held = link_.held();
+    if (!held) return 0;
+    const std::optional<PlayAnchor>& play = held->moments.play;
+    if (!play || frame >= play->endFrame) return std::nullopt;
+    return remaining(link_, *held, msWhenPlayed(*play, frame));
 }
 
 void RemoteMixerPorts::attach(Machine& machine) {

@@ -20,6 +20,9 @@ namespace tondel::platform {
 // What a drive that does not answer reports as its device status.
 inline constexpr std::uint32_t kStatusGone = kStatusDoorOpen | kStatusDoorUnlocked | kStatusNoDisc;
 
+// Device Status, asked once a pass, is answered from the status the last reply carried
+// while nothing can have changed it: no request that changes the drive, no notice from it,
+// not past its next event, and within kHoldMs.
 class RemoteDrive final : public Drive {
   public:
     explicit RemoteDrive(DriveLink& link) : link_(link) {}
@@ -37,20 +40,23 @@ class RemoteDrive final : public Drive {
     DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
     DeviceError closeTray() override;
-    // The drive's own moments, asked for after each answer; 0 (the next tick) while it does
-    // not answer. The step comes with the event's answer, as the CD extension asks for both.
+    // The drive's own moments, from the end of the last reply; 0 (the next tick) when it
+    // carried none, or the drive may have changed since.
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
+
+    // How long the device status the last reply carried is taken as the answer.
+    static constexpr std::int64_t kHoldMs = 50;
 
   private:
     // The reply, with `words` words at least; nullopt when the drive did not answer.
     std::optional<Message> ask(const Message& request, std::size_t words);
     DeviceError command(const Message& request);
+    std::optional<std::uint32_t> heldStatus();
 
     DriveLink& link_;
     bool playing_ = false;
-    std::optional<std::optional<std::int64_t>> step_;  // from the last event's answer
 };
 
 // The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
