@@ -6,7 +6,7 @@
 #include <map>
 
 #include "cd/cd.h"
-#include "cd_recording_drive.h"
+#include "cd_program_toc.h"
 #include "platform/cdrom/cue_sheet.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "player/player.h"
@@ -18,6 +18,10 @@ using platform::CueFileExtent;
 using platform::CueFileProbe;
 using platform::CueFileType;
 using platform::CueSheet;
+using testing::expectToc;
+using testing::msf;
+using testing::programToc;
+using testing::Toc;
 
 constexpr std::uint64_t kSector = 2352;
 
@@ -42,57 +46,6 @@ struct FakeFiles {
 
 platform::CueResult read(const std::string& text, const std::string& name, FakeFiles& files) {
     return platform::readCueSheet(text, name, files.lookup());
-}
-
-struct Toc {
-    int first = 0;
-    int last = 0;
-    RedBookAddress leadOut = 0;
-    struct Track {
-        RedBookAddress start;
-        bool data;
-        RedBookAddress pregap;  // where the Q sub-channel first shows index 0 of the track
-    };
-    std::vector<Track> tracks;
-};
-
-RedBookAddress msf(int m, int s, int f) {
-    return static_cast<RedBookAddress>(m << 16 | s << 8 | f);
-}
-
-// The Q sub-channel's track and index at an absolute Red Book address.
-std::pair<int, int> qAt(DriveState& drive, RedBookAddress at) {
-    DiscInfo info;
-    EXPECT_TRUE(CDPLAY(drive, at, 75));
-    EXPECT_TRUE(CDAUQINFO(drive, info, 0));
-    return {info.currentTrack, info.trackIndex};
-}
-
-// The TOC as the program reads it from a virtual drive holding the sheet's disc. A track's
-// pregap is found as the first frame, searching back from its start, still in index 0.
-Toc programToc(const CueSheet& sheet) {
-    std::int64_t nowMs = 0;
-    platform::VirtualDrive virtualDrive([&] { return nowMs; }, platform::cueDisc(sheet, "t"));
-    testing::CdMachine cd(&virtualDrive);
-    DriveState drive{4};
-    DiscInfo disc;
-    PlayerState state;
-    Toc toc;
-    CDDKINFO(drive, disc, state);
-    toc.first = disc.firstTrack;
-    toc.last = disc.lastTrack;
-    toc.leadOut = disc.leadOut;
-    for (int t = disc.firstTrack; t <= disc.lastTrack; ++t) {
-        TrackEntry entry;
-        EXPECT_TRUE(CDTKINFO(drive, t, entry));
-        const auto startFrame = *platform::redBookFrame(entry.start);
-        std::int64_t pregap = startFrame;
-        if (t > disc.firstTrack) {
-            while (qAt(drive, platform::redBookAddress(pregap - 1)) == std::pair{t, 0}) --pregap;
-        }
-        toc.tracks.push_back({entry.start, entry.dataTrack, platform::redBookAddress(pregap)});
-    }
-    return toc;
 }
 
 struct SheetCase {
@@ -173,17 +126,7 @@ TEST(CueSheet, EachSheetGivesTheProgramItsToc) {
         FakeFiles files{c.files, {}};
         const platform::CueResult result = read(c.text, c.name, files);
         ASSERT_TRUE(result.sheet) << result.error;
-        const Toc toc = programToc(*result.sheet);
-        EXPECT_EQ(toc.first, c.expected.first);
-        EXPECT_EQ(toc.last, c.expected.last);
-        EXPECT_EQ(toc.leadOut, c.expected.leadOut);
-        ASSERT_EQ(toc.tracks.size(), c.expected.tracks.size());
-        for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(toc.tracks[i].start, c.expected.tracks[i].start);
-            EXPECT_EQ(toc.tracks[i].data, c.expected.tracks[i].data);
-            EXPECT_EQ(toc.tracks[i].pregap, c.expected.tracks[i].pregap);
-        }
+        expectToc(programToc(platform::cueDisc(*result.sheet, "t")), c.expected);
     }
 }
 

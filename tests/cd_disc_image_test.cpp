@@ -196,6 +196,12 @@ TEST(DiscImage, FilesWithoutASheetAreOneTrackDataDiscs) {
     }
 }
 
+#ifdef TONDEL_HAVE_CDIO
+const std::string kEndings = ".cue, .nrg, .iso or .bin";
+#else
+const std::string kEndings = ".cue, .iso or .bin";
+#endif
+
 TEST(DiscImage, BadImagesGiveOneLineNamingTheFileAndTheLine) {
     ImageFolder folder;
     const std::string dir = folder / "";
@@ -220,7 +226,7 @@ TEST(DiscImage, BadImagesGiveOneLineNamingTheFileAndTheLine) {
         {dir + "nothing.cue", dir + "nothing.cue: No such file or directory"},
         {dir + "sub", dir + "sub: is a directory"},
         {dir + "song.flac",
-         dir + "song.flac: not a disc image this drive reads (.cue, .iso or .bin)"},
+         dir + "song.flac: not a disc image this drive reads (" + kEndings + ")"},
         {dir + "empty.iso", dir + "empty.iso: is empty"},
         {dir + "none.cue", dir + "none.cue: the sheet has no TRACK"},
         {dir + "short.cue",

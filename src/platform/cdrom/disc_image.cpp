@@ -1,6 +1,6 @@
 // Opening a disc image by its file name's ending. A CUE sheet is read with our own reader,
 // its files looked up beside it (a WAVE file's chunks walked to its samples); a sheet is
-// read whole, but no more than a sheet can sensibly be long.
+// read whole, but no more than a sheet can sensibly be long. An NRG is read by libcdio.
 #include "platform/cdrom/disc_image.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "platform/cdrom/cue_sheet.h"
 #include "platform/cdrom/image_audio.h"
 #include "platform/cdrom/image_file.h"
+#include "platform/cdrom/nrg_image.h"
 #include "platform/cdrom/wave_file.h"
 
 namespace tondel::platform {
@@ -42,6 +43,17 @@ CueFileProbe probeFile(const std::string& path, CueFileType type) {
 
 OpenedDisc failed(std::string error) {
     return OpenedDisc{std::nullopt, std::move(error)};
+}
+
+// ".cue, .nrg, .iso or .bin": the endings this build reads.
+std::string endingList() {
+    const std::vector<std::string_view> kinds = imageKinds();
+    std::string list;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) list += i + 1 == kinds.size() ? " or " : ", ";
+        list += "." + std::string(kinds[i]);
+    }
+    return list;
 }
 
 OpenedDisc discOf(const CueResult& result, const std::string& path) {
@@ -86,12 +98,14 @@ OpenedDisc openImage(const std::string& path) {
     if (!file) return failed(error);
     const std::string ending = lowerEnding(path);
     if (ending == ".cue") return openSheet(path, *file);
+    if (ending == ".nrg") return openNrgImage(path, *file);
     if (ending == ".iso") return openDataImage(path, *file, CueTrackMode::Mode1_2048);
     if (ending == ".bin") return openDataImage(path, *file, CueTrackMode::Mode1_2352);
-    return failed(path + ": not a disc image this drive reads (.cue, .iso or .bin)");
+    return failed(path + ": not a disc image this drive reads (" + endingList() + ")");
 }
 
 std::vector<std::string_view> imageKinds() {
+    if (nrgImagesBuiltIn()) return {"cue", "nrg", "iso", "bin"};
     return {"cue", "iso", "bin"};
 }
 

@@ -1,0 +1,132 @@
+// NRG images the tests write. An NRG is the disc's sectors, then chunks that describe the
+// tracks, then a footer with the chunks' offset: "NERO" and 32 bits (Nero before 5.5) or
+// "NER5" and 64 bits (Nero 5.5 on); every number is big-endian.
+// - Track at once: one entry per track (ETNF, 32-bit, or ETN2, 64-bit) with its offset in
+//   the file, its length, its mode (7 audio, 0 MODE1 of 2,048-byte sectors) and its first
+//   sector not counting pregaps; libcdio puts 2 seconds of gap, not stored, before every
+//   track after the first, and wants a track's offset to be its first sector times its
+//   sector size (so the writer pads where the sector size changes).
+// - Disc at once (audio only): the file holds the disc from 00:00:00, the 2 seconds before
+//   track 1 and every track's index-0 area included; a CUEX chunk gives each track's INDEX 00
+//   and INDEX 01 (and the lead-out), a DAOX (64-bit) or DAOI (32-bit) chunk their offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tondel::testing {
+
+enum class NrgFooter { Nero, Ner5 };
+enum class NrgLayout { TrackAtOnce, DiscAtOnce };
+
+struct NrgTrack {
+    bool data = false;                  // MODE1, 2,048-byte sectors; otherwise audio
+    std::vector<std::uint8_t> sectors;  // the track's stored sectors from its INDEX 01
+    std::vector<std::uint8_t> pregap;   // disc at once: its stored index-0 area (not track 1)
+};
+
+class NrgWriter {
+  public:
+    NrgWriter(NrgFooter footer, NrgLayout layout) : footer_(footer), layout_(layout) {}
+
+    std::vector<std::uint8_t> image(const std::vector<NrgTrack>& tracks) {
+        out_.clear();
+        std::vector<std::uint8_t> chunks =
+            layout_ == NrgLayout::TrackAtOnce ? trackAtOnce(tracks) : discAtOnce(tracks);
+        const std::uint64_t chunksAt = out_.size();
+        out_.insert(out_.end(), chunks.begin(), chunks.end());
+        chunk(out_, "SINF", {0, 0, 0, 1});
+        chunk(out_, "END!", {});
+        if (footer_ == NrgFooter::Nero) {
+            text(out_, "NERO");
+            be(out_, chunksAt, 4);
+        } else {
+            text(out_, "NER5");
+            be(out_, chunksAt, 8);
+        }
+        return out_;
+    }
+
+    static void be(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    static void text(std::vector<std::uint8_t>& out, const std::string& chars) {
+        out.insert(out.end(), chars.begin(), chars.end());
+    }
+    static void chunk(std::vector<std::uint8_t>& out, const std::string& id,
+                      const std::vector<std::uint8_t>& data) {
+        text(out, id);
+        be(out, data.size(), 4);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+
+  private:
+    int wide() const { return footer_ == NrgFooter::Nero ? 4 : 8; }
+
+    std::vector<std::uint8_t> trackAtOnce(const std::vector<NrgTrack>& tracks) {
+        std::vector<std::uint8_t> entries;
+        std::uint64_t firstSector = 0;
+        for (const NrgTrack& track : tracks) {
+            const std::uint64_t block = track.data ? 2048 : 2352;
+            out_.resize(firstSector * block, 0xA5);  // padding no track claims
+            be(entries, out_.size(), wide());
+            be(entries, track.sectors.size(), wide());
+            be(entries, track.data ? 0 : 7, 4);
+            be(entries, firstSector, 4);
+            be(entries, 0, wide());
+            out_.insert(out_.end(), track.sectors.begin(), track.sectors.end());
+            firstSector += track.sectors.size() / block;
+        }
+        std::vector<std::uint8_t> chunks;
+        chunk(chunks, footer_ == NrgFooter::Nero ? "ETNF" : "ETN2", entries);
+        return chunks;
+    }
+
+    // One CUEX entry: control and address kind, track (BCD), index, and sector.
+    static void cuex(std::vector<std::uint8_t>& out, int track, int index, std::int64_t lsn) {
+        const int bcd = track == 0xAA ? track : track / 10 * 16 + track % 10;
+        out.insert(out.end(),
+                   {0x01, static_cast<std::uint8_t>(bcd), static_cast<std::uint8_t>(index), 0});
+        be(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(lsn)), 4);
+    }
+
+    std::vector<std::uint8_t> discAtOnce(const std::vector<NrgTrack>& tracks) {
+        constexpr std::int64_t kSector = 2352;
+        out_.assign(150 * kSector, 0);  // the 2 seconds before track 1
+        std::vector<std::uint8_t> cue;
+        cuex(cue, 0, 0, -150);
+        std::vector<std::uint8_t> dao(4, 0);  // its size, little-endian, filled in below
+        dao.resize(4 + 13 + 3, 0);            // no catalog number; TOC type 0: audio
+        dao.push_back(1);
+        dao.push_back(static_cast<std::uint8_t>(tracks.size()));
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            const auto index0 = static_cast<std::int64_t>(out_.size());
+            out_.insert(out_.end(), tracks[i].pregap.begin(), tracks[i].pregap.end());
+            const auto index1 = static_cast<std::int64_t>(out_.size());
+            out_.insert(out_.end(), tracks[i].sectors.begin(), tracks[i].sectors.end());
+            cuex(cue, number, 0, index0 / kSector - 150);
+            cuex(cue, number, 1, index1 / kSector - 150);
+            dao.resize(dao.size() + 12, 0);  // no ISRC
+            be(dao, kSector, 2);
+            dao.insert(dao.end(), {0x07, 0, 0, 1});  // mode: audio
+            be(dao, static_cast<std::uint64_t>(index0), wide());
+            be(dao, static_cast<std::uint64_t>(index1), wide());
+            be(dao, out_.size(), wide());
+        }
+        cuex(cue, 0xAA, 1, static_cast<std::int64_t>(out_.size()) / kSector - 150);
+        for (int i = 0; i < 4; ++i) dao[i] = static_cast<std::uint8_t>((dao.size() + 8) >> (8 * i));
+        std::vector<std::uint8_t> chunks;
+        chunk(chunks, "CUEX", cue);
+        chunk(chunks, footer_ == NrgFooter::Nero ? "DAOI" : "DAOX", dao);
+        return chunks;
+    }
+
+    NrgFooter footer_;
+    NrgLayout layout_;
+    std::vector<std::uint8_t> out_;
+};
+
+}  // namespace tondel::testing
