@@ -8,7 +8,7 @@
 
 namespace tondel::platform {
 
-// "PROGRAM VERSION (sound: pulse alsa file none; images: cue iso bin)", naming only the
+// "PROGRAM VERSION (sound: pulse alsa file none; images: cue nrg iso bin)", naming only the
 // sound back ends built in and the image kinds read; no newline.
 std::string versionLine(std::string_view program, std::string_view version);
 
