@@ -1,8 +1,8 @@
-// Fuzz target: an NRG image of any content. The footer check gives "" or one line; an image
-// it passes is written to a file and opened through libcdio, which must neither crash nor
-// read outside its buffers, and must give a disc a drive can hold (1 to 99 tracks, each
-// after the one before, the lead-out after the last and within 100 minutes) whose audio
-// reads at every track's start and end, or else one line naming the file.
+// Fuzz target: an NRG image of any content, written to a file and opened: the footer check
+// refuses it in one line naming the file, or libcdio reads it, which must neither crash nor
+// free or read outside its buffers, and must give a disc a drive can hold (1 to 99 tracks,
+// each after the one before, the lead-out after the last and within 100 minutes) whose
+// audio reads at every track's start, or else one line naming the file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/cdrom/nrg_footer.h"
 #include "platform/cdrom/open_disc.h"
 
 namespace {
@@ -56,19 +54,6 @@ const std::string& imagePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::span<const std::uint8_t> file(data, size);
-    const tondel::platform::ReadAt readAt = [file](std::uint64_t offset,
-                                                   std::span<std::uint8_t> out) {
-        if (offset >= file.size()) return std::size_t{0};
-        const std::size_t n = std::min<std::size_t>(out.size(), file.size() - offset);
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
-        return n;
-    };
-    const std::string wrong = tondel::platform::checkNrgFooter(readAt, size);
-    if (!wrong.empty()) {
-        if (!oneLine(wrong)) std::abort();
-        return 0;
-    }
     const std::string& path = imagePath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -205,6 +205,8 @@ TEST(NrgImage, BadImagesGiveOneLineNamingTheFileAndWhatIsWrong) {
     const std::size_t size = good.size();
     const std::uint32_t chunksAt = static_cast<std::uint32_t>(525 * kSector);
     const Bytes oneTrack = etnf({{0, 10 * kSector, 7, 0}});
+    Bytes cdText;  // no packs at all, which libcdio's reader does not take
+    NrgWriter::chunk(cdText, "CDTX", {});
     struct Case {
         const char* name;
         Bytes bytes;
@@ -236,6 +238,8 @@ TEST(NrgImage, BadImagesGiveOneLineNamingTheFileAndWhatIsWrong) {
          "ETNF track 1 has the unknown mode 5"},
         {"skew.nrg", withChunks(join(etnf({{100, 10 * kSector, 7, 0}}), endChunk())),
          "ETNF track 1 does not lie on whole sectors of 2352 bytes"},
+        {"cdtext.nrg", withChunks(join(join(oneTrack, cdText), endChunk())),
+         "its CD-Text chunk cannot be read"},
         {"twice.nrg", withChunks(join(join(oneTrack, oneTrack), endChunk())),
          "it holds more than one track list (ETNF)"},
         {"order.nrg",

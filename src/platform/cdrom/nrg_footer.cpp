@@ -1,6 +1,6 @@
 // The NRG footer walked chunk by chunk, with each chunk's length checked against what
 // libcdio reads of it: whole entries, the entries a track list needs, one track list, at
-// most 99 tracks, and an "END!" chunk before the footer itself.
+// most 99 tracks, CD-Text libcdio can read, and an "END!" chunk before the footer itself.
 #include "platform/cdrom/nrg_footer.h"
 
 #include <array>
@@ -30,6 +30,7 @@ std::uint32_t be32(Bytes bytes, std::size_t at) {
 
 // What has been seen so far: the tracks of the track list, if one came.
 struct Walk {
+    const CdTextCheck& cdTextReadable;
     bool tracksListed = false;
     int tracks = 0;
 };
@@ -119,6 +120,13 @@ std::string checkDao(Bytes data, const Walk& walk, std::size_t entryBytes, std::
     return "";
 }
 
+// CD-Text: packs of 18 bytes, which libcdio's reader must take.
+std::string checkCdText(Bytes data, const Walk& walk) {
+    if (data.size() % 18 != 0) return "its CD-Text chunk is not whole packs";
+    if (!walk.cdTextReadable(data)) return "its CD-Text chunk cannot be read";
+    return "";
+}
+
 std::string checkChunk(std::string_view id, Bytes data, Walk& walk) {
     if (id == "ETNF") return checkEtnf(data, walk);
     if (id == "ETN2") return checkEtn2(data, walk);
@@ -126,7 +134,7 @@ std::string checkChunk(std::string_view id, Bytes data, Walk& walk) {
     if (id == "DAOX") return checkDao(data, walk, 42, id);
     if (id == "DAOI") return checkDao(data, walk, 30, id);
     if (id == "CUES") return "its CUES chunk (an early disc-at-once layout) is not read";
-    if (id == "CDTX" && data.size() % 18 != 0) return "its CD-Text chunk is not whole packs";
+    if (id == "CDTX") return checkCdText(data, walk);
     return "";  // SINF, MTYP and chunks libcdio does not know are passed over
 }
 
@@ -137,8 +145,8 @@ std::string chunkName(Bytes id) {
 }
 
 // The chunks from the footer's offset up to the footer itself.
-std::string walkChunks(Bytes chunks) {
-    Walk walk;
+std::string walkChunks(Bytes chunks, const CdTextCheck& cdTextReadable) {
+    Walk walk{cdTextReadable};
     std::size_t at = 0;
     while (at + kChunkHeaderBytes <= chunks.size()) {
         const std::string id = chunkName(chunks.subspan(at, 4));
@@ -156,7 +164,8 @@ std::string walkChunks(Bytes chunks) {
 
 }  // namespace
 
-std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes) {
+std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes,
+                           const CdTextCheck& cdTextReadable) {
     const std::string notNrg = "not an NRG image (it ends in neither a NERO nor a NER5 footer)";
     std::array<std::uint8_t, 12> tail{};
     if (fileBytes < tail.size() || readAt(fileBytes - tail.size(), tail) != tail.size()) {
@@ -184,7 +193,7 @@ std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes) {
     }
     std::vector<std::uint8_t> chunks(static_cast<std::size_t>(footerAt - chunksAt));
     if (readAt(chunksAt, chunks) != chunks.size()) return "its footer cannot be read";
-    return walkChunks(chunks);
+    return walkChunks(chunks, cdTextReadable);
 }
 
 }  // namespace tondel::platform

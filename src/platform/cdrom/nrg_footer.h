@@ -9,14 +9,21 @@
 #include "platform/internal.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "platform/cdrom/wave_file.h"
 
 namespace tondel::platform {
 
+// Whether libcdio's CD-Text reader takes the packs of a CD-Text chunk ("CDTX"): libcdio 2.1
+// frees its CD-Text twice when it does not, so such a chunk is refused before it opens.
+using CdTextCheck = std::function<bool(std::span<const std::uint8_t> packs)>;
+
 // "" when libcdio can safely read the footer of a file of `fileBytes` bytes; otherwise what
 // is wrong with it, in a few words ("not an NRG image ...", "its footer is cut short ...").
-std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes);
+std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes,
+                           const CdTextCheck& cdTextReadable);
 
 }  // namespace tondel::platform

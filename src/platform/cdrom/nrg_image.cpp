@@ -3,6 +3,8 @@
 // frames. Its log is captured before the first call, so that nothing reaches the terminal.
 #include "platform/cdrom/nrg_image.h"
 
+#include <vector>
+
 #include "platform/cdrom/cdio_log.h"
 #include "platform/cdrom/nrg_audio.h"
 #include "platform/cdrom/nrg_footer.h"
@@ -68,6 +70,16 @@ std::string readToc(CdIo_t* cdio, Disc& disc, std::vector<AudioRange>& audio) {
     return "";
 }
 
+// libcdio's CD-Text reader tried on a copy of the packs, in a CD-Text object of its own.
+bool cdioReadsCdText(std::span<const std::uint8_t> packs) {
+    std::vector<std::uint8_t> copy(packs.begin(), packs.end());
+    cdtext_t* cdText = cdtext_init();
+    if (cdText == nullptr) return false;
+    const bool read = cdtext_data_init(cdText, copy.data(), copy.size()) == 0;
+    cdtext_destroy(cdText);  // frees the object too
+    return read;
+}
+
 OpenedDisc openChecked(const std::string& path) {
     captureCdioLog();
     clearCdioLog();
@@ -104,7 +116,8 @@ OpenedDisc openNrgImage(const std::string& path, const ImageFile& file) {
     const ReadAt readAt = [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
         return file.readAt(offset, out).value_or(0);
     };
-    if (std::string wrong = checkNrgFooter(readAt, file.size()); !wrong.empty()) {
+    captureCdioLog();
+    if (std::string wrong = checkNrgFooter(readAt, file.size(), cdioReadsCdText); !wrong.empty()) {
         return failed(path + ": " + wrong);
     }
     return openChecked(path);
