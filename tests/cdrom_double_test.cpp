@@ -156,6 +156,7 @@ TEST_F(CdromDouble, NodeIsACdromBlockDeviceToEveryStat) {
 }
 
 struct TocCase {
+    const char* name;
     const char* disc;
     discmode_t mode;
     int discStatus;
@@ -199,22 +200,35 @@ TEST_P(CdromDoubleToc, LibcdioReadsTheDiscAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Discs, CdromDoubleToc,
-    ::testing::Values(
-        TocCase{"0,4500,9000,13500",
-                CDIO_DISC_MODE_CD_DA,
-                CDS_AUDIO,
-                {0, 4500, 9000},
-                {TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO},
-                13500},
-        TocCase{"0,13500,27000d,40500",
-                CDIO_DISC_MODE_CD_MIXED,
-                CDS_MIXED,
-                {0, 13500, 27000},
-                {TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO, TRACK_FORMAT_DATA},
-                40500},
-        TocCase{"0d,20000", CDIO_DISC_MODE_CD_DATA, CDS_DATA_1, {0}, {TRACK_FORMAT_DATA}, 20000},
-        TocCase{
-            "150,333000", CDIO_DISC_MODE_CD_DA, CDS_AUDIO, {150}, {TRACK_FORMAT_AUDIO}, 333000}));
+    ::testing::Values(TocCase{"ThreeAudio",
+                              "0,4500,9000,13500",
+                              CDIO_DISC_MODE_CD_DA,
+                              CDS_AUDIO,
+                              {0, 4500, 9000},
+                              {TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO},
+                              13500},
+                      TocCase{"Mixed",
+                              "0,13500,27000d,40500",
+                              CDIO_DISC_MODE_CD_MIXED,
+                              CDS_MIXED,
+                              {0, 13500, 27000},
+                              {TRACK_FORMAT_AUDIO, TRACK_FORMAT_AUDIO, TRACK_FORMAT_DATA},
+                              40500},
+                      TocCase{"DataOnly",
+                              "0d,20000",
+                              CDIO_DISC_MODE_CD_DATA,
+                              CDS_DATA_1,
+                              {0},
+                              {TRACK_FORMAT_DATA},
+                              20000},
+                      TocCase{"OneLongTrackAfterAGap",
+                              "150,333000",
+                              CDIO_DISC_MODE_CD_DA,
+                              CDS_AUDIO,
+                              {150},
+                              {TRACK_FORMAT_AUDIO},
+                              333000}),
+    [](const ::testing::TestParamInfo<TocCase>& param) { return param.param.name; });
 
 TEST_F(CdromDouble, TrayAndDiscStatusFollowTheDrive) {
     struct Case {
@@ -540,6 +554,19 @@ TEST_F(CdromDouble, NotCdromIsAPlainCharacterDevice) {
     EXPECT_EQ(cdio_get_num_tracks(cdio), CDIO_INVALID_TRACK);
     // (cdio_cddap_identify, which opens the drive itself, leaks its handle when it refuses.)
     EXPECT_EQ(cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr), nullptr);
+}
+
+TEST_F(CdromDouble, AMalformedControlLineIsLoggedAndLeavesTheDriveAsItWas) {
+    for (const char* line : {"disc 4500,0", "disc 0", "disc 0,100d", "disc 0,x,200", "disc",
+                             "readerror 9-3", "openerror EPERM", "tray ajar", "eject"}) {
+        control(std::string(line) + "\n");
+        EXPECT_EQ(driveIoctl(CDROM_DRIVE_STATUS), CDS_DISC_OK) << line;
+        EXPECT_EQ(cdio_get_media_changed(cdio), 0) << line;
+        EXPECT_NE(logText().find(std::string("CONTROL? ") + line + "\n"), std::string::npos)
+            << line;
+    }
+    reopen();
+    EXPECT_EQ(cdio_get_num_tracks(cdio), 3);
 }
 
 TEST_F(CdromDouble, UnknownRequestsFailWithEio) {

@@ -23,9 +23,9 @@ const Disc* Drive::readyDisc() const {
     return disc && !trayIsOpen ? &*disc : nullptr;
 }
 
-void Drive::opened() {
+void Drive::opened(bool forData) {
     ++openCount;
-    doorHeld = true;
+    if (forData) doorHeld = true;
 }
 
 void Drive::closed() {

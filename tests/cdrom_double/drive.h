@@ -49,9 +49,9 @@ class Drive {
     bool hasDisc() const { return disc.has_value(); }
 
     // Opens and closes of the node in this process (the kernel's use count). As with the
-    // kernel's default options, the door is held shut while the drive is open, and let go at
-    // the last close unless it is kept locked.
-    void opened();
+    // kernel's default options, an open for data (without O_NONBLOCK) holds the door shut,
+    // and the last close lets it go unless it is kept locked.
+    void opened(bool forData);
     void closed();
     // An open without O_NONBLOCK closes an open tray and then needs a disc, as the kernel's
     // default options (auto-close) have it: 0 or ENOMEDIUM.

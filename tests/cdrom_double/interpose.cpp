@@ -141,7 +141,7 @@ int openNode(int dirfd, const char* path, int flags, mode_t mode) {
         return failWith(error);
     }
     d.fds.insert(fd);
-    d.drive.opened();
+    d.drive.opened((flags & O_NONBLOCK) == 0);
     d.log.line(logLine);
     return fd;
 }
