@@ -47,10 +47,11 @@ TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
         bool extension;
         bool drive;  // and its front panel and play state
     };
-    // "virtual", the drive in its own process, is tested with a drive running.
+    // "virtual", the drive in its own process, is tested with a drive running; "auto" and
+    // DEVICE, the hardware drives, with the CD drive test double.
     const Case cases[] = {
         {"builtin", true, true}, {"none", false, false}, {"nodrive", true, false}};
-    ASSERT_EQ(cdromBackEnds().size(), std::size(cases) + 1);
+    ASSERT_EQ(cdromBackEnds().size(), std::size(cases) + 3);
     for (const Case& c : cases) {
         ASSERT_NE(findCdromBackEnd(c.source), nullptr) << c.source;
         std::string error;
@@ -66,9 +67,14 @@ TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
 
 TEST(CdromBackEnds, UnknownSourceIsAnError) {
     std::string error;
-    EXPECT_EQ(makeCdrom("/dev/sr0", {"demo", [] { return 0; }}, error), nullptr);
-    EXPECT_EQ(error, "unknown CD-ROM source '/dev/sr0'");
+    EXPECT_EQ(makeCdrom("sr0", {"demo", [] { return 0; }}, error), nullptr);
+    EXPECT_EQ(error, "unknown CD-ROM source 'sr0'");
     EXPECT_EQ(findCdromBackEnd("Virtual"), nullptr);
+    // DEVICE stands for any value with a "/", and is not a value itself.
+    EXPECT_EQ(findCdromBackEnd("DEVICE"), nullptr);
+    ASSERT_NE(findCdromBackEnd("/dev/sr0"), nullptr);
+    EXPECT_EQ(findCdromBackEnd("/dev/sr0")->name, "DEVICE");
+    EXPECT_EQ(findCdromBackEnd("./cdrom")->name, "DEVICE");
 }
 
 // The front panel and the drive the extension serves are one drive.

@@ -88,8 +88,12 @@ TEST(Options, RejectedCommandLines) {
         {{"-h"}, "unknown option -h"},
         {{"demo"}, "unexpected argument 'demo'"},
         {{"--cdrom"}, "option --cdrom needs a value"},
-        {{"--cdrom", "/dev/sr0"},
-         "unknown CD-ROM source '/dev/sr0' (virtual, builtin, none or nodrive)"},
+        {{"--cdrom", "sr0"},
+         "unknown CD-ROM source 'sr0' (virtual, builtin, none, nodrive, auto or DEVICE)"},
+        {{"--cdrom", "DEVICE"},
+         "unknown CD-ROM source 'DEVICE' (virtual, builtin, none, nodrive, auto or DEVICE)"},
+        {{"--play", "loud"}, "unknown play 'loud' (digital or analog)"},
+        {{"--read", "twice"}, "unknown read mode 'twice' (plain or paranoia)"},
         {{"--disc", "Demo"}, "unknown disc 'Demo' (demo, data, mixed, enhanced, short or empty)"},
         {{"--disc="}, "unknown disc '' (demo, data, mixed, enhanced, short or empty)"},
         {{"--no-mouse=yes"}, "option --no-mouse takes no value"},
@@ -149,7 +153,7 @@ TEST(Options, ErrorsShowTheArgumentEscapedAndShortened) {
           std::vector<std::string_view>{title}, std::vector<std::string_view>{longOption}}) {
         const Options options = parse(arguments);
         ASSERT_EQ(options.action, Options::Action::Error);
-        EXPECT_LT(options.error.size(), 120u) << options.error;
+        EXPECT_LT(options.error.size(), 130u) << options.error;
         for (char byte : options.error) {
             EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << options.error;
         }
@@ -173,13 +177,16 @@ TEST(Options, UsageNamesEveryOption) {
 TEST(Options, UsageText) {
     EXPECT_EQ(
         platform::usage(),
-        "usage: tondel [--cdrom virtual|builtin|none|nodrive] "
+        "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE] "
         "[--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse] "
-        "[--audio auto|pulse|alsa|none|file:PATH] [--help] [--version]\n"
+        "[--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog] "
+        "[--read plain|paranoia] [--help] [--version]\n"
         "  --cdrom virtual   the virtual drive in its own process, tondel-drive (default)\n"
         "  --cdrom builtin   the virtual drive inside the player (ends with it)\n"
         "  --cdrom none      no CD extension installed\n"
         "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
+        "  --cdrom auto      the first CD drive libcdio finds, played by tondel-drive\n"
+        "  --cdrom DEVICE    a CD drive's device node, e.g. /dev/sr0 (any value with a /)\n"
         "  --disc DISC       a built-in disc (default demo; empty: none) or an image file\n"
         "  --no-mouse        no mouse driver is installed\n"
         "  --audio auto      PulseAudio, else ALSA, else no sound (default; quiet about why)\n"
@@ -187,6 +194,10 @@ TEST(Options, UsageText) {
         "  --audio alsa      ALSA's default device\n"
         "  --audio none      no sound\n"
         "  --audio file:PATH a WAV file (44,100 Hz 16-bit stereo), written in real time\n"
+        "  --play digital    a CD drive's sectors read and played through our sound (default)\n"
+        "  --play analog     the CD drive's own play, heard from the drive (--cdrom DEVICE)\n"
+        "  --read plain      digital play reads each sector once (default)\n"
+        "  --read paranoia   digital play reads through paranoia (checks and re-reads)\n"
         "  --help            this text\n"
         "  --version         the program's version\n");
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/argument_text.h"
+#include "platform/cdrom/cd_device.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_link.h"
@@ -27,13 +28,17 @@ constexpr int kNoDrive = 3;
 constexpr std::string_view kUsageText =
     "usage: tondel-drive status | eject | close | insert DISC | remove | off\n"
     "       tondel-drive serve [--disc DISC] [--audio SINK] [--idle-exit SECONDS]\n"
+    "                          [--cdrom auto|DEVICE] [--play digital|analog] [--read "
+    "plain|paranoia]\n"
     "  status   one line: disc, tray, door, what plays, the sound output and the levels\n"
     "  eject    the drive's own button: stops play and opens the tray (not while locked)\n"
     "  close    pushes the tray in; the disc spins up for about a second before it reads\n"
     "  insert   with the tray open, puts DISC (a built-in name or an image file) in it\n"
     "  remove   with the tray open, takes the disc out\n"
     "  off      ends the drive process (a running player then sees a drive not ready)\n"
-    "  serve    runs the drive in the foreground (tondel starts it on first use)\n"
+    "  serve    runs the drive in the foreground (tondel starts it on first use); with\n"
+    "           --cdrom, a CD drive instead of the virtual one, played through our sound\n"
+    "           (digital, read plain or with paranoia) or by the drive itself (analog)\n"
     "  --help, --version\n"
     "exit status: 0 done, 1 refused by the drive, 2 usage error, 3 no drive running\n";
 
@@ -62,6 +67,13 @@ int serve(const std::vector<std::string_view>& arguments) {
             const std::optional<AudioSetting> audio = parseAudioSetting(value);
             if (!audio) return usageError("unknown --audio value '" + argumentText(value) + "'");
             settings.audio = *audio;
+        } else if (option == "--cdrom") {
+            settings.cdrom = value == "auto" ? defaultCdDrive() : absoluteDisc(value);
+            if (settings.cdrom.empty()) return usageError("--cdrom auto: no CD drive found");
+        } else if (option == "--play" && (value == "digital" || value == "analog")) {
+            settings.analog = value == "analog";
+        } else if (option == "--read" && (value == "plain" || value == "paranoia")) {
+            settings.paranoia = value == "paranoia";
         } else if (option == "--idle-exit") {
             const int seconds = std::atoi(std::string(value).c_str());
             if (seconds <= 0) return usageError("--idle-exit needs a number of seconds");

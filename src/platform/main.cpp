@@ -106,10 +106,10 @@ int run(const Options& options) {
         return kUsageError;
     }
 
-    std::unique_ptr<Cdrom> cdrom = makeCdrom(
-        options.cdrom,
-        CdromSettings{options.disc, monotonicClockMs, options.discGiven, options.audioValue},
-        error);
+    CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
+    settings.play = options.play;
+    settings.read = options.read;
+    std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
     if (!cdrom) {
         std::cerr << "tondel: " << error << '\n';
         return kUsageError;

@@ -26,6 +26,8 @@ struct Parse {
 struct Choice {
     std::string_view value;
     std::string_view help;
+    // Whether a value is this choice; nullptr: only the value itself is.
+    bool (*matches)(std::string_view value) = nullptr;
 };
 
 struct OptionRow {
@@ -45,7 +47,7 @@ struct OptionRow {
 std::vector<Choice> cdromChoices() {
     std::vector<Choice> choices;
     for (const CdromBackEnd& backEnd : cdromBackEnds()) {
-        choices.push_back({backEnd.name, backEnd.help});
+        choices.push_back({backEnd.name, backEnd.help, backEnd.matches});
     }
     return choices;
 }
@@ -60,6 +62,20 @@ std::vector<Choice> audioChoices() {
         {"file:PATH", "a WAV file (44,100 Hz 16-bit stereo), written in real time"},
     };
     // clang-format on
+}
+
+std::vector<Choice> playChoices() {
+    return {
+        {"digital", "a CD drive's sectors read and played through our sound (default)"},
+        {"analog", "the CD drive's own play, heard from the drive (--cdrom DEVICE)"},
+    };
+}
+
+std::vector<Choice> readChoices() {
+    return {
+        {"plain", "digital play reads each sector once (default)"},
+        {"paranoia", "digital play reads through paranoia (checks and re-reads)"},
+    };
 }
 
 std::vector<Choice> discChoices() {
@@ -87,6 +103,16 @@ Stored storeAudio(Parse& parse, std::string_view value) {
     return std::nullopt;
 }
 
+Stored storePlay(Parse& parse, std::string_view value) {
+    parse.options.play = std::string(value);
+    return std::nullopt;
+}
+
+Stored storeRead(Parse& parse, std::string_view value) {
+    parse.options.read = std::string(value);
+    return std::nullopt;
+}
+
 Stored storeNoMouse(Parse& parse, std::string_view) {
     parse.options.mouse = false;
     return std::nullopt;
@@ -110,6 +136,8 @@ constexpr OptionRow kOptions[] = {
     {"--no-mouse", "",       nullptr,      nullptr,        "",              storeNoMouse,
      "no mouse driver is installed"},
     {"--audio",    "SINK",   audioChoices, nullptr,        "audio output",  storeAudio,   ""},
+    {"--play",     "PLAY",   playChoices,  nullptr,        "play",          storePlay,    ""},
+    {"--read",     "READ",   readChoices,  nullptr,        "read mode",     storeRead,    ""},
     {"--help",     "",       nullptr,      nullptr,        "",              storeHelp,    "this text"},
     {"--version",  "",       nullptr,      nullptr,        "",              storeVersion,
      "the program's version"},
@@ -142,6 +170,7 @@ std::string joined(const std::vector<Choice>& choices, std::string_view separato
 
 // A choice spelt "WORD:PATH" takes WORD: followed by any path that is not empty.
 bool accepts(const Choice& choice, std::string_view value) {
+    if (choice.matches != nullptr) return choice.matches(value);
     constexpr std::string_view kPath = ":PATH";
     if (!choice.value.ends_with(kPath)) return choice.value == value;
     const std::string_view prefix = choice.value.substr(0, choice.value.size() - kPath.size() + 1);

@@ -22,6 +22,8 @@ struct Options {
     bool mouse = true;
     AudioSetting audio;               // where the drive's sound goes
     std::string audioValue = "auto";  // as given, for a drive process the player starts
+    std::string play = "digital";     // a hardware drive's play: digital or analog
+    std::string read = "plain";       // how a digital play reads: plain or paranoia
 };
 
 // The arguments after the program's name. Options take their value as the next argument

@@ -55,7 +55,7 @@ std::unique_ptr<Cdrom> makeBuiltin(const CdromSettings& settings, std::string& e
         error = std::move(opened.error);
         return nullptr;
     }
-    return std::make_unique<VirtualCdrom>(settings.clockMs, std::move(opened.disc));
+    return makeVirtualCdrom(settings.clockMs, std::move(opened.disc));
 }
 
 std::unique_ptr<Cdrom> makeNone(const CdromSettings&, std::string&) {
@@ -68,10 +68,12 @@ std::unique_ptr<Cdrom> makeNoDrive(const CdromSettings&, std::string&) {
 
 // clang-format off
 constexpr CdromBackEnd kBackEnds[] = {
-    {"virtual", "the virtual drive in its own process, tondel-drive (default)", makeDriveProcessCdrom},
-    {"builtin", "the virtual drive inside the player (ends with it)", makeBuiltin},
-    {"none", "no CD extension installed", makeNone},
-    {"nodrive", "the extension's drive letter is no CD-ROM drive", makeNoDrive},
+    {"virtual", "the virtual drive in its own process, tondel-drive (default)", nullptr, makeDriveProcessCdrom},
+    {"builtin", "the virtual drive inside the player (ends with it)", nullptr, makeBuiltin},
+    {"none", "no CD extension installed", nullptr, makeNone},
+    {"nodrive", "the extension's drive letter is no CD-ROM drive", nullptr, makeNoDrive},
+    {"auto", "the first CD drive libcdio finds, played by tondel-drive", nullptr, makeHardwareDriveCdrom},
+    {"DEVICE", "a CD drive's device node, e.g. /dev/sr0 (any value with a /)", looksLikeDevice, makeHardwareDriveCdrom},
 };
 // clang-format on
 
@@ -81,9 +83,20 @@ std::span<const CdromBackEnd> cdromBackEnds() {
     return kBackEnds;
 }
 
+std::unique_ptr<Cdrom> makeVirtualCdrom(std::function<std::int64_t()> clockMs,
+                                        std::optional<Disc> disc) {
+    return std::make_unique<VirtualCdrom>(std::move(clockMs), std::move(disc));
+}
+
+bool looksLikeDevice(std::string_view source) {
+    return source.find('/') != std::string_view::npos;
+}
+
 const CdromBackEnd* findCdromBackEnd(std::string_view source) {
     for (const CdromBackEnd& backEnd : kBackEnds) {
-        if (backEnd.name == source) return &backEnd;
+        if (backEnd.matches != nullptr ? backEnd.matches(source) : backEnd.name == source) {
+            return &backEnd;
+        }
     }
     return nullptr;
 }
@@ -100,7 +113,9 @@ std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& s
         error = "unknown CD-ROM source '" + argumentText(source) + "'";
         return nullptr;
     }
-    return backEnd->make(settings, error);
+    CdromSettings chosen = settings;
+    chosen.device = std::string(source);
+    return backEnd->make(chosen, error);
 }
 
 }  // namespace tondel::platform

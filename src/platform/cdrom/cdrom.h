@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/cdrom/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/play_state.h"
@@ -41,6 +43,12 @@ class Cdrom {
         (void)basePort;
         return nullptr;
     }
+    // The drive's own output volume (0-255 a side), which only a drive that plays by itself
+    // has; the others play at the mixer chip's levels.
+    virtual void setDriveVolume(std::uint8_t left, std::uint8_t right) {
+        static_cast<void>(left);
+        static_cast<void>(right);
+    }
     // Lines for the user once the terminal is given back: that the drive plays on, say.
     virtual std::vector<std::string> exitNotes() { return {}; }
     // The terminal window's title for what the drive holds (disc_title.h), asked before
@@ -54,11 +62,16 @@ struct CdromSettings {
     std::function<std::int64_t()> clockMs;  // monotonic
     bool discGiven = false;                 // --disc was on the command line
     std::string audio = "auto";             // the --audio value, for a drive process started
+    std::string device{};                   // a hardware drive's --cdrom value (auto or a path)
+    std::string play = "digital";           // --play: digital or analog
+    std::string read = "plain";             // --read: plain or paranoia
 };
 
 struct CdromBackEnd {
-    std::string_view name;  // the --cdrom value
+    std::string_view name;  // the --cdrom value, or what stands for the values it matches
     std::string_view help;  // one line for the usage text
+    // Whether a --cdrom value names this back end; nullptr: only its name does.
+    bool (*matches)(std::string_view source);
     // The set-up; nullptr with a one-line message in error when it cannot be made.
     std::unique_ptr<Cdrom> (*make)(const CdromSettings& settings, std::string& error);
 };
@@ -67,6 +80,13 @@ struct CdromBackEnd {
 std::span<const CdromBackEnd> cdromBackEnds();
 // The back end a --cdrom value names; nullptr when none does.
 const CdromBackEnd* findCdromBackEnd(std::string_view source);
+
+// The virtual drive holding `disc` (or none), with its panel and the CD extension.
+std::unique_ptr<Cdrom> makeVirtualCdrom(std::function<std::int64_t()> clockMs,
+                                        std::optional<Disc> disc);
+
+// A --cdrom value that names a device node: it holds a "/".
+bool looksLikeDevice(std::string_view source);
 
 // Makes the set-up the --cdrom value `source` names. nullptr with a one-line message in
 // error for an unknown source, or when the back end cannot be made.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/cdrom/play_state.h"
+
 namespace tondel::platform {
 
 // Device error codes, as they go into the low byte of a request's status word.
@@ -101,6 +103,9 @@ class Drive {
         static_cast<void>(frame);
         return 0;
     }
+    // While it plays, what its position counts from, in its clock; nullopt otherwise, or
+    // when it cannot tell.
+    virtual std::optional<PlayAnchor> playAnchor() { return std::nullopt; }
 };
 
 }  // namespace tondel::platform

@@ -67,7 +67,7 @@ class VirtualDrive final : public Drive {
     std::int64_t positionFrames();
     // While it plays, what its position counts from (brought to what is heard); nullopt
     // otherwise.
-    std::optional<PlayAnchor> playAnchor();
+    std::optional<PlayAnchor> playAnchor() override;
     // The play state as published for another thread.
     const PlayStateBoard& playState() const { return board_; }
     // The sound that carries the plays from now on (nullptr: none); it must outlive the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/cdrom/hardware_cdrom.h"
 #include "platform/drive_process/drive_moments.h"
 
 namespace tondel::platform {
@@ -89,6 +90,7 @@ Message answerCommand(DriveHolding& holding, MessageKind kind, const Message& re
         case MessageKind::PortWrite:
             if (!inRange(a, 0, 16) || !inRange(b, 0, 256)) return failure(holding);
             holding.mixer.writePort(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(b));
+            followMixer(holding);
             return reply(holding, 0);
         default: return failure(holding);
     }
@@ -137,6 +139,16 @@ std::string playLine(DriveHolding& holding, const PanelStatus& status) {
 
 }  // namespace
 
+void followMixer(DriveHolding& holding) {
+    const VolumeRegisters levels = holding.mixer.volume();
+    const std::uint8_t left = driveVolume(levels.master >> 4, levels.cd >> 4);
+    const std::uint8_t right = driveVolume(levels.master & 0x0F, levels.cd & 0x0F);
+    const auto both = static_cast<std::uint16_t>(left << 8 | right);
+    if (holding.driveVolume == both) return;
+    holding.driveVolume = both;
+    holding.cdrom->setDriveVolume(left, right);
+}
+
 std::string statusLine(DriveHolding& holding) {
     const PanelStatus status = holding.panel.status();
     const VolumeRegisters volume = holding.mixer.volume();
@@ -161,11 +173,16 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
+    if (kind == MessageKind::Source) {
+        // A drive that could not open its device ends once it has said why.
+        return Answer{reply(holding, 1, {}, holding.source + "\n" + holding.sourceError), false,
+                      !holding.sourceError.empty()};
+    }
     return answerPanel(holding, kind, request);
 }
 
 // The drive's moments as they stand after the request, delays counted from now.
-DriveMoments momentsOf(VirtualDrive& drive, std::int64_t nowMs) {
+DriveMoments momentsOf(Drive& drive, std::int64_t nowMs) {
     DriveMoments moments;
     moments.playing = drive.audioPlaying();
     moments.status = drive.deviceStatus();

@@ -9,9 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/disc.h"
-#include "platform/cdrom/virtual_drive.h"
-#include "platform/cdrom/virtual_drive_panel.h"
 #include "platform/drive_process/message.h"
 #include "platform/sound/mixer_chip.h"
 
@@ -19,18 +18,31 @@ namespace tondel::platform {
 
 // The reply's first word for a request the drive answers with a device error; the second
 // word of every reply says whether audio plays now (the busy bit of the status word), and
-// every reply ends with the drive's moments (drive_moments.h).
+// every reply ends with the drive's moments (drive_moments.h). The drive may be the virtual
+// one or a hardware drive; its play state is there only when we play its sound ourselves.
 struct DriveHolding {
-    DriveHolding(std::function<std::int64_t()> clock, std::optional<Disc> disc)
-        : clockMs(clock), drive(std::move(clock), std::move(disc)), panel(drive) {}
+    DriveHolding(const std::function<std::int64_t()>& clock, std::optional<Disc> disc)
+        : DriveHolding(clock, makeVirtualCdrom(clock, std::move(disc))) {}
+    DriveHolding(std::function<std::int64_t()> clock, std::unique_ptr<Cdrom> held)
+        : clockMs(std::move(clock)),
+          cdrom(std::move(held)),
+          drive(*cdrom->drive()),
+          panel(*cdrom->frontPanel()) {}
 
     std::function<std::int64_t()> clockMs;  // the drive's own clock
 
-    VirtualDrive drive;
-    VirtualDrivePanel panel;
-    MixerChip mixer{0};     // ports as offsets from the card's base
-    std::string soundNote;  // the sound output in use, or why there is none
+    std::unique_ptr<Cdrom> cdrom;
+    Drive& drive;
+    FrontPanel& panel;
+    MixerChip mixer{0};              // ports as offsets from the card's base
+    std::string soundNote;           // the sound output in use, or why there is none
+    std::string source = "virtual";  // or the hardware drive's device path
+    std::string sourceError;         // why that device cannot be served; the drive then ends
+    std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
 };
+
+// Gives a drive that plays by itself the mixer chip's levels as its own volume.
+void followMixer(DriveHolding& holding);
 
 struct Answer {
     Message reply;

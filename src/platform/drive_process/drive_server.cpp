@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/cdrom/hardware_cdrom.h"
+#include "platform/cdrom/hardware_drive.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_requests.h"
@@ -147,8 +149,15 @@ int Server::start() {
 std::int64_t Server::timeoutMs() {
     const std::int64_t now = monotonicClockMs();
     if (!clients_.empty()) return -1;
-    if (holding_.drive.playing()) {
-        const PlayState play = holding_.drive.playState().read();
+    // A drive that could not open its device waits only for a player to ask why.
+    if (!holding_.sourceError.empty()) return std::max<std::int64_t>(0, quietSinceMs_ + 5000 - now);
+    const PlayStateBoard* board = holding_.cdrom->playState();
+    if (board == nullptr && holding_.drive.audioPlaying()) {
+        quietSinceMs_ = now;  // the drive plays by itself: look again in a while
+        return kDevicePollMs;
+    }
+    if (board != nullptr && holding_.drive.audioPlaying()) {
+        const PlayState play = board->read();
         const std::int64_t endMs = play.anchorMs + (play.endFrame - play.anchorFrame) * 1000 / 75;
         // The sound's clock may run a little behind the estimate: look again soon, never 0.
         quietSinceMs_ = std::max(now, endMs + 1);
@@ -229,6 +238,11 @@ class DriveSound {
   public:
     DriveSound(const AudioSetting& setting, DriveHolding& holding, std::ostream& log)
         : holding_(holding) {
+        const PlayStateBoard* board = holding.cdrom->playState();
+        if (board == nullptr) {
+            holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
+            return;
+        }
         std::string error;
         output_ = openSoundOutput(setting, error);
         if (!output_) {
@@ -239,16 +253,16 @@ class DriveSound {
                                     ? "no sound (--audio none)"
                                     : "no sound (no sound server or card answered)";
         } else {
-            engine_ = std::make_unique<AudioEngine>(*output_, holding.drive.playState(),
-                                                    &holding.mixer, monotonicClockMs);
-            holding.drive.setSoundClock(engine_.get());
+            engine_ =
+                std::make_unique<AudioEngine>(*output_, *board, &holding.mixer, monotonicClockMs);
+            holding.cdrom->setSoundClock(engine_.get());
             engine_->start();
             holding.soundNote = "sound to " + std::string(output_->name());
         }
     }
     ~DriveSound() {
         if (!engine_) return;
-        holding_.drive.setSoundClock(nullptr);
+        holding_.cdrom->setSoundClock(nullptr);
         engine_->stop();
     }
     DriveSound(const DriveSound&) = delete;
@@ -269,22 +283,42 @@ DriveServerSettings driveServerSettings() {
     return settings;
 }
 
+// The hardware drive the settings name; when its device cannot be used, an empty virtual
+// drive with the reason, which the first player to ask is told before the drive ends.
+std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::string& error) {
+    const HardwareSettings hardware{settings.cdrom, settings.analog, settings.paranoia,
+                                    monotonicClockMs};
+    std::unique_ptr<Cdrom> cdrom = makeHardwareCdrom(hardware, error);
+    return cdrom ? std::move(cdrom) : makeVirtualCdrom(monotonicClockMs, std::nullopt);
+}
+
 int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
-    OpenedDisc opened = openDisc(settings.disc);
-    if (!opened.ok()) {
-        log << "tondel-drive: " << opened.error << '\n';
-        return kServerFailed;
+    std::unique_ptr<Cdrom> cdrom;
+    std::string sourceError;
+    if (settings.cdrom.empty()) {
+        OpenedDisc opened = openDisc(settings.disc);
+        if (!opened.ok()) {
+            log << "tondel-drive: " << opened.error << '\n';
+            return kServerFailed;
+        }
+        cdrom = makeVirtualCdrom(monotonicClockMs, std::move(opened.disc));
+    } else {
+        cdrom = hardwareCdrom(settings, sourceError);
+        if (!sourceError.empty()) log << "tondel-drive: " << sourceError << '\n';
     }
     endRequested = 0;
     const sigset_t sleepMask = catchEndSignals();
-    DriveHolding holding(monotonicClockMs, std::move(opened.disc));
+    DriveHolding holding(monotonicClockMs, std::move(cdrom));
+    if (!settings.cdrom.empty()) holding.source = settings.cdrom;
+    holding.sourceError = sourceError;
+    followMixer(holding);
     Server server(settings, log, holding);
     if (const int status = server.start(); status != kServerDone) return status;
     {
         const DriveSound sound(settings.audio, holding, log);
         server.run(sleepMask);
     }
-    if (holding.drive.locked()) {
+    if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {
         holding.drive.lockDoor(false);
         log << "tondel-drive: door unlocked on the way out\n";
     }

@@ -20,6 +20,9 @@ namespace tondel::platform {
 struct DriveServerSettings {
     SocketPlace place;
     std::string disc = "demo";  // a --disc value
+    std::string cdrom;          // a hardware drive's device path; empty: the virtual drive
+    bool analog = false;        // --play analog: the hardware drive plays by itself
+    bool paranoia = false;      // --read paranoia
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
     uid_t allowedUid = 0;  // the one user whose connections are served

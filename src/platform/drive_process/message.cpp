@@ -31,6 +31,7 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::PanelRemove:
         case K::PanelStatus:
         case K::Off:
+        case K::Source:
         case K::Changed:
         case K::Leaving: return Shape{0, 0, 0};
         case K::TrackInfo:

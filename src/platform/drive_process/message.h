@@ -40,6 +40,8 @@ enum class MessageKind : std::uint8_t {
     PanelStatus,
     Off,
     // 20 was a request for the drive's moments, which now end every reply (drive_moments.h).
+    // Which drive it serves ("virtual" or a device's path) and why it cannot, if it cannot.
+    Source = 21,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.

@@ -2,10 +2,16 @@
 // drive that was running already keeps its disc, and the user is told so at exit.
 #include "platform/drive_process/remote_cdrom.h"
 
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include <unistd.h>
+
+#include "platform/argument_text.h"
+#include "platform/cdrom/cd_device.h"
+#include "platform/cdrom/hardware_cdrom.h"
 
 #include "platform/cdrom/cd_extension.h"
 #include "platform/cdrom/open_disc.h"
@@ -23,20 +29,36 @@ std::string absoluteDisc(const std::string& value) {
     return std::string(folder) + "/" + value;
 }
 
-DriveLinkSettings linkSettings(const CdromSettings& settings) {
+// `device`: the hardware drive's path for a drive this link starts; empty: the virtual one.
+DriveLinkSettings linkSettings(const CdromSettings& settings, const std::string& device) {
     DriveLinkSettings link;
     link.place = socketPlace();
     link.serveArguments = {"--disc", absoluteDisc(settings.disc), "--audio", settings.audio};
+    if (!device.empty()) {
+        link.serveArguments.insert(
+            link.serveArguments.end(),
+            {"--cdrom", device, "--play", settings.play, "--read", settings.read});
+    }
     link.clockMs = settings.clockMs;
     return link;
+}
+
+// Two names of one device node (a link and its target, say) are the same drive.
+bool sameDevice(const std::string& a, const std::string& b) {
+    char first[PATH_MAX];
+    char second[PATH_MAX];
+    if (::realpath(a.c_str(), first) == nullptr || ::realpath(b.c_str(), second) == nullptr) {
+        return a == b;
+    }
+    return std::string(first) == second;
 }
 
 // The link is watched by the console's waits, so a change through the drive's panel, or
 // the drive leaving, ends a wait at once instead of at the next reading's moment.
 class DriveProcessCdrom final : public Cdrom, private OutsideSource {
   public:
-    explicit DriveProcessCdrom(const CdromSettings& settings)
-        : link_(linkSettings(settings)),
+    DriveProcessCdrom(const CdromSettings& settings, const std::string& device)
+        : link_(linkSettings(settings, device)),
           drive_(link_),
           extension_(&drive_),
           panel_(link_),
@@ -48,6 +70,25 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     DriveProcessCdrom& operator=(const DriveProcessCdrom&) = delete;
 
     bool open(std::string& error) { return link_.open(error); }
+
+    // Whether the drive serves `device`: false with the reason when it serves another
+    // drive, or could not open the device it was started for.
+    bool serves(const std::string& device, std::string& error) {
+        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
+        std::string source = "virtual";
+        if (reply && reply->words[0] == 1) {
+            const std::size_t newline = reply->text.find('\n');
+            source = reply->text.substr(0, newline);
+            if (newline != std::string::npos && newline + 1 < reply->text.size()) {
+                error = reply->text.substr(newline + 1);
+                return false;
+            }
+        }
+        if (source != "virtual" && sameDevice(source, device)) return true;
+        const std::string serving = source == "virtual" ? "the virtual drive" : source;
+        error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
+        return false;
+    }
 
     InterruptHandler* extension() override { return &extension_; }
     Drive* drive() override { return &drive_; }
@@ -120,8 +161,25 @@ std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std:
         error = std::move(opened.error);
         return nullptr;
     }
-    auto cdrom = std::make_unique<DriveProcessCdrom>(settings);
+    auto cdrom = std::make_unique<DriveProcessCdrom>(settings, "");
     if (!cdrom->open(error)) return nullptr;
+    return cdrom;
+}
+
+std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error) {
+    if (!hardwareDrivesBuiltIn()) {
+        error = "--cdrom " + argumentText(settings.device) +
+                ": hardware drives are not built in (this tondel was built without libcdio)";
+        return nullptr;
+    }
+    const std::string device =
+        settings.device == "auto" ? defaultCdDrive() : absoluteDisc(settings.device);
+    if (device.empty()) {
+        error = "--cdrom auto: libcdio finds no CD drive";
+        return nullptr;
+    }
+    auto cdrom = std::make_unique<DriveProcessCdrom>(settings, device);
+    if (!cdrom->open(error) || !cdrom->serves(device, error)) return nullptr;
     return cdrom;
 }
 

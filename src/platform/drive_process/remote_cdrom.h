@@ -15,4 +15,9 @@ namespace tondel::platform {
 // nullptr with a one-line reason when no drive can be reached.
 std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error);
 
+// The same for a hardware drive (the settings' device: auto or a path): a drive this player
+// starts serves that device; a running drive must serve it already. nullptr with the one
+// line the drive (or the device) gives for why not.
+std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error);
+
 }  // namespace tondel::platform

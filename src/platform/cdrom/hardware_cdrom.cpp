@@ -1,0 +1,87 @@
+// The hardware drive's set-up. Members are declared in the order they are built and torn
+// down in reverse: the drive lets go of its reader before the device unlocks and closes.
+#include "platform/cdrom/hardware_cdrom.h"
+
+#include <cmath>
+
+#include "platform/sound/mixer_chip.h"
+
+#ifdef TONDEL_HAVE_CDIO
+#include "platform/cdrom/analog_drive.h"
+#include "platform/cdrom/cd_device.h"
+#include "platform/cdrom/cd_extension.h"
+#include "platform/cdrom/digital_drive.h"
+#include "platform/cdrom/hardware_panel.h"
+#endif
+
+namespace tondel::platform {
+
+std::uint8_t driveVolume(int masterLevel, int cdLevel) {
+    const double gain = MixerChip::gain(masterLevel) * MixerChip::gain(cdLevel);
+    return static_cast<std::uint8_t>(std::lround(255.0 * gain));
+}
+
+#ifdef TONDEL_HAVE_CDIO
+
+namespace {
+
+ReaderOpener readerOpener(const HardwareSettings& settings) {
+    static_cast<void>(settings);
+    return {};
+}
+
+std::unique_ptr<HardwareDrive> makeDrive(CdDevice& device, const HardwareSettings& settings) {
+    if (settings.analog) return std::make_unique<AnalogDrive>(device, settings.clockMs);
+    return std::make_unique<DigitalDrive>(device, settings.clockMs, readerOpener(settings));
+}
+
+class HardwareCdrom final : public Cdrom {
+  public:
+    HardwareCdrom(std::unique_ptr<CdDevice> device, const HardwareSettings& settings)
+        : device_(std::move(device)),
+          drive_(makeDrive(*device_, settings)),
+          extension_(drive_.get()),
+          panel_(*drive_) {}
+
+    InterruptHandler* extension() override { return &extension_; }
+    Drive* drive() override { return drive_.get(); }
+    FrontPanel* frontPanel() override { return &panel_; }
+    const PlayStateBoard* playState() override { return drive_->playState(); }
+    void setSoundClock(SoundClock* sound) override { drive_->setSoundClock(sound); }
+    void setDriveVolume(std::uint8_t left, std::uint8_t right) override {
+        drive_->setVolume(left, right);
+    }
+
+  private:
+    std::unique_ptr<CdDevice> device_;
+    std::unique_ptr<HardwareDrive> drive_;
+    CdExtension extension_;
+    HardwarePanel panel_;
+};
+
+}  // namespace
+
+bool hardwareDrivesBuiltIn() {
+    return true;
+}
+
+std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error) {
+    std::unique_ptr<CdDevice> device = CdDevice::open(settings.device, error);
+    if (!device) return nullptr;
+    return std::make_unique<HardwareCdrom>(std::move(device), settings);
+}
+
+#else
+
+bool hardwareDrivesBuiltIn() {
+    return false;
+}
+
+std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings&, std::string& error) {
+    error = "--cdrom DEVICE is not built in: this tondel was built without libcdio";
+    return nullptr;
+}
+
+#endif
+
+}  // namespace tondel::platform

@@ -1,0 +1,33 @@
+// The CD set-up of a hardware drive (--cdrom DEVICE or auto): the device, the drive that
+// plays it (digitally through our sound, or by itself), its front panel and the CD
+// extension. The drive's process holds it; tests build it in their own process.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/cdrom/cdrom.h"
+
+namespace tondel::platform {
+
+struct HardwareSettings {
+    std::string device;     // the node's path
+    bool analog = false;    // --play analog: the drive's own play
+    bool paranoia = false;  // --read paranoia
+    std::function<std::int64_t()> clockMs;
+};
+
+// Whether this build reaches hardware drives (it needs libcdio).
+bool hardwareDrivesBuiltIn();
+
+// nullptr with a one-line reason when the device cannot be used.
+std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error);
+
+// The drive's analog volume (0-255) for the mixer's master and CD levels (0-15) of a side.
+std::uint8_t driveVolume(int masterLevel, int cdLevel);
+
+}  // namespace tondel::platform

@@ -1,0 +1,70 @@
+// What the two kinds of hardware drive share: the Drive interface, what their front panel
+// shows, and a watch on the device's tray and disc. A tray moved by hand, a disc changed or
+// taken out at the drive is seen at the next request after the watch looks again (at most
+// every kWatchMs); a drive that is left alone is asked again within kDevicePollMs, so the
+// player's wait never sleeps past a change made at the drive for longer than that.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/cdrom/cd_device.h"
+#include "platform/cdrom/disc.h"
+#include "platform/cdrom/drive.h"
+#include "platform/cdrom/front_panel.h"
+#include "platform/cdrom/play_state.h"
+#include "platform/cdrom/sound_clock.h"
+
+namespace tondel::platform {
+
+inline constexpr std::int64_t kWatchMs = 250;
+inline constexpr std::int64_t kDevicePollMs = 1000;
+
+// The tray and the disc in it as the device shows them.
+struct DeviceView {
+    bool trayOpen = false;
+    std::optional<Disc> disc;  // read from the TOC; no audio set
+};
+
+class TrayWatch {
+  public:
+    TrayWatch(CdDevice& device, std::function<std::int64_t()> clockMs);
+    // The new view when the device shows another tray or disc than last time (or `changed`
+    // says the disc was swapped under a reader); nullopt when nothing changed, or when it
+    // looked less than kWatchMs ago and is neither forced nor told of a change.
+    std::optional<DeviceView> look(bool force, bool changed = false);
+    const DeviceView& view() const { return view_; }
+
+  private:
+    CdDevice& device_;
+    std::function<std::int64_t()> clockMs_;
+    std::optional<std::int64_t> lookedAtMs_;
+    DeviceView view_;
+    bool sawDisc_ = false;  // the device said a disc is ready, whether or not its TOC read
+};
+
+class HardwareDrive : public Drive {
+  public:
+    // What the drive's front panel shows.
+    virtual PanelStatus panelStatus() = 0;
+    // Why the device refused the last eject, close or lock.
+    virtual std::string refusal() const = 0;
+    // The play state for the audio thread, and the sound that carries it: only a drive whose
+    // sound we play ourselves has them.
+    virtual const PlayStateBoard* playState() { return nullptr; }
+    virtual void setSoundClock(SoundClock* sound) { static_cast<void>(sound); }
+    // The drive's own output volume (0-255 a side), for a drive that plays by itself.
+    virtual void setVolume(std::uint8_t left, std::uint8_t right) {
+        static_cast<void>(left);
+        static_cast<void>(right);
+    }
+};
+
+// A delay capped at kDevicePollMs, nullopt (nothing to wait for) becoming the cap itself.
+std::int64_t cappedDelay(std::optional<std::int64_t> ms);
+
+}  // namespace tondel::platform
