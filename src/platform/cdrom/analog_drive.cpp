@@ -161,7 +161,7 @@ DeviceError AnalogDrive::resumeAudio() {
 }
 
 DeviceError AnalogDrive::eject() {
-    if (device_.locked()) return DeviceError::GeneralFailure;
+    if (!device_.mayEject()) return DeviceError::GeneralFailure;
     if (mode() != AudioMode::Idle) device_.stopAnalog();
     const bool ejected = device_.eject();
     follow(true);

@@ -166,11 +166,13 @@ bool CdDevice::lock(bool on) {
     return true;
 }
 
+bool CdDevice::mayEject() {
+    if (locked_) lastError_ = "the door is locked";
+    return !locked_;
+}
+
 bool CdDevice::eject() {
-    if (locked_) {
-        lastError_ = "the door is locked";
-        return false;
-    }
+    if (!mayEject()) return false;
     releaseLibrary();
     if (::ioctl(fd_, CDROMEJECT, 0) == 0) return true;
     lastError_ = errno == EBUSY ? "the drive is in use by another program"

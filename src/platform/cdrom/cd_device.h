@@ -54,6 +54,8 @@ class CdDevice {
     // Our lock on the door; it outlasts a close, so the destructor takes it off.
     bool lock(bool on);
     bool locked() const { return locked_; }
+    // False (the reason in lastError()) while our lock is on.
+    bool mayEject();
     // Opens the tray. Refused (false, with the reason in lastError()) while our lock is on or
     // another program holds the drive; the caller lets go of every other handle first.
     bool eject();

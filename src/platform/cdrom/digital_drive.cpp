@@ -118,7 +118,7 @@ DeviceError DigitalDrive::resumeAudio() {
 
 // The reader holds the device open too, and the kernel ejects only a drive open once.
 DeviceError DigitalDrive::eject() {
-    if (device_.locked()) return DeviceError::GeneralFailure;
+    if (!device_.mayEject()) return DeviceError::GeneralFailure;
     letGoOfSound();
     const bool ejected = device_.eject();
     follow(true);

@@ -1,0 +1,383 @@
+// Hardware drives met through the CD drive test double and the real libcdio code paths: the
+// binary starts itself again with the double preloaded, its device node (a link to
+// /dev/full), control file and log in a scratch folder of its own (see main below).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "drive_runtime.h"
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/hardware_cdrom.h"
+#include "platform/cdrom/hardware_drive.h"
+#include "platform/drive_process/drive_requests.h"
+
+namespace tondel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using tondel::testing::DriveRuntime;
+using tondel::testing::eventually;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string node() {
+    return env("TONDEL_CDROM_DOUBLE_DEVICE");
+}
+
+// Replaced whole (a new inode), so that the double sees every change.
+void control(const std::string& text) {
+    const std::string path = env("TONDEL_CDROM_DOUBLE_CONTROL");
+    std::ofstream(path + ".new") << text;
+    fs::rename(path + ".new", path);
+}
+
+std::string logText() {
+    std::ifstream in(env("TONDEL_CDROM_DOUBLE_LOG"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool logged(const std::string& line) {
+    return logText().find(line) != std::string::npos;
+}
+
+void clearLog() {
+    fs::remove(env("TONDEL_CDROM_DOUBLE_LOG"));
+}
+
+constexpr const char* kDefaultDisc = "tray closed\ndisc 0,4500,9000,13500\n";
+
+// The double's LBAs as our absolute frames.
+constexpr std::int64_t frameOf(std::int64_t lba) {
+    return lba + kPregapFrames;
+}
+
+class HardwareDriveTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        control(kDefaultDisc);
+        unlockDoor();
+        clearLog();
+    }
+    void TearDown() override { unlockDoor(); }
+
+    static void unlockDoor() {
+        const int fd = ::open(node().c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        ::ioctl(fd, CDROM_LOCKDOOR, 0);
+        ::close(fd);
+    }
+
+    bool analog() const { return GetParam(); }
+
+    std::unique_ptr<Cdrom> open(std::string& error) {
+        return makeHardwareCdrom({node(), analog(), false, [this] { return nowMs_; }}, error);
+    }
+    std::unique_ptr<Cdrom> open() {
+        std::string error;
+        std::unique_ptr<Cdrom> cdrom = open(error);
+        EXPECT_NE(cdrom, nullptr) << error;
+        return cdrom;
+    }
+
+    // Real time passes (the double's analog play runs on it) and the drive's clock with it.
+    void wait(std::int64_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        nowMs_ += ms;
+    }
+    // Long enough for the drive to look at the device again, and for a digital drive's
+    // spin-up after its tray closed.
+    void letTheDriveLook() { wait(kWatchMs); }
+    void letTheDiscSpinUp() { nowMs_ += 1600; }
+
+    std::int64_t nowMs_ = 1000;
+};
+
+std::string modeName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Analog" : "Digital";
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, HardwareDriveTest, ::testing::Bool(), modeName);
+
+TEST_P(HardwareDriveTest, TocAndStatusFollowTheDevice) {
+    control("tray closed\ndisc 0,13500,27000d,40500\n");
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    DiskInfo disk;
+    ASSERT_EQ(drive.diskInfo(disk), DeviceError::None);
+    EXPECT_EQ(disk.lowestTrack, 1);
+    EXPECT_EQ(disk.highestTrack, 3);
+    EXPECT_EQ(disk.leadOut, redBookAddress(frameOf(40500)));
+    TrackInfo track;
+    ASSERT_EQ(drive.trackInfo(2, track), DeviceError::None);
+    EXPECT_EQ(track.start, redBookAddress(frameOf(13500)));
+    EXPECT_EQ(track.control, kControlAudio);
+    ASSERT_EQ(drive.trackInfo(3, track), DeviceError::None);
+    EXPECT_EQ(track.control, kControlData);
+    EXPECT_EQ(drive.trackInfo(4, track), DeviceError::GeneralFailure);
+    EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusDoorUnlocked | kStatusNoDisc),
+              kStatusDoorUnlocked);
+    const PanelStatus panel = cdrom->frontPanel()->status();
+    EXPECT_TRUE(panel.ready);
+    EXPECT_EQ(panel.disc, "the CD in " + node());
+
+    control("tray open\ndisc 0,13500,27000d,40500\n");  // opened by hand at the drive
+    letTheDriveLook();
+    EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusNoDisc),
+              kStatusDoorOpen | kStatusNoDisc);
+    EXPECT_EQ(drive.diskInfo(disk), DeviceError::NotReady);
+
+    control("tray closed\ndisc none\n");
+    letTheDriveLook();
+    EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusNoDisc), kStatusNoDisc);
+    EXPECT_EQ(drive.diskInfo(disk), DeviceError::NotReady);
+    EXPECT_FALSE(cdrom->frontPanel()->status().disc);
+}
+
+TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
+    auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.lockDoor(true), DeviceError::None);
+    EXPECT_TRUE(logged("CDROM_LOCKDOOR 1"));
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
+
+    // libcdio's own eject would unlock the door and open it: nothing may reach the device.
+    clearLog();
+    EXPECT_EQ(drive.eject(), DeviceError::GeneralFailure);
+    const PanelResult pressed = cdrom->frontPanel()->eject();
+    EXPECT_FALSE(pressed.done);
+    EXPECT_EQ(pressed.reason, "the door is locked");
+    EXPECT_FALSE(logged("CDROMEJECT"));
+    EXPECT_FALSE(logged("CDROM_LOCKDOOR 0"));
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+
+    // Another program holding the drive open: the kernel refuses, and so do we.
+    ASSERT_EQ(drive.lockDoor(false), DeviceError::None);
+    const int other = ::open(node().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    const PanelResult busy = cdrom->frontPanel()->eject();
+    ::close(other);
+    EXPECT_FALSE(busy.done);
+    EXPECT_EQ(busy.reason, "the drive is in use by another program");
+    DiskInfo disk;
+    letTheDiscSpinUp();
+    EXPECT_EQ(drive.diskInfo(disk), DeviceError::None) << "the disc is still in";
+
+    ASSERT_EQ(drive.eject(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMEJECT"));
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    EXPECT_TRUE(cdrom->frontPanel()->status().trayOpen);
+
+    ASSERT_TRUE(cdrom->frontPanel()->close());
+    EXPECT_TRUE(logged("CDROMCLOSETRAY"));
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    letTheDiscSpinUp();
+    EXPECT_EQ(drive.diskInfo(disk), DeviceError::None);
+
+    // The lock outlasts a close: the drive takes it off as it goes.
+    ASSERT_EQ(drive.lockDoor(true), DeviceError::None);
+    clearLog();
+    cdrom.reset();
+    EXPECT_TRUE(logged("CDROM_LOCKDOOR 0"));
+}
+
+TEST_P(HardwareDriveTest, ADiscChangedWhilePlayingStopsThePlayAndItsTocIsRead) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.play(frameOf(0), 3000), DeviceError::None);
+    EXPECT_TRUE(drive.audioPlaying());
+
+    control("tray closed\ndisc 0,9000,18000\n");
+    letTheDriveLook();
+    EXPECT_FALSE(drive.audioPlaying());
+    letTheDiscSpinUp();
+    DiskInfo disk;
+    ASSERT_EQ(drive.diskInfo(disk), DeviceError::None);
+    EXPECT_EQ(disk.highestTrack, 2);
+    EXPECT_EQ(disk.leadOut, redBookAddress(frameOf(18000)));
+
+    // The tray opened at the drive while it plays.
+    ASSERT_EQ(drive.play(frameOf(0), 3000), DeviceError::None);
+    control("tray open\ndisc 0,9000,18000\n");
+    letTheDriveLook();
+    EXPECT_FALSE(drive.audioPlaying());
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
+}
+
+// The drive's own play: the position is what its sub-channel says.
+class AnalogDriveTest : public HardwareDriveTest {};
+INSTANTIATE_TEST_SUITE_P(Play, AnalogDriveTest, ::testing::Values(true), modeName);
+
+std::int64_t discFrame(const QChannelInfo& q) {
+    return msfFrames(q.discTime.minute, q.discTime.second, q.discTime.frame);
+}
+
+TEST_P(AnalogDriveTest, PlayPauseResumeAndStopFollowTheSubchannel) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    const std::int64_t start = frameOf(4500);  // track 2, 1:02:00
+    ASSERT_EQ(drive.play(start, 750), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMPLAYMSF 1:2:0-1:12:0"));
+    EXPECT_TRUE(drive.audioPlaying());
+    const std::optional<std::int64_t> event = drive.msUntilEvent();
+    ASSERT_TRUE(event);
+    EXPECT_GT(*event, 0);
+    EXPECT_LE(*event, kDevicePollMs);
+
+    wait(400);
+    QChannelInfo q;
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    EXPECT_EQ(q.track, 0x02);
+    EXPECT_GE(discFrame(q), start + 15);  // 30 frames in 400 ms, with room for a slow machine
+    EXPECT_LE(discFrame(q), start + 150);
+    EXPECT_TRUE(logged("CDROMSUBCHNL"));
+
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMPAUSE"));
+    EXPECT_FALSE(drive.audioPlaying());
+    AudioStatusInfo status;
+    ASSERT_EQ(drive.audioStatus(status), DeviceError::None);
+    EXPECT_TRUE(status.paused);
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    const std::int64_t pausedAt = discFrame(q);
+    wait(300);
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    EXPECT_EQ(discFrame(q), pausedAt);
+
+    ASSERT_EQ(drive.resumeAudio(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMRESUME"));
+    EXPECT_TRUE(drive.audioPlaying());
+    wait(200);
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    EXPECT_GT(discFrame(q), pausedAt);
+
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMSTOP"));
+    ASSERT_EQ(drive.audioStatus(status), DeviceError::None);
+    EXPECT_FALSE(status.paused);
+    EXPECT_FALSE(drive.audioPlaying());
+    EXPECT_EQ(drive.resumeAudio(), DeviceError::GeneralFailure);
+}
+
+TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
+    DriveHolding holding(open());
+    followMixer(holding);
+    EXPECT_TRUE(logged("CDROMVOLCTRL 255,255,0,0"));
+    // The CD register (28h) at 8 left (-28 dB, a gain of 0.04) and 15 right.
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {4, 0x28}));
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {5, 0x8F}));
+    EXPECT_TRUE(logged("CDROMVOLCTRL 10,255,0,0"));
+}
+
+// What a user meets when the device cannot be used: one line each.
+TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
+    struct stat info {};
+    ASSERT_EQ(::stat(node().c_str(), &info), 0);
+    const group* owner = ::getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string group = owner->gr_name;
+    struct Case {
+        std::string control;
+        std::string device;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"openerror EACCES", node(),
+         "no permission to open " + node() + ": the group '" + group +
+             "' grants it (sudo adduser $USER " + group + ", then log in again)"},
+        {"openerror ENOENT", node(), "no such device: " + node()},
+        {"openerror ENXIO", node(), "no drive answers at " + node() + " (no such device)"},
+        {"openerror EBUSY", node(), node() + " is busy: another program is using the drive"},
+        {"notcdrom", node(), node() + " is not a CD drive"},
+        {"", "/dev/null", "/dev/null is not a CD drive"},
+        {"", "/nonexistent/cdrom", "no such device: /nonexistent/cdrom"},
+    };
+    for (const Case& c : cases) {
+        control(std::string(kDefaultDisc) + c.control + "\n");
+        std::string error;
+        EXPECT_EQ(makeHardwareCdrom({c.device, false, false, [] { return 0; }}, error), nullptr)
+            << c.control;
+        EXPECT_EQ(error, c.error);
+    }
+    control(kDefaultDisc);
+}
+
+// Through the drive's process, as the player meets it: the reason comes from the drive.
+TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnotherIsNamed) {
+    const DriveRuntime runtime;
+    CdromSettings settings{"demo", tondel::testing::nowMs, false, "none"};
+    std::string error;
+    control(std::string(kDefaultDisc) + "openerror EBUSY\n");
+    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    EXPECT_EQ(error, node() + " is busy: another program is using the drive");
+    EXPECT_TRUE(eventually([&] { return runtime.drivePid() == 0; })) << "it ends once it said why";
+
+    control(kDefaultDisc);
+    {
+        const auto player = makeCdrom(node(), settings, error);
+        ASSERT_NE(player, nullptr) << error;
+        DiskInfo disk;
+        ASSERT_EQ(player->drive()->diskInfo(disk), DeviceError::None);
+        EXPECT_EQ(disk.highestTrack, 3);
+        // The node's other name is the same drive; a player without --cdrom takes it over.
+        EXPECT_NE(makeCdrom(fs::read_symlink(node()).string(), settings, error), nullptr) << error;
+        EXPECT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
+        EXPECT_EQ(makeCdrom("/dev/zero", settings, error), nullptr);
+        EXPECT_EQ(error,
+                  "the drive process serves " + node() + " already (tondel-drive off ends it)");
+    }
+    ::kill(runtime.drivePid(), SIGTERM);
+    ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
+    ASSERT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
+    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    EXPECT_EQ(error,
+              "the drive process serves the virtual drive already (tondel-drive off ends it)");
+}
+
+// Makes a scratch folder with the node, the control file and the log, and starts this binary
+// again with the double preloaded.
+[[noreturn]] void restartWithTheDouble(char** argv) {
+    char scratch[] = "/tmp/tondel-hardware-test-XXXXXX";
+    if (::mkdtemp(scratch) == nullptr) std::abort();
+    const std::string dir = scratch;
+    fs::create_symlink("/dev/full", dir + "/cdrom");
+    ::setenv("TONDEL_CDROM_DOUBLE_DEVICE", (dir + "/cdrom").c_str(), 1);
+    ::setenv("TONDEL_CDROM_DOUBLE_CONTROL", (dir + "/control").c_str(), 1);
+    ::setenv("TONDEL_CDROM_DOUBLE_LOG", (dir + "/log").c_str(), 1);
+    ::setenv("TONDEL_HARDWARE_TEST_DIR", dir.c_str(), 1);
+    ::setenv("LD_PRELOAD", TONDEL_CDROM_DOUBLE_PRELOAD, 1);
+    ::execv("/proc/self/exe", argv);
+    std::perror("execv");
+    std::abort();
+}
+
+}  // namespace
+}  // namespace tondel::platform
+
+int main(int argc, char** argv) {
+    using tondel::platform::env;
+    if (env("TONDEL_HARDWARE_TEST_DIR").empty()) tondel::platform::restartWithTheDouble(argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(env("TONDEL_HARDWARE_TEST_DIR"));
+    return result;
+}
