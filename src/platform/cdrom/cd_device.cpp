@@ -90,7 +90,7 @@ CdDevice::CdDevice(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
 
 CdDevice::~CdDevice() {
     releaseLibrary();  // first: the kernel unlocks only for the drive's one open
-    if (locked_) ::ioctl(fd_, CDROM_LOCKDOOR, 0);
+    if (locked_ || unlockPending_) ::ioctl(fd_, CDROM_LOCKDOOR, 0);
     ::close(fd_);
 }
 
@@ -152,11 +152,14 @@ std::optional<Disc> CdDevice::readDisc() {
 }
 
 bool CdDevice::lock(bool on) {
+    if (!on) releaseLibrary();  // the kernel unlocks only for the drive's one open
+    unlockPending_ = false;
     if (::ioctl(fd_, CDROM_LOCKDOOR, on ? 1 : 0) != 0) {
-        // Unlocking while libcdio's handle is open too: the kernel forgets the lock now
-        // and opens the door's latch when the last handle closes.
+        // Unlocking while a reader holds the drive open too: the kernel forgets the lock
+        // now and frees the door when the last handle closes; we ask again at the end.
         if (!on && errno == EBUSY) {
             locked_ = false;
+            unlockPending_ = true;
             return true;
         }
         lastError_ = std::string("the drive cannot lock its door: ") + std::strerror(errno);

@@ -81,6 +81,7 @@ class CdDevice {
     std::string path_;
     int fd_ = -1;
     bool locked_ = false;
+    bool unlockPending_ = false;  // an unlock the kernel put off while others held the drive
     std::string lastError_;
     std::unique_ptr<Library> library_;
 };

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End to end in tmux on the CD drive test double: --cdrom with a device node, played by
+# tondel-drive digitally and by the drive itself (analog). Play, pause, the time advancing,
+# exit leaving it playing, tondel-drive status showing it, a new tondel taking it over, the
+# door the player locked unlocked at off; a device that cannot be opened stops tondel before
+# it takes the screen (exit status 2, one line, the terminal as it was).
+# Usage: hardware_drive.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: hardware_drive.sh path/to/tondel}
+build=$(dirname "$tondel")
+drive="$build/tondel-drive"
+double="$build/libtondel_cdrom_double.so"
+if [[ ! -f "$double" ]]; then
+    echo "SKIP: this build has no CD drive test double (no libcdio)"
+    exit 0
+fi
+source "$(dirname "$0")/lib/tmux.bash"
+
+# A sanitized tondel needs its runtime ahead of a preloaded library.
+asan=$(ldd "$tondel" | grep -o '/[^ ]*libasan\.so[^ ]*' || true)
+preload="${asan:+$asan:}$double"
+link="$WORK/cdrom"
+ln -s /dev/full "$link"
+: >"$WORK/control"
+double_env="TONDEL_CDROM_DOUBLE_DEVICE=$link TONDEL_CDROM_DOUBLE_CONTROL=$WORK/control"
+double_env+=" TONDEL_CDROM_DOUBLE_LOG=$WORK/double.log LD_PRELOAD=$preload"
+
+start() {
+    PANE=$1
+    shift
+    tm new-session -d -s "$PANE" -x 80 -y 25 \
+        "env TERM=tmux-256color XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $double_env \
+         '$tondel' --audio none $* 2>$WORK/stderr-$PANE; \
+         echo \"tondel status \$?\"; exec sleep 600"
+}
+status() { env $double_env "$drive" status; }
+status_time() { status | grep -oE '(playing|paused) track [0-9]+ at [0-9:]+' || true; }
+
+for play in digital analog; do
+    start "$play" --cdrom "$link" --play "$play"
+    expect_at 5 51 "   Stop   "
+    status | grep -q "^disc the CD in $link, tray closed" || fail "status: $(status)"
+    tm send-keys -t "$play" p
+    expect_at 5 51 " Playing  "
+    first=$(status_time)
+    sleep 1.2
+    second=$(status_time)
+    [[ "$first" =~ ^playing\ track\ 1 && "$second" != "$first" ]] ||
+        fail "$play: the time does not advance: '$first', '$second'"
+    tm send-keys -t "$play" a
+    expect_at 5 51 "  Pause   "
+    paused=$(status_time)
+    sleep 1.1
+    [[ "$paused" =~ ^paused && "$(status_time)" == "$paused" ]] ||
+        fail "$play: the pause does not hold: '$paused', '$(status_time)'"
+    tm send-keys -t "$play" p
+    expect_at 5 51 " Playing  "
+    tm send-keys -t "$play" l # the door locked from the player
+    tm send-keys -t "$play" x
+    expect_exit_status 0
+    grep -qxF "tondel: the drive is still playing: tondel-drive off stops it" \
+        "$WORK/stderr-$play" || fail "$play: no word at exit: $(cat "$WORK/stderr-$play")"
+    status | grep -q "door locked, playing track 1" || fail "$play: after exit: $(status)"
+
+    # A new tondel takes the play over.
+    start "$play-again" --cdrom "$link" --play "$play"
+    expect_at 5 51 " Playing  "
+    tm send-keys -t "$play-again" x
+    expect_exit_status 0
+
+    env $double_env "$drive" off
+    for _ in $(seq 50); do status >/dev/null 2>&1 || break; sleep 0.1; done
+    status >/dev/null 2>&1 && fail "$play: a drive answers after off"
+    grep -q "door unlocked on the way out" "$XDG_RUNTIME_DIR/tondel/drive.log" ||
+        fail "$play: the door was not unlocked: $(cat "$XDG_RUNTIME_DIR/tondel/drive.log")"
+    [[ "$(grep CDROM_LOCKDOOR "$WORK/double.log" | tail -1)" == "CDROM_LOCKDOOR 0" ]] ||
+        fail "$play: the device door is still locked: $(grep -v SUBCHNL "$WORK/double.log" | tail -20)"
+done
+
+# A device that cannot be opened: one line before the screen is taken, exit status 2.
+echo "openerror EACCES" >"$WORK/control"
+start refused --cdrom "$link"
+expect_exit_status 2
+grep -qx "tondel: no permission to open $link: the group '.*' grants it (.*)" \
+    "$WORK/stderr-refused" || fail "no permission line: $(cat "$WORK/stderr-refused")"
+[[ "$(pane_flag alternate_on)" == 0 ]] || fail "the screen was left in the alternate screen"
+: >"$WORK/control"
+
+# A drive serving the virtual disc is named, not taken over by a device.
+start virtual
+expect_at 5 51 "   Stop   "
+tm send-keys -t virtual x
+expect_exit_status 0
+start busy --cdrom "$link"
+expect_exit_status 2
+grep -qxF "tondel: the drive process serves the virtual drive already (tondel-drive off ends it)" \
+    "$WORK/stderr-busy" || fail "no word on the running drive: $(cat "$WORK/stderr-busy")"
+echo "PASS"
