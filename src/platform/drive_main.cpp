@@ -55,32 +55,41 @@ std::string absoluteDisc(std::string_view value) {
     return std::string(folder) + "/" + std::string(value);
 }
 
+// Stores one serve option; the usage error's message, or "" when it was taken.
+std::string storeServeOption(DriveServerSettings& settings, std::string_view option,
+                             std::string_view value) {
+    if (option == "--disc") {
+        settings.disc = absoluteDisc(value);
+    } else if (option == "--audio") {
+        const std::optional<AudioSetting> audio = parseAudioSetting(value);
+        if (!audio) return "unknown --audio value '" + argumentText(value) + "'";
+        settings.audio = *audio;
+    } else if (option == "--cdrom") {
+        settings.cdrom = value == "auto" ? defaultCdDrive() : absoluteDisc(value);
+        if (settings.cdrom.empty()) return "--cdrom auto: libcdio finds no CD drive";
+    } else if (option == "--play") {
+        if (value != "digital" && value != "analog") return "--play is digital or analog";
+        settings.analog = value == "analog";
+    } else if (option == "--read") {
+        if (value != "plain" && value != "paranoia") return "--read is plain or paranoia";
+        settings.paranoia = value == "paranoia";
+    } else if (option == "--idle-exit") {
+        const int seconds = std::atoi(std::string(value).c_str());
+        if (seconds <= 0) return "--idle-exit needs a number of seconds";
+        settings.idleExitMs = std::int64_t{seconds} * 1000;
+    } else {
+        return "unknown option '" + argumentText(option) + "'";
+    }
+    return "";
+}
+
 int serve(const std::vector<std::string_view>& arguments) {
     DriveServerSettings settings = driveServerSettings();
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string_view option = arguments[i];
         if (i + 1 >= arguments.size()) return usageError(argumentText(option) + " needs a value");
-        const std::string_view value = arguments[++i];
-        if (option == "--disc") {
-            settings.disc = absoluteDisc(value);
-        } else if (option == "--audio") {
-            const std::optional<AudioSetting> audio = parseAudioSetting(value);
-            if (!audio) return usageError("unknown --audio value '" + argumentText(value) + "'");
-            settings.audio = *audio;
-        } else if (option == "--cdrom") {
-            settings.cdrom = value == "auto" ? defaultCdDrive() : absoluteDisc(value);
-            if (settings.cdrom.empty()) return usageError("--cdrom auto: no CD drive found");
-        } else if (option == "--play" && (value == "digital" || value == "analog")) {
-            settings.analog = value == "analog";
-        } else if (option == "--read" && (value == "plain" || value == "paranoia")) {
-            settings.paranoia = value == "paranoia";
-        } else if (option == "--idle-exit") {
-            const int seconds = std::atoi(std::string(value).c_str());
-            if (seconds <= 0) return usageError("--idle-exit needs a number of seconds");
-            settings.idleExitMs = std::int64_t{seconds} * 1000;
-        } else {
-            return usageError("unknown option '" + argumentText(option) + "'");
-        }
+        const std::string refused = storeServeOption(settings, option, arguments[i + 1]);
+        if (!refused.empty()) return usageError(refused);
     }
     const int status = serveDrive(settings, std::cerr);
     if (status == kServerAlreadyRunning) std::cerr << "tondel-drive: a drive is already running\n";
