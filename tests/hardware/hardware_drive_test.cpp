@@ -279,7 +279,7 @@ TEST_P(AnalogDriveTest, PlayPauseResumeAndStopFollowTheSubchannel) {
 }
 
 TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
-    DriveHolding holding(open());
+    DriveHolding holding([this] { return nowMs_; }, open());
     followMixer(holding);
     EXPECT_TRUE(logged("CDROMVOLCTRL 255,255,0,0"));
     // The CD register (28h) at 8 left (-28 dB, a gain of 0.04) and 15 right.
