@@ -150,6 +150,32 @@ TEST(NrgImage, TrackAtOnceGapsAndDataTracksReadAsSilence) {
     EXPECT_EQ(readSectors(mixed, 699, 3), join(Bytes(kSector, 0), pcmSectors(2, 0, 2)));
 }
 
+TEST(NrgImage, CdTextNamesTheDiscAndItsTracks) {
+    ImageFolder folder;
+    const std::vector<testing::NrgText> text = {
+        {"Made Here", "The Testers"},
+        {"First Song", "The Testers"},
+        {"", ""},
+        {"A Third Song With A Long Name", "Somebody Else Entirely"}};
+    for (const NrgLayout layout : {NrgLayout::TrackAtOnce, NrgLayout::DiscAtOnce}) {
+        const platform::Disc disc = openImage(
+            folder, "text.nrg", NrgWriter(NrgFooter::Ner5, layout).image(audioTracks(), text));
+        EXPECT_EQ(disc.title, "Made Here");
+        EXPECT_EQ(disc.performer, "The Testers");
+        ASSERT_EQ(disc.tracks.size(), 3u);
+        EXPECT_EQ(disc.tracks[0].title, "First Song");
+        EXPECT_EQ(disc.tracks[0].performer, "The Testers");
+        EXPECT_EQ(disc.tracks[1].title, "");
+        EXPECT_EQ(disc.tracks[2].title, "A Third Song With A Long Name");
+        EXPECT_EQ(disc.tracks[2].performer, "Somebody Else Entirely");
+    }
+    const platform::Disc plain =
+        openImage(folder, "plain.nrg",
+                  NrgWriter(NrgFooter::Nero, NrgLayout::TrackAtOnce).image(audioTracks()));
+    EXPECT_EQ(plain.title, "");
+    EXPECT_EQ(plain.tracks[0].title, "");
+}
+
 TEST(NrgImage, AnImageThatShrinksReadsAsSilence) {
     ImageFolder folder;
     const platform::Disc disc = openImage(

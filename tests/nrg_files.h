@@ -9,8 +9,11 @@
 // - Disc at once (audio only): the file holds the disc from 00:00:00, the 2 seconds before
 //   track 1 and every track's index-0 area included; a CUEX chunk gives each track's INDEX 00
 //   and INDEX 01 (and the lead-out), a DAOX (64-bit) or DAOI (32-bit) chunk their offsets.
+// - CD-Text (a CDTX chunk): the packs a disc's lead-in holds, 18 bytes each.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +22,12 @@ namespace tondel::testing {
 
 enum class NrgFooter { Nero, Ner5 };
 enum class NrgLayout { TrackAtOnce, DiscAtOnce };
+
+// A title and a performer: the disc's, then each track's.
+struct NrgText {
+    std::string title;
+    std::string performer;
+};
 
 struct NrgTrack {
     bool data = false;                  // MODE1, 2,048-byte sectors; otherwise audio
@@ -30,10 +39,13 @@ class NrgWriter {
   public:
     NrgWriter(NrgFooter footer, NrgLayout layout) : footer_(footer), layout_(layout) {}
 
-    std::vector<std::uint8_t> image(const std::vector<NrgTrack>& tracks) {
+    // `cdText`, when given: the disc's, then one for each track.
+    std::vector<std::uint8_t> image(const std::vector<NrgTrack>& tracks,
+                                    const std::vector<NrgText>& cdText = {}) {
         out_.clear();
         std::vector<std::uint8_t> chunks =
             layout_ == NrgLayout::TrackAtOnce ? trackAtOnce(tracks) : discAtOnce(tracks);
+        if (!cdText.empty()) chunk(chunks, "CDTX", cdTextPacks(cdText));
         const std::uint64_t chunksAt = out_.size();
         out_.insert(out_.end(), chunks.begin(), chunks.end());
         chunk(out_, "SINF", {0, 0, 0, 1});
@@ -62,7 +74,76 @@ class NrgWriter {
         out.insert(out.end(), data.begin(), data.end());
     }
 
+    // CD-Text in block 0, ISO-8859-1, English: the TITLE packs, the PERFORMER packs, then
+    // the three size packs. Each text pack holds 12 bytes of the strings (disc first, each
+    // ending in a zero) and names the track whose string it starts in, and how far in.
+    static std::vector<std::uint8_t> cdTextPacks(const std::vector<NrgText>& text) {
+        std::vector<std::uint8_t> packs;
+        int sequence = 0;
+        std::array<int, 16> counts{};
+        for (const int type : {0x80, 0x81}) {
+            std::string strings;
+            std::vector<int> trackAt;  // the track each byte's string belongs to
+            std::vector<int> placeAt;
+            for (std::size_t track = 0; track < text.size(); ++track) {
+                const std::string one =
+                    (type == 0x80 ? text[track].title : text[track].performer) + '\0';
+                for (std::size_t i = 0; i < one.size(); ++i) {
+                    trackAt.push_back(static_cast<int>(track));
+                    placeAt.push_back(static_cast<int>(std::min<std::size_t>(i, 15)));
+                }
+                strings += one;
+            }
+            strings.resize((strings.size() + 11) / 12 * 12, '\0');
+            for (std::size_t at = 0; at < strings.size(); at += 12) {
+                const std::size_t first = std::min(at, trackAt.size() - 1);
+                pack(packs,
+                     {static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(trackAt[first]),
+                      static_cast<std::uint8_t>(sequence++),
+                      static_cast<std::uint8_t>(at < trackAt.size() ? placeAt[first] : 0)},
+                     strings.substr(at, 12));
+                ++counts[static_cast<std::size_t>(type - 0x80)];
+            }
+        }
+        counts[15] = 3;
+        const auto last = static_cast<std::uint8_t>(sequence + 2);
+        const auto tracks = static_cast<std::uint8_t>(text.size() - 1);
+        std::string size0 = {0x00, 1, static_cast<char>(tracks), 0};
+        std::string size1(12, '\0');
+        for (int i = 0; i < 8; ++i) size0 += static_cast<char>(counts[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 8; ++i)
+            size1[static_cast<std::size_t>(i)] =
+                static_cast<char>(counts[static_cast<std::size_t>(8 + i)]);
+        size1[8] = static_cast<char>(last);
+        std::string size2(12, '\0');
+        size2[4] = 0x09;  // English
+        for (int i = 0; i < 3; ++i) {
+            pack(packs,
+                 {0x8F, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(sequence++), 0},
+                 i == 0   ? size0
+                 : i == 1 ? size1
+                          : size2);
+        }
+        return packs;
+    }
+
   private:
+    // One pack: its 4 header bytes, 12 bytes of text, and the CRC-16 (CCITT) of them inverted.
+    static void pack(std::vector<std::uint8_t>& out, std::array<std::uint8_t, 4> header,
+                     const std::string& text) {
+        std::vector<std::uint8_t> bytes(header.begin(), header.end());
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        std::uint16_t crc = 0;
+        for (const std::uint8_t byte : bytes) {
+            crc = static_cast<std::uint16_t>(crc ^ byte << 8);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = static_cast<std::uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+            }
+        }
+        be(bytes, static_cast<std::uint16_t>(~crc), 2);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+
     int wide() const { return footer_ == NrgFooter::Nero ? 4 : 8; }
 
     std::vector<std::uint8_t> trackAtOnce(const std::vector<NrgTrack>& tracks) {

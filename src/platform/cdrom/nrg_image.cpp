@@ -80,6 +80,25 @@ bool cdioReadsCdText(std::span<const std::uint8_t> packs) {
     return read;
 }
 
+std::string cdTextField(const cdtext_t* cdText, cdtext_field_t field, int track) {
+    const char* text = cdtext_get_const(cdText, field, static_cast<track_t>(track));
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+// The disc's and the tracks' titles and performers from the image's CD-Text, if it has any
+// (libcdio gives them as UTF-8).
+void readCdText(CdIo_t* cdio, Disc& disc) {
+    const cdtext_t* cdText = cdio_get_cdtext(cdio);
+    if (cdText == nullptr) return;
+    disc.title = cdTextField(cdText, CDTEXT_FIELD_TITLE, 0);
+    disc.performer = cdTextField(cdText, CDTEXT_FIELD_PERFORMER, 0);
+    for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
+        const int track = disc.firstTrack + static_cast<int>(i);
+        disc.tracks[i].title = cdTextField(cdText, CDTEXT_FIELD_TITLE, track);
+        disc.tracks[i].performer = cdTextField(cdText, CDTEXT_FIELD_PERFORMER, track);
+    }
+}
+
 OpenedDisc openChecked(const std::string& path) {
     captureCdioLog();
     clearCdioLog();
@@ -95,6 +114,7 @@ OpenedDisc openChecked(const std::string& path) {
     if (std::string wrong = readToc(cdio.get(), disc, audio); !wrong.empty()) {
         return failed(path + ": " + wrong);
     }
+    readCdText(cdio.get(), disc);
     disc.audio = std::make_shared<NrgAudio>(std::move(cdio), std::move(audio));
     return OpenedDisc{std::move(disc), ""};
 }

@@ -1,6 +1,7 @@
 // NRG images (Nero's format) opened through libcdio: the footer checked first, then the
-// tracks, audio or data, their index-0 areas where the image records them, and the
-// lead-out read into a Disc whose audio libcdio reads. A build without libcdio says so.
+// tracks, audio or data, their index-0 areas where the image records them, the lead-out
+// and the CD-Text titles read into a Disc whose audio libcdio reads. A build without
+// libcdio says so.
 #pragma once
 
 #include "platform/internal.h"
