@@ -11,7 +11,7 @@
 namespace tondel::platform {
 
 bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(reading_);
     if (!reader_) {
         std::ranges::fill(out, std::uint8_t{0});
         return true;
@@ -19,13 +19,8 @@ bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
     return reader_->read(sector, out);
 }
 
-bool DeviceSound::discChanged() const {
-    const std::lock_guard lock(mutex_);
-    return reader_ && reader_->discChanged();
-}
-
 void DeviceSound::release() {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(reading_);
     reader_.reset();
 }
 

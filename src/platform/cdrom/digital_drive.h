@@ -25,16 +25,18 @@ class DriveReader : public DiscAudio {
 using ReaderOpener = std::function<std::unique_ptr<DriveReader>()>;
 
 // The disc's audio as the audio thread holds it: the reader can be let go at any time (the
-// kernel ejects only a drive open once), after which the disc reads as silence.
+// kernel ejects only a drive open once), after which the disc reads as silence. read() is
+// the audio thread's; discChanged() and release() are the drive's, so only release() waits
+// (for a read under way, which the reader bounds).
 class DeviceSound final : public DiscAudio {
   public:
     explicit DeviceSound(std::unique_ptr<DriveReader> reader) : reader_(std::move(reader)) {}
     bool read(std::int64_t sector, std::span<std::uint8_t> out) override;
-    bool discChanged() const;
+    bool discChanged() const { return reader_ && reader_->discChanged(); }
     void release();
 
   private:
-    mutable std::mutex mutex_;
+    std::mutex reading_;  // held for each read, so the reader never goes while one runs
     std::unique_ptr<DriveReader> reader_;
 };
 
