@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "drive_runtime.h"
+#include "hardware/test_double.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/hardware_cdrom.h"
 #include "platform/cdrom/hardware_drive.h"
@@ -31,44 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string node() {
-    return env("TONDEL_CDROM_DOUBLE_DEVICE");
-}
-
-// Replaced whole (a new inode), so that the double sees every change.
-void control(const std::string& text) {
-    const std::string path = env("TONDEL_CDROM_DOUBLE_CONTROL");
-    std::ofstream(path + ".new") << text;
-    fs::rename(path + ".new", path);
-}
-
-std::string logText() {
-    std::ifstream in(env("TONDEL_CDROM_DOUBLE_LOG"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool logged(const std::string& line) {
-    return logText().find(line) != std::string::npos;
-}
-
-void clearLog() {
-    fs::remove(env("TONDEL_CDROM_DOUBLE_LOG"));
-}
-
-constexpr const char* kDefaultDisc = "tray closed\ndisc 0,4500,9000,13500\n";
-
-// The double's LBAs as our absolute frames.
-constexpr std::int64_t frameOf(std::int64_t lba) {
-    return lba + kPregapFrames;
-}
+using namespace tondel::testing::hardware;
 
 class HardwareDriveTest : public ::testing::TestWithParam<bool> {
   protected:
@@ -353,31 +317,5 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
 }
 
-// Makes a scratch folder with the node, the control file and the log, and starts this binary
-// again with the double preloaded.
-[[noreturn]] void restartWithTheDouble(char** argv) {
-    char scratch[] = "/tmp/tondel-hardware-test-XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) std::abort();
-    const std::string dir = scratch;
-    fs::create_symlink("/dev/full", dir + "/cdrom");
-    ::setenv("TONDEL_CDROM_DOUBLE_DEVICE", (dir + "/cdrom").c_str(), 1);
-    ::setenv("TONDEL_CDROM_DOUBLE_CONTROL", (dir + "/control").c_str(), 1);
-    ::setenv("TONDEL_CDROM_DOUBLE_LOG", (dir + "/log").c_str(), 1);
-    ::setenv("TONDEL_HARDWARE_TEST_DIR", dir.c_str(), 1);
-    ::setenv("LD_PRELOAD", TONDEL_CDROM_DOUBLE_PRELOAD, 1);
-    ::execv("/proc/self/exe", argv);
-    std::perror("execv");
-    std::abort();
-}
-
 }  // namespace
 }  // namespace tondel::platform
-
-int main(int argc, char** argv) {
-    using tondel::platform::env;
-    if (env("TONDEL_HARDWARE_TEST_DIR").empty()) tondel::platform::restartWithTheDouble(argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(env("TONDEL_HARDWARE_TEST_DIR"));
-    return result;
-}
