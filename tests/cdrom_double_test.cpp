@@ -619,6 +619,9 @@ TEST_F(CdromDouble, SgIoReadsSectorsAndReportsCheckConditions) {
     EXPECT_EQ(sense[12], 0x11);
     EXPECT_EQ((sense[3] << 24 | sense[4] << 16 | sense[5] << 8 | sense[6]), 301)
         << "the failed sector";
+    // The sector before the failed one came through; the rest did not.
+    EXPECT_EQ(h.resid, CDIO_CD_FRAMESIZE_RAW);
+    EXPECT_EQ(std::memcmp(data.data(), expectedAudio(300, 1).data(), CDIO_CD_FRAMESIZE_RAW), 0);
     close(fd);
 }
 

@@ -171,8 +171,10 @@ PacketResult readCd(const Drive& drive, const uint8_t* cdb, uint8_t* buffer, siz
     for (int32_t i = 0; i < count; ++i) {
         const Sense sense = drive.readSector(lba + i, type == 1, buffer + i * stride);
         if (sense.failed()) {
+            // The sectors before the failed one have been transferred, as a drive's are.
             PacketResult result = withSense(sense, logLine);
             result.failedLba = lba + i;
+            result.transferred = static_cast<size_t>(i) * stride;
             return result;
         }
     }
