@@ -9,6 +9,7 @@
 #include <cdio/paranoia/paranoia.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <scsi/sg.h>
@@ -150,6 +151,12 @@ TEST_F(CdromDouble, NodeIsACdromBlockDeviceToEveryStat) {
     ASSERT_EQ(statx(AT_FDCWD, node().c_str(), 0, STATX_BASIC_STATS, &stx), 0);
     EXPECT_TRUE(S_ISBLK(stx.stx_mode));
     EXPECT_EQ(stx.stx_rdev_major, 11U);
+    // The entry point of programs built against glibc before 2.33, found as they find it.
+    using Xstat = int (*)(int, const char*, struct stat*);
+    const auto xstat = reinterpret_cast<Xstat>(dlsym(RTLD_DEFAULT, "__xstat"));
+    ASSERT_NE(xstat, nullptr);
+    ASSERT_EQ(xstat(1, node().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
     // Other files are left alone.
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
