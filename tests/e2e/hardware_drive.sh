@@ -64,10 +64,12 @@ for play in digital analog; do
     status | grep -q "door locked, playing track 1" || fail "$play: after exit: $(status)"
 
     # A new tondel takes the play over.
-    start "$play-again" --cdrom "$link" --play "$play"
+    start "$play-again" --cdrom "$link" --play "$play" --disc short
     expect_at 5 51 " Playing  "
     tm send-keys -t "$play-again" x
     expect_exit_status 0
+    grep -qxF "tondel: --disc was ignored: a CD drive plays the disc in its tray" \
+        "$WORK/stderr-$play-again" || fail "$play: no word on --disc: $(cat "$WORK/stderr-$play-again")"
 
     env $double_env "$drive" off
     for _ in $(seq 50); do status >/dev/null 2>&1 || break; sleep 0.1; done

@@ -62,7 +62,8 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           drive_(link_),
           extension_(&drive_),
           panel_(link_),
-          discGiven_(settings.discGiven) {
+          discGiven_(settings.discGiven),
+          hardware_(!device.empty()) {
         watchFromOutside(this);
     }
     ~DriveProcessCdrom() override { unwatchFromOutside(this); }
@@ -104,7 +105,9 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 
     std::vector<std::string> exitNotes() override {
         std::vector<std::string> notes;
-        if (discGiven_ && !link_.startedDrive()) {
+        if (discGiven_ && hardware_) {
+            notes.push_back("--disc was ignored: a CD drive plays the disc in its tray");
+        } else if (discGiven_ && !link_.startedDrive()) {
             notes.push_back(
                 "--disc was ignored: the drive was running already "
                 "(tondel-drive eject, insert DISC, close changes its disc)");
@@ -150,6 +153,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     RemotePanel panel_;
     std::optional<RemoteMixerPorts> ports_;
     bool discGiven_;
+    bool hardware_;  // a hardware drive was asked for
     std::optional<Title> title_;
 };
 
