@@ -87,6 +87,7 @@ class CddaSectors final : public SectorSource {
     long readPlain(lsn_t first, long count, std::uint8_t* out);
     long readParanoia(lsn_t first, long count, std::uint8_t* out);
     long readCarefully(std::uint8_t* out, lsn_t begin, long sectors);
+    bool readRunOrEachSector(std::uint8_t* out, lsn_t first, long count);
     long readableRun(lsn_t begin, long sectors) const;
     void markUnreadable(lsn_t lsn);
     void noteFailure();
@@ -117,6 +118,9 @@ CddaSectors::CddaSectors(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaR
     }
     originalRead_ = drive_->read_audio;
     drive_->read_audio = hookedRead;
+    // A failing run is read again sector by sector here; the reader's own retries would
+    // send the whole run again several times first.
+    drive_->error_retry = 0;
     if (mode == CddaReadMode::Paranoia) {
         paranoia_ = cdio_paranoia_init(drive_);
         cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
@@ -215,29 +219,39 @@ long CddaSectors::hookedRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, lo
 }
 
 long CddaSectors::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
-    for (long done = 0; done < sectors;) {
-        std::uint8_t* at = out + done * kSectorBytes;
+    for (long done = 0; done < sectors && !gone_ && !cancelled_;) {
         const lsn_t lsn = after(begin, done);
-        if (gone_ || cancelled_) {
-            std::memset(at, 0, (sectors - done) * kSectorBytes);
-            break;
-        }
         const long run = readableRun(lsn, sectors - done);
-        const long got = run > 0 ? originalRead_(drive_, at, lsn, run) : 0;
-        if (got > 0) {
-            done += std::min(got, run);
+        if (run > 0 && readRunOrEachSector(out + done * kSectorBytes, lsn, run)) {
+            done += run;
+            continue;
+        }
+        // Known not to read: silence, at once.
+        std::memset(out + done * kSectorBytes, 0, kSectorBytes);
+        ++done;
+    }
+    if (gone_ || cancelled_) std::memset(out, 0, sectors * kSectorBytes);
+    return sectors;
+}
+
+// Reads a run whole, or where that fails sector by sector, so that only the sectors that
+// will not read are lost. False when the first sector is one of them.
+bool CddaSectors::readRunOrEachSector(std::uint8_t* out, lsn_t first, long count) {
+    if (originalRead_(drive_, out, first, count) == count) {
+        failuresInARow_ = 0;
+        return true;
+    }
+    for (long i = 0; i < count && !gone_ && !cancelled_; ++i) {
+        std::uint8_t* at = out + i * kSectorBytes;
+        if (count > 1 && originalRead_(drive_, at, after(first, i), 1) == 1) {
             failuresInARow_ = 0;
             continue;
         }
-        // The sector the read stopped at will not read (or was known not to).
         std::memset(at, 0, kSectorBytes);
-        if (run > 0) {
-            markUnreadable(lsn);
-            noteFailure();
-        }
-        ++done;
+        markUnreadable(after(first, i));
+        noteFailure();
     }
-    return sectors;
+    return !unreadable_.contains(first);
 }
 
 // How many sectors from `begin` on may be tried before one known to be unreadable.

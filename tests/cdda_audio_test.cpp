@@ -1,0 +1,278 @@
+// The digital reader of a hardware drive, through libcdio's cdda reader and paranoia against
+// the CD drive test double (tests/cdrom_double/): the binary starts itself again with the
+// double preloaded and its node, control file and log in a scratch folder of its own. The
+// reads are made as the audio thread makes them, four sectors at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cdrom_double/double_samples.h"
+#include "platform/cdrom/cdda_audio.h"
+#include "platform/cdrom/cdda_sectors.h"
+#include "platform/cdrom/disc_audio.h"
+
+namespace tondel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kLeadIn = 150;  // absolute frame of LBA 0
+constexpr std::int64_t kBlock = 4;     // sectors the audio thread reads at a time
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string node() {
+    return env("TONDEL_CDROM_DOUBLE_DEVICE");
+}
+
+// The control file is replaced whole (a new inode), so that the double sees every change.
+void control(const std::string& text) {
+    const std::string path = env("TONDEL_CDROM_DOUBLE_CONTROL");
+    std::ofstream(path + ".new") << text;
+    fs::rename(path + ".new", path);
+}
+
+std::string logText() {
+    std::ifstream in(env("TONDEL_CDROM_DOUBLE_LOG"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::uint8_t> audioOf(std::int64_t lba, std::int64_t sectors) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(sectors) * kSectorBytes);
+    for (std::int64_t i = 0; i < sectors; ++i) {
+        cdrom_double::fillAudioSector(lba + i, &out[static_cast<std::size_t>(i) * kSectorBytes]);
+    }
+    return out;
+}
+
+bool silent(const std::vector<std::uint8_t>& bytes) {
+    return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
+}
+
+const char* modeName(CddaReadMode mode) {
+    return mode == CddaReadMode::Paranoia ? "Paranoia" : "Plain";
+}
+
+class CddaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        control("tray closed\ndisc 0,4500,9000,13500\n");
+        fs::remove(env("TONDEL_CDROM_DOUBLE_LOG"));
+    }
+
+    // The reader as openCddaAudio makes it, but for its waits: these reads come many times
+    // faster than a play's (and slower builds read slower), so a read here may wait as long
+    // as it takes. The waits themselves are the read-ahead's own test's.
+    static std::unique_ptr<CddaAudio> open(CddaReadMode mode = CddaReadMode::Plain, int speed = 4) {
+        CddaSettings settings;
+        settings.device = node();
+        settings.mode = mode;
+        settings.speed = speed;
+        std::string error;
+        std::unique_ptr<SectorSource> source = openCddaSectors(settings, error);
+        EXPECT_NE(source, nullptr) << error;
+        if (source == nullptr) return nullptr;
+        ReadAheadSettings readAhead = readAheadFor(settings);
+        readAhead.jumpWait = readAhead.catchUpWait = 30s;
+        return std::make_unique<CddaAudio>(std::move(source), readAhead);
+    }
+
+    // Reads the sectors of LBAs [from, to) a block at a time and says where they differ from
+    // the double's samples, or where a read said false.
+    static ::testing::AssertionResult readsTheDisc(CddaAudio& audio, std::int64_t from,
+                                                   std::int64_t to) {
+        std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+        for (std::int64_t lba = from; lba < to; lba += kBlock) {
+            if (!audio.read(lba + kLeadIn, out)) {
+                return ::testing::AssertionFailure() << "read at LBA " << lba << " said false";
+            }
+            if (out != audioOf(lba, kBlock)) {
+                return ::testing::AssertionFailure() << "other samples at LBA " << lba;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+class CddaModeTest : public CddaTest, public ::testing::WithParamInterface<CddaReadMode> {};
+
+TEST_P(CddaModeTest, ReadsAWholeTrackAndAcrossTheBoundariesOnEitherSide) {
+    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    ASSERT_NE(audio, nullptr);
+    // Track 2 is LBA 4500-8999: from the end of track 1 into the start of track 3.
+    EXPECT_TRUE(readsTheDisc(*audio, 4400, 9100));
+    EXPECT_FALSE(audio->discChanged());
+}
+
+TEST_P(CddaModeTest, AJumpReadsTheSectorsJumpedTo) {
+    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    ASSERT_NE(audio, nullptr);
+    for (const std::int64_t lba : {100, 10234, 500, 13000, 4000}) {
+        EXPECT_TRUE(readsTheDisc(*audio, lba, lba + 40)) << "after a jump to " << lba;
+    }
+}
+
+TEST_P(CddaModeTest, AnUnreadableSectorIsSilenceAndThePlayGoesOn) {
+    control("tray closed\ndisc 0,4500,9000,13500\nreaderror 5002\n");
+    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    ASSERT_NE(audio, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(readsTheDisc(*audio, 4900, 5000));
+    std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+    EXPECT_FALSE(audio->read(5000 + kLeadIn, out));
+    std::vector<std::uint8_t> expected = audioOf(5000, kBlock);
+    std::fill_n(expected.begin() + 2 * kSectorBytes, kSectorBytes, 0);
+    EXPECT_EQ(out, expected) << "sector 5002 silent, its neighbours as they are";
+    EXPECT_TRUE(readsTheDisc(*audio, 5004, 5400));
+    EXPECT_FALSE(audio->discChanged());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CddaModeTest,
+                         ::testing::Values(CddaReadMode::Plain, CddaReadMode::Paranoia),
+                         [](const auto& test) { return modeName(test.param); });
+
+TEST_F(CddaTest, WhatTheDriveDoesNotHoldReadsAsSilence) {
+    control("tray closed\ndisc 0,4500,9000d,13500\n");
+    std::unique_ptr<CddaAudio> audio = open();
+    ASSERT_NE(audio, nullptr);
+    struct Case {
+        const char* what;
+        std::int64_t frame;
+    };
+    for (const Case& c : {Case{"before LBA 0", 0}, Case{"the data track", 9000 + kLeadIn},
+                          Case{"past the lead-out", 13500 + kLeadIn}}) {
+        std::vector<std::uint8_t> out(kBlock * kSectorBytes, 0xEE);
+        EXPECT_TRUE(audio->read(c.frame, out)) << c.what;
+        EXPECT_TRUE(silent(out)) << c.what;
+    }
+    // The last audio sectors before the data track still sound.
+    EXPECT_TRUE(readsTheDisc(*audio, 8900, 9000));
+}
+
+TEST_F(CddaTest, OpensAtTheSpeedAsked) {
+    CddaSettings settings;
+    settings.device = node();
+    settings.speed = 2;
+    std::string error;
+    std::unique_ptr<CddaAudio> audio = openCddaAudio(settings, error);
+    ASSERT_NE(audio, nullptr) << error;
+    EXPECT_NE(logText().find("CDROM_SELECT_SPEED 2"), std::string::npos) << logText();
+    std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+    EXPECT_TRUE(audio->read(300 + kLeadIn, out));
+    EXPECT_EQ(out, audioOf(300, kBlock));
+}
+
+// Plays on after `change` at the drive until the reader has met it (at most a few seconds of
+// the play, the read-ahead's length): then it reads silence.
+TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
+    for (const char* change : {"disc 0,3000,6000", "tray open", "disc none"}) {
+        SCOPED_TRACE(change);
+        control("tray closed\ndisc 0,4500,9000,13500\n");
+        std::unique_ptr<CddaAudio> audio = open();
+        ASSERT_NE(audio, nullptr);
+        ASSERT_TRUE(readsTheDisc(*audio, 1000, 1100));
+        control(std::string("tray closed\n") + change + "\n");
+        std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+        std::int64_t lba = 1100;
+        for (; !audio->discChanged() && lba < 1100 + 6 * 75; lba += kBlock) {
+            audio->read(lba + kLeadIn, out);
+        }
+        EXPECT_TRUE(audio->discChanged()) << "played on to LBA " << lba;
+        EXPECT_FALSE(audio->read(lba + kLeadIn, out));
+        EXPECT_TRUE(silent(out));
+    }
+}
+
+TEST_F(CddaTest, ClosingStopsTheReadingPromptly) {
+    for (const CddaReadMode mode : {CddaReadMode::Plain, CddaReadMode::Paranoia}) {
+        std::unique_ptr<CddaAudio> audio = open(mode);
+        ASSERT_NE(audio, nullptr);
+        std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+        audio->read(2000 + kLeadIn, out);  // the read-ahead is now filling
+        const auto before = std::chrono::steady_clock::now();
+        audio.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << modeName(mode);
+    }
+}
+
+TEST_F(CddaTest, OpeningFailsWithALineNamingTheDeviceAndTheReason) {
+    struct Case {
+        const char* control;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{"openerror ENOENT", ": no such device"},
+             Case{"openerror EACCES", ": no permission to read the drive (the group "},
+             Case{"openerror EBUSY", ": the drive is busy in another program"},
+             Case{"openerror ENXIO", ": no drive answers there"},
+             Case{"notcdrom", ": not a CD drive"},
+             Case{"disc none", ": no disc in the drive"},
+             Case{"tray open", ": the tray is open"},
+         }) {
+        control(std::string("tray closed\ndisc 0,4500,9000,13500\n") + c.control + "\n");
+        CddaSettings settings;
+        settings.device = node();
+        std::string error;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(openCddaAudio(settings, error), nullptr) << c.control;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.control;
+        EXPECT_EQ(error.rfind(node() + c.reason, 0), 0U) << c.control << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST_F(CddaTest, ADeviceThatIsNoCdDriveIsRefusedByName) {
+    // A file that exists but is no drive: libcdio's cdda reader will not have it.
+    const std::string file = env("TONDEL_CDROM_DOUBLE_TEST_DIR") + "/not-a-drive";
+    std::ofstream(file) << "hello";
+    CddaSettings settings;
+    settings.device = file;
+    std::string error;
+    EXPECT_EQ(openCddaAudio(settings, error), nullptr);
+    EXPECT_EQ(error.rfind(file + ": not a CD drive", 0), 0U) << error;
+}
+
+}  // namespace
+}  // namespace tondel::platform
+
+[[noreturn]] void restartWithTheDouble(char** argv) {
+    char scratch[] = "/tmp/tondel-cdda-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) std::abort();
+    const std::string dir = scratch;
+    std::filesystem::create_symlink("/dev/full", dir + "/cdrom");
+    setenv("TONDEL_CDROM_DOUBLE_DEVICE", (dir + "/cdrom").c_str(), 1);
+    setenv("TONDEL_CDROM_DOUBLE_CONTROL", (dir + "/control").c_str(), 1);
+    setenv("TONDEL_CDROM_DOUBLE_LOG", (dir + "/log").c_str(), 1);
+    setenv("TONDEL_CDROM_DOUBLE_TEST_DIR", dir.c_str(), 1);
+    setenv("LD_PRELOAD", TONDEL_CDROM_DOUBLE_PRELOAD, 1);
+    execv("/proc/self/exe", argv);
+    std::perror("execv");
+    std::abort();
+}
+
+int main(int argc, char** argv) {
+    if (tondel::platform::env("TONDEL_CDROM_DOUBLE_TEST_DIR").empty()) restartWithTheDouble(argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (std::getenv("KEEP") == nullptr)
+        std::filesystem::remove_all(tondel::platform::env("TONDEL_CDROM_DOUBLE_TEST_DIR"));
+    return result;
+}
