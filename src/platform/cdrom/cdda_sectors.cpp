@@ -47,6 +47,12 @@ namespace {
 constexpr std::int64_t kLeadInFrames = 150;  // the absolute frame of LBA 0
 // Paranoia's own tries of a block whose reads disagree, before it gives up on it.
 constexpr int kParanoiaRetries = 3;
+// Paranoia checks a sector by reading its neighbourhood until two reads agree with what it
+// already holds. Where they never can (a sector that read once and fails now, or everything
+// after the disc has gone) it reads on for ever. Past this many reads for one sector it is
+// read without checks.
+constexpr long kParanoiaReadsPerSector = 64;
+constexpr int kParanoiaMode = PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP;
 // Two seconds of sectors in a row that will not read: the disc reads nowhere.
 constexpr std::int64_t kGoneAfterFailures = 150;
 // Sectors remembered as unreadable, so that they are not tried again.
@@ -86,6 +92,7 @@ class CddaSectors final : public SectorSource {
     long readRun(lsn_t first, long count, std::uint8_t* out);
     long readPlain(lsn_t first, long count, std::uint8_t* out);
     long readParanoia(lsn_t first, long count, std::uint8_t* out);
+    void limitParanoia();
     long readCarefully(std::uint8_t* out, lsn_t begin, long sectors);
     bool readRunOrEachSector(std::uint8_t* out, lsn_t first, long count);
     long readableRun(lsn_t begin, long sectors) const;
@@ -101,7 +108,9 @@ class CddaSectors final : public SectorSource {
     ReadAudio originalRead_ = nullptr;
     std::vector<AudioSpan> audio_;
     std::set<lsn_t> unreadable_;
-    lsn_t paranoiaAt_ = -1;  // the sector paranoia reads next; -1: to be sought
+    lsn_t paranoiaAt_ = -1;   // the sector paranoia reads next; -1: to be sought
+    long paranoiaReads_ = 0;  // device reads for the sector paranoia is on
+    bool paranoiaChecks_ = true;
     std::int64_t failuresInARow_ = 0;
     bool gone_ = false;
     std::atomic<bool> cancelled_{false};
@@ -123,7 +132,7 @@ CddaSectors::CddaSectors(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaR
     drive_->error_retry = 0;
     if (mode == CddaReadMode::Paranoia) {
         paranoia_ = cdio_paranoia_init(drive_);
-        cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        cdio_paranoia_modeset(paranoia_, kParanoiaMode);
     }
 }
 
@@ -203,8 +212,13 @@ long CddaSectors::readParanoia(lsn_t first, long count, std::uint8_t* out) {
     paranoiaAt_ = -1;
     long done = 0;
     for (; done < count && !gone_ && !cancelled_; ++done) {
+        paranoiaReads_ = 0;
         const std::int16_t* samples =
             cdio_paranoia_read_limited(paranoia_, noParanoiaReport, kParanoiaRetries);
+        if (!paranoiaChecks_ && !gone_ && !cancelled_) {
+            cdio_paranoia_modeset(paranoia_, kParanoiaMode);
+            paranoiaChecks_ = true;
+        }
         if (samples == nullptr) return done;
         std::memcpy(out + done * kSectorBytes, samples, kSectorBytes);
     }
@@ -215,7 +229,26 @@ long CddaSectors::readParanoia(lsn_t first, long count, std::uint8_t* out) {
 long CddaSectors::hookedRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors) {
     CddaSectors* self = tReading;
     if (self == nullptr || self->drive_ != drive) return -1;
+    if (self->paranoia_ != nullptr) self->limitParanoia();
+    if (buffer == nullptr) {
+        // Paranoia reads without a buffer to move the drive's head (and empty its cache).
+        return self->gone_ || self->cancelled_
+                   ? sectors
+                   : self->originalRead_(drive, nullptr, begin, sectors);
+    }
     return self->readCarefully(static_cast<std::uint8_t*>(buffer), begin, sectors);
+}
+
+// Called for each device read paranoia makes: a read that is to end (the reader closing,
+// the disc gone) or that has gone on too long is finished without paranoia's checks, which
+// is the only way out of a paranoia read once it has begun.
+void CddaSectors::limitParanoia() {
+    ++paranoiaReads_;
+    if (!paranoiaChecks_) return;
+    if (gone_ || cancelled_ || paranoiaReads_ > kParanoiaReadsPerSector) {
+        cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_DISABLE);
+        paranoiaChecks_ = false;
+    }
 }
 
 long CddaSectors::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
