@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/cdrom/digital_drive.h"
 #include "platform/cdrom/disc_audio.h"
 #include "platform/cdrom/read_ahead.h"
 
@@ -24,7 +25,7 @@ struct CddaSettings {
     int readAheadSeconds = 4;
 };
 
-class CddaAudio final : public DiscAudio {
+class CddaAudio final : public DriveReader {
   public:
     CddaAudio(std::unique_ptr<SectorSource> source, const ReadAheadSettings& settings);
     // The sectors from the absolute frame `sector` (LBA + 150). What the drive does not
@@ -33,7 +34,7 @@ class CddaAudio final : public DiscAudio {
     // a jump and a quarter of a second otherwise.
     bool read(std::int64_t sector, std::span<std::uint8_t> out) override;
     // A disc change or removal met while reading: from then on everything reads as silence.
-    bool discChanged() const { return readAhead_.discChanged(); }
+    bool discChanged() const override { return readAhead_.discChanged(); }
 
   private:
     ReadAhead readAhead_;

@@ -10,6 +10,7 @@
 #include "platform/cdrom/analog_drive.h"
 #include "platform/cdrom/cd_device.h"
 #include "platform/cdrom/cd_extension.h"
+#include "platform/cdrom/cdda_audio.h"
 #include "platform/cdrom/digital_drive.h"
 #include "platform/cdrom/hardware_panel.h"
 #endif
@@ -25,14 +26,21 @@ std::uint8_t driveVolume(int masterLevel, int cdLevel) {
 
 namespace {
 
-ReaderOpener readerOpener(const HardwareSettings& settings) {
-    static_cast<void>(settings);
-    return {};
+// Each disc's sectors are read through libcdio's cdda reader on a handle of its own; a disc
+// whose reader will not open plays as silence.
+ReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settings) {
+    CddaSettings cdda;
+    cdda.device = device.path();
+    cdda.mode = settings.paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
+    return [cdda]() -> std::unique_ptr<DriveReader> {
+        std::string error;
+        return openCddaAudio(cdda, error);
+    };
 }
 
 std::unique_ptr<HardwareDrive> makeDrive(CdDevice& device, const HardwareSettings& settings) {
     if (settings.analog) return std::make_unique<AnalogDrive>(device, settings.clockMs);
-    return std::make_unique<DigitalDrive>(device, settings.clockMs, readerOpener(settings));
+    return std::make_unique<DigitalDrive>(device, settings.clockMs, readerOpener(device, settings));
 }
 
 class HardwareCdrom final : public Cdrom {

@@ -1,7 +1,6 @@
 // The digital reader of a hardware drive, through libcdio's cdda reader and paranoia against
-// the CD drive test double (tests/cdrom_double/): the binary starts itself again with the
-// double preloaded and its node, control file and log in a scratch folder of its own. The
-// reads are made as the audio thread makes them, four sectors at a time.
+// the CD drive test double. The reads are made as the audio thread makes them, four sectors
+// at a time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "cdrom_double/double_samples.h"
+#include "hardware/test_double.h"
 #include "platform/cdrom/cdda_audio.h"
 #include "platform/cdrom/cdda_sectors.h"
 #include "platform/cdrom/disc_audio.h"
@@ -25,34 +25,15 @@
 namespace tondel::platform {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::hardware::control;
+using testing::hardware::env;
+using testing::hardware::kDefaultDisc;
+using testing::hardware::logText;
+using testing::hardware::node;
 
 constexpr std::int64_t kLeadIn = 150;  // absolute frame of LBA 0
 constexpr std::int64_t kBlock = 4;     // sectors the audio thread reads at a time
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string node() {
-    return env("TONDEL_CDROM_DOUBLE_DEVICE");
-}
-
-// The control file is replaced whole (a new inode), so that the double sees every change.
-void control(const std::string& text) {
-    const std::string path = env("TONDEL_CDROM_DOUBLE_CONTROL");
-    std::ofstream(path + ".new") << text;
-    fs::rename(path + ".new", path);
-}
-
-std::string logText() {
-    std::ifstream in(env("TONDEL_CDROM_DOUBLE_LOG"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::uint8_t> audioOf(std::int64_t lba, std::int64_t sectors) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(sectors) * kSectorBytes);
@@ -73,8 +54,8 @@ const char* modeName(CddaReadMode mode) {
 class CddaTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        control("tray closed\ndisc 0,4500,9000,13500\n");
-        fs::remove(env("TONDEL_CDROM_DOUBLE_LOG"));
+        control(kDefaultDisc);
+        testing::hardware::clearLog();
     }
 
     // The reader as openCddaAudio makes it, but for its waits: these reads come many times
@@ -241,7 +222,7 @@ TEST_F(CddaTest, OpeningFailsWithALineNamingTheDeviceAndTheReason) {
 
 TEST_F(CddaTest, ADeviceThatIsNoCdDriveIsRefusedByName) {
     // A file that exists but is no drive: libcdio's cdda reader will not have it.
-    const std::string file = env("TONDEL_CDROM_DOUBLE_TEST_DIR") + "/not-a-drive";
+    const std::string file = env("TONDEL_HARDWARE_TEST_DIR") + "/not-a-drive";
     std::ofstream(file) << "hello";
     CddaSettings settings;
     settings.device = file;
@@ -252,27 +233,3 @@ TEST_F(CddaTest, ADeviceThatIsNoCdDriveIsRefusedByName) {
 
 }  // namespace
 }  // namespace tondel::platform
-
-[[noreturn]] void restartWithTheDouble(char** argv) {
-    char scratch[] = "/tmp/tondel-cdda-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) std::abort();
-    const std::string dir = scratch;
-    std::filesystem::create_symlink("/dev/full", dir + "/cdrom");
-    setenv("TONDEL_CDROM_DOUBLE_DEVICE", (dir + "/cdrom").c_str(), 1);
-    setenv("TONDEL_CDROM_DOUBLE_CONTROL", (dir + "/control").c_str(), 1);
-    setenv("TONDEL_CDROM_DOUBLE_LOG", (dir + "/log").c_str(), 1);
-    setenv("TONDEL_CDROM_DOUBLE_TEST_DIR", dir.c_str(), 1);
-    setenv("LD_PRELOAD", TONDEL_CDROM_DOUBLE_PRELOAD, 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    std::abort();
-}
-
-int main(int argc, char** argv) {
-    if (tondel::platform::env("TONDEL_CDROM_DOUBLE_TEST_DIR").empty()) restartWithTheDouble(argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    if (std::getenv("KEEP") == nullptr)
-        std::filesystem::remove_all(tondel::platform::env("TONDEL_CDROM_DOUBLE_TEST_DIR"));
-    return result;
-}
