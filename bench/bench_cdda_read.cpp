@@ -118,9 +118,17 @@ BENCHMARK_CAPTURE(Jump, Plain, CddaReadMode::Plain)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(Jump, Paranoia, CddaReadMode::Paranoia)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-// After 1 and after 60 seconds of audio read: the heap does not grow with the play.
-BENCHMARK_CAPTURE(HeapWhenFull, Plain, CddaReadMode::Plain)->Arg(1)->Arg(60)->Iterations(3);
-BENCHMARK_CAPTURE(HeapWhenFull, Paranoia, CddaReadMode::Paranoia)->Arg(1)->Arg(60)->Iterations(3);
+// After 1, 60 and 150 seconds of audio read, to show whether the heap grows with the play.
+BENCHMARK_CAPTURE(HeapWhenFull, Plain, CddaReadMode::Plain)
+    ->Arg(1)
+    ->Arg(60)
+    ->Arg(150)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(HeapWhenFull, Paranoia, CddaReadMode::Paranoia)
+    ->Arg(1)
+    ->Arg(60)
+    ->Arg(150)
+    ->Iterations(3);
 
 [[noreturn]] void restartWithTheDouble(char** argv) {
     char scratch[] = "/tmp/tondel-cdda-bench-XXXXXX";
