@@ -1,0 +1,125 @@
+// A hardware drive played digitally, as the WAV back end records it: the sectors libcdio's
+// cdda reader reads from the test double come out as the double's own samples, bit for bit
+// (the mixer chip at full level); a stretch the drive cannot read is silence and the play
+// goes on past it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cdrom_double/double_samples.h"
+#include "hardware/test_double.h"
+#include "image_files.h"
+#include "platform/cdrom/hardware_cdrom.h"
+#include "platform/machine/machine.h"
+#include "platform/sound/audio_engine.h"
+#include "platform/sound/wav_file_output.h"
+
+namespace tondel::platform {
+namespace {
+
+using namespace tondel::testing::hardware;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::int64_t kSector = 588;  // frames
+constexpr std::int64_t kFade = AudioRenderer::kFadeFrames;
+
+// The double's sectors from `lba` on, as the drive holds them.
+Bytes doubleSectors(std::int64_t lba, std::int64_t count) {
+    Bytes bytes(static_cast<std::size_t>(count) * kSectorBytes);
+    for (std::int64_t i = 0; i < count; ++i) {
+        cdrom_double::fillAudioSector(lba + i, &bytes[static_cast<std::size_t>(i) * kSectorBytes]);
+    }
+    return bytes;
+}
+
+// The drive's sound into a WAV file on a paced clock, as the drive's process plays it.
+class DigitalPlay : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        std::string error;
+        cdrom = makeHardwareCdrom({node(), false, GetParam(), [this] { return ms(); }}, error);
+        ASSERT_NE(cdrom, nullptr) << error;
+        ASSERT_NE(cdrom->playState(), nullptr);
+        engine = std::make_unique<AudioEngine>(*output, *cdrom->playState(), &chip,
+                                               [this] { return ms(); });
+        cdrom->setSoundClock(engine.get());
+    }
+    void TearDown() override {
+        if (cdrom) cdrom->setSoundClock(nullptr);
+        control(kDefaultDisc);
+    }
+
+    std::int64_t ms() const { return nowNs / 1'000'000; }
+    void play(double seconds) {
+        const auto blocks = static_cast<int>(seconds * kSampleRate / AudioEngine::kBlockFrames);
+        for (int i = 0; i < blocks; ++i) ASSERT_TRUE(engine->step());
+        written += blocks * AudioEngine::kBlockFrames;
+    }
+    // The recorded bytes of stream frames [from, from + frames).
+    Bytes recorded(std::int64_t from, std::int64_t frames) {
+        std::ifstream in(folder / "out.wav", std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto begin = static_cast<std::size_t>(44 + 4 * from);
+        const auto end = std::min(bytes.size(), begin + static_cast<std::size_t>(4 * frames));
+        if (begin >= end) return {};
+        return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+
+    testing::ImageFolder folder;
+    std::int64_t nowNs = 1'000'000'000;
+    std::unique_ptr<SoundOutput> output = makeWavFileOutput(
+        folder / "out.wav",
+        PaceClock{[this] { return nowNs; },
+                  [this](std::int64_t deadline) { nowNs = std::max(nowNs, deadline); }});
+    MixerChip chip{0x220};
+    std::unique_ptr<Cdrom> cdrom;
+    std::unique_ptr<AudioEngine> engine;
+    std::int64_t written = AudioEngine::kLeadInFrames;
+};
+
+std::string readName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Paranoia" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Read, DigitalPlay, ::testing::Bool(), readName);
+
+void expectSame(const Bytes& got, const Bytes& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    const auto differ = std::ranges::mismatch(got, expected);
+    EXPECT_EQ(differ.in1, got.end()) << "first difference at byte " << (differ.in1 - got.begin());
+}
+
+TEST_P(DigitalPlay, TheSoundIsTheDrivesSamplesAcrossATrackBoundary) {
+    // From two seconds before track 2 (LBA 4500) into it.
+    const std::int64_t lba = 4500 - 150;
+    ASSERT_EQ(cdrom->drive()->play(frameOf(lba), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(3.5);
+    output->close();
+    // Past the play's 10 ms fade-in: 3 s of the double's sectors, as they are.
+    const Bytes all = doubleSectors(lba, 4 * 75);
+    const Bytes expected(all.begin() + 4 * kFade, all.begin() + 4 * (kFade + 3 * 75 * kSector));
+    expectSame(recorded(began + kFade, 3 * 75 * kSector), expected);
+    EXPECT_TRUE(logged("READCD"));
+}
+
+TEST_P(DigitalPlay, AnUnreadableStretchIsSilenceAndThePlayGoesOn) {
+    control(std::string(kDefaultDisc) + "readerror 100-109\n");
+    ASSERT_EQ(cdrom->drive()->play(frameOf(0), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(3.0);
+    EXPECT_TRUE(cdrom->drive()->audioPlaying());
+    output->close();
+    const Bytes hole = recorded(began + 100 * kSector, 10 * kSector);
+    ASSERT_EQ(hole.size(), static_cast<std::size_t>(40 * kSector));
+    EXPECT_TRUE(std::ranges::all_of(hole, [](std::uint8_t b) { return b == 0; }));
+    // The sectors either side as they are.
+    expectSame(recorded(began + 90 * kSector, 10 * kSector), doubleSectors(90, 10));
+    expectSame(recorded(began + 110 * kSector, 100 * kSector), doubleSectors(110, 100));
+}
+
+}  // namespace
+}  // namespace tondel::platform
