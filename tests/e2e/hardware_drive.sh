@@ -38,7 +38,11 @@ status() { env $double_env "$drive" status; }
 status_time() { status | grep -oE '(playing|paused) track [0-9]+ at [0-9:]+' || true; }
 
 for play in digital analog; do
-    start "$play" --cdrom "$link" --play "$play"
+    # Played digitally, the sound goes to a WAV file, so the drive reads the sectors.
+    sound=""
+    rm -f "$WORK/double.log"
+    [[ $play == digital ]] && sound="--audio file:$WORK/digital.wav"
+    start "$play" --cdrom "$link" --play "$play" $sound
     expect_at 5 51 "   Stop   "
     status | grep -q "^disc the CD in $link, tray closed" || fail "status: $(status)"
     tm send-keys -t "$play" p
@@ -76,6 +80,12 @@ for play in digital analog; do
     status >/dev/null 2>&1 && fail "$play: a drive answers after off"
     grep -q "door unlocked on the way out" "$XDG_RUNTIME_DIR/tondel/drive.log" ||
         fail "$play: the door was not unlocked: $(cat "$XDG_RUNTIME_DIR/tondel/drive.log")"
+    if [[ $play == digital ]]; then
+        grep -q "READCD" "$WORK/double.log" || fail "digital: no sector was read"
+        (($(stat -c %s "$WORK/digital.wav") > 44100 * 4)) || fail "digital: under a second of sound"
+    else
+        ! grep -q "READCD" "$WORK/double.log" || fail "analog: sectors were read"
+    fi
     [[ "$(grep CDROM_LOCKDOOR "$WORK/double.log" | tail -1)" == "CDROM_LOCKDOOR 0" ]] ||
         fail "$play: the device door is still locked: $(grep -v SUBCHNL "$WORK/double.log" | tail -20)"
 done
