@@ -161,10 +161,11 @@ TEST_F(CddaTest, OpensAtTheSpeedAsked) {
     EXPECT_EQ(out, audioOf(300, kBlock));
 }
 
-// Plays on after `change` at the drive until the reader has met it (at most a few seconds of
-// the play, the read-ahead's length): then it reads silence.
+// Plays on after a change at the drive until the reader has met it (within the read-ahead's
+// 4 s and, for a disc that reads nowhere, 2 s of failures): then it reads silence.
 TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
-    for (const char* change : {"disc 0,3000,6000", "tray open", "disc none"}) {
+    for (const char* change : {"disc 0,3000,6000", "tray open", "disc none",
+                               "disc 0,4500,9000,13500\nreaderror 0-13499"}) {
         SCOPED_TRACE(change);
         control("tray closed\ndisc 0,4500,9000,13500\n");
         std::unique_ptr<CddaAudio> audio = open();
@@ -173,7 +174,7 @@ TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
         control(std::string("tray closed\n") + change + "\n");
         std::vector<std::uint8_t> out(kBlock * kSectorBytes);
         std::int64_t lba = 1100;
-        for (; !audio->discChanged() && lba < 1100 + 6 * 75; lba += kBlock) {
+        for (; !audio->discChanged() && lba < 1100 + 10 * 75; lba += kBlock) {
             audio->read(lba + kLeadIn, out);
         }
         EXPECT_TRUE(audio->discChanged()) << "played on to LBA " << lba;
