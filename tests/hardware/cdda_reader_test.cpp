@@ -148,6 +148,20 @@ TEST_F(CddaTest, WhatTheDriveDoesNotHoldReadsAsSilence) {
     EXPECT_TRUE(readsTheDisc(*audio, 8900, 9000));
 }
 
+// A disc put in is opened on every load: the drive should not seek all over it each time.
+TEST_F(CddaTest, OpeningAndAPlayReadOnlyWhereThePlayIs) {
+    std::unique_ptr<CddaAudio> audio = open();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(readsTheDisc(*audio, 6000, 6100));
+    audio.reset();
+    std::istringstream lines(logText());
+    int elsewhere = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("READCD ", 0) == 0 && std::stol(line.substr(7)) < 6000) ++elsewhere;
+    }
+    EXPECT_LE(elsewhere, 1) << "the cdda reader's own check of the drive, at most\n" << logText();
+}
+
 TEST_F(CddaTest, OpensAtTheSpeedAsked) {
     CddaSettings settings;
     settings.device = node();

@@ -376,6 +376,10 @@ cdrom_drive_t* openCddaReader(const std::string& device, CdIo_t* cdio, std::stri
     }
     cdio_cddap_free_messages(messages);
     cdio_cddap_verbose_set(drive, CDDA_MESSAGE_LOGIT, CDDA_MESSAGE_LOGIT);
+    // MMC drives, which are all the Linux driver reaches, send CD-DA little-endian. Told so,
+    // the reader does not guess, which would read (and seek to) every track at open and
+    // again at the first read.
+    drive->bigendianp = 0;
     if (cdio_cddap_open(drive) != 0) {
         const std::string why = lastLineOf(cdio_cddap_errors(drive));
         cdio_cddap_free_messages(cdio_cddap_messages(drive));
