@@ -41,7 +41,8 @@ if command -v clang++ >/dev/null; then
 fi
 
 # It still builds, says at configure time what it leaves out, names only what it has in
-# --version, plays the built-in demo disc, and says that it reads no NRG images.
+# --version, plays the built-in demo disc, and says that it reads no NRG images and reaches
+# no hardware drive.
 if ! wait "$bare" || ! grep -q 'libpulse-simple: left out' build/bare.log; then
   cat build/bare.log
   echo "the build without optional libraries failed (see above, or build/bare.log)" >&2
@@ -54,6 +55,7 @@ if [[ $bare_version != *"(sound: file none;"* ]]; then
 fi
 bash tests/e2e/play.sh build-bare/tondel
 bash tests/e2e/nrg_image.sh build-bare/tondel
+bash tests/e2e/hardware_drive.sh build-bare/tondel
 
 if ! wait "$tidy"; then
   grep -v 'warnings generated' build/clang-tidy.log

@@ -3,6 +3,7 @@
 #include "platform/version.h"
 
 #include "platform/cdrom/disc_image.h"
+#include "platform/cdrom/hardware_cdrom.h"
 #include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
@@ -28,7 +29,7 @@ std::string imageKindList() {
 
 std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + " (sound: " + soundBackEnds() +
-           "; images: " + imageKindList() + ")";
+           "; images: " + imageKindList() + (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
 }
 
 }  // namespace tondel::platform

@@ -3,19 +3,33 @@
 # tondel-drive digitally and by the drive itself (analog). Play, pause, the time advancing,
 # exit leaving it playing, tondel-drive status showing it, a new tondel taking it over, the
 # door the player locked unlocked at off; a device that cannot be opened stops tondel before
-# it takes the screen (exit status 2, one line, the terminal as it was).
+# it takes the screen (exit status 2, one line, the terminal as it was). A build without
+# libcdio says in one line that it has no hardware drives.
 # Usage: hardware_drive.sh path/to/tondel
 set -euo pipefail
 
 tondel=${1:?usage: hardware_drive.sh path/to/tondel}
-build=$(dirname "$tondel")
+# Absolute: the drive process runs in /, and the preloaded double must be found from there.
+build=$(cd "$(dirname "$tondel")" && pwd)
+tondel="$build/$(basename "$tondel")"
 drive="$build/tondel-drive"
 double="$build/libtondel_cdrom_double.so"
-if [[ ! -f "$double" ]]; then
-    echo "SKIP: this build has no CD drive test double (no libcdio)"
+source "$(dirname "$0")/lib/tmux.bash"
+
+if [[ $("$tondel" --version) != *"; CD drives)" ]]; then
+    PANE=bare
+    tm new-session -d -s bare -x 80 -y 25 "env TERM=tmux-256color '$tondel' --cdrom /dev/sr0 \
+        2>$WORK/stderr-bare; echo \"tondel status \$?\"; exec sleep 600"
+    expect_exit_status 2
+    grep -qxF "tondel: --cdrom /dev/sr0: hardware drives are not built in (this tondel was built without libcdio)" \
+        "$WORK/stderr-bare" || fail "a build without libcdio says: $(cat "$WORK/stderr-bare")"
+    echo "PASS (a build without hardware drives)"
     exit 0
 fi
-source "$(dirname "$0")/lib/tmux.bash"
+if [[ ! -f "$double" ]]; then
+    echo "SKIP: this build has no CD drive test double"
+    exit 0
+fi
 
 # A sanitized tondel needs its runtime ahead of a preloaded library.
 asan=$(ldd "$tondel" | grep -o '/[^ ]*libasan\.so[^ ]*' || true)
