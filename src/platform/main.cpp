@@ -41,10 +41,10 @@ constexpr int kInternalError = 1;
 // there is no thread, and the drive keeps time by the monotonic clock.
 class DriveSound {
   public:
-    DriveSound(Cdrom& cdrom, SoundOutput& output, const MixerChip* mixer) : cdrom_(cdrom) {
+    DriveSound(Cdrom& cdrom, SoundOutput* output, const MixerChip* mixer) : cdrom_(cdrom) {
         const PlayStateBoard* play = cdrom.playState();
-        if (play == nullptr || output.name() == "none") return;
-        engine_ = std::make_unique<AudioEngine>(output, *play, mixer, monotonicClockMs);
+        if (play == nullptr || output == nullptr || output->name() == "none") return;
+        engine_ = std::make_unique<AudioEngine>(*output, *play, mixer, monotonicClockMs);
         cdrom_.setSoundClock(engine_.get());
         engine_->start();
     }
@@ -97,13 +97,16 @@ int run(const Options& options) {
     Machine machine;
     const MachineInstalled machineInstalled(machine);
 
-    // Proved here, before the screen is taken: an explicit --audio that cannot play ends the
-    // program with its reason; auto with nothing that answers plays no sound.
+    // Proved here, before the screen is taken and before a drive is started: an explicit
+    // --audio that cannot play ends the program with its reason.
     std::string error;
-    std::unique_ptr<SoundOutput> sound = openSoundOutput(options.audio, error);
-    if (!sound) {
-        std::cerr << "tondel: " << error << '\n';
-        return kUsageError;
+    std::unique_ptr<SoundOutput> sound;
+    if (options.audio.backEnd != AudioBackEnd::Auto) {
+        sound = openSoundOutput(options.audio, error);
+        if (!sound) {
+            std::cerr << "tondel: " << error << '\n';
+            return kUsageError;
+        }
     }
 
     CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
@@ -114,6 +117,10 @@ int run(const Options& options) {
         std::cerr << "tondel: " << error << '\n';
         return kUsageError;
     }
+    // Auto, which falls back to no sound and never fails, is looked for only where the sound
+    // plays: a drive in its own process opens its own, and this process loads no sound
+    // library at all.
+    if (!sound && cdrom->playState() != nullptr) sound = openSoundOutput(options.audio, error);
     if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
 
     // The chip lives where the drive lives: in the drive's process, its levels outlast us.
@@ -127,7 +134,7 @@ int run(const Options& options) {
             mixer->attach(machine);
         }
     }
-    const DriveSound driveSound(*cdrom, *sound, mixer ? &*mixer : nullptr);
+    const DriveSound driveSound(*cdrom, sound.get(), mixer ? &*mixer : nullptr);
 
     // The window title names what the drive plays, where an image's sheet says.
     Cdrom* titled = cdrom.get();

@@ -38,6 +38,15 @@ start second
 expect_at 5 51 " Playing  "
 expect_at 7 51 "Track Time"
 
+# The sound is the drive's: a player with the default --audio loads no sound library.
+PANE=probe
+tm new-session -d -s probe -x 80 -y 25 "env TERM=tmux-256color '$tondel'; exec sleep 600"
+expect_at 5 51 " Playing  "
+probe=$(pgrep -P "$(pane_flag pane_pid)" -x tondel) || fail "no player in the probe pane"
+! grep -qE 'libpulse|libasound' "/proc/$probe/maps" || fail "the player loaded a sound library"
+tm kill-session -t probe
+PANE=second
+
 "$drive" eject
 expect_at 5 51 "   Open   "
 "$drive" insert short 2>/dev/null && fail "insert into a full tray was taken"

@@ -27,17 +27,21 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Maintainer) == *"<"*"@"*">" ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == *"audio CD player"* ]] || fail "Description: $(field Description)"
-# dpkg-shlibdeps read the programs: the C and C++ runtimes, and a sound library for each
-# back end linked in.
+# dpkg-shlibdeps read the programs: the C and C++ runtimes. The sound libraries are loaded
+# when sound is first opened, so the programs do not link them; the package recommends the
+# one of each back end built in.
 depends=$(field Depends)
 for library in libc6 libstdc++6; do
     [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: $depends"
 done
-if ldd "$build/tondel" | grep -q libpulse-simple; then
-    [[ $depends == *libpulse0* ]] || fail "Depends lacks libpulse0: $depends"
+! ldd "$build/tondel" | grep -qE 'libpulse|libasound' || fail "tondel links a sound library"
+recommends=$(field Recommends 2>/dev/null || true)
+backends=$("$build/tondel" --version)
+if [[ $backends == *"sound: pulse"* ]]; then
+    [[ $recommends == *libpulse0* ]] || fail "Recommends lacks libpulse0: $recommends"
 fi
-if ldd "$build/tondel" | grep -q libasound; then
-    [[ $depends == *libasound2* ]] || fail "Depends lacks libasound2: $depends"
+if [[ $backends == *" alsa "* ]]; then
+    [[ $recommends == *libasound2* ]] || fail "Recommends lacks libasound2: $recommends"
 fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')

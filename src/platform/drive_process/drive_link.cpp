@@ -110,7 +110,7 @@ bool DriveLink::open(std::string& error) {
     if (!startDrive(error)) return false;
     const std::int64_t until = settings_.clockMs() + kStartWaitMs;
     while (settings_.clockMs() < until) {
-        ::usleep(static_cast<useconds_t>(kConnectRetryMs * 1000));
+        ::usleep(static_cast<useconds_t>(kStartRetryMs * 1000));
         if (connectNow()) return true;
     }
     error = "tondel-drive did not answer within 2 s (see " + settings_.place.log + ")";

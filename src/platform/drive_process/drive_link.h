@@ -33,6 +33,9 @@ class DriveLink {
     static constexpr std::int64_t kReconnectMs = 1000;
     static constexpr std::int64_t kStartWaitMs = 2000;
     static constexpr std::int64_t kConnectRetryMs = 20;
+    // How often open() tries a drive it has just started: the drive listens a few
+    // milliseconds after the start, and the player's first frame waits for it.
+    static constexpr std::int64_t kStartRetryMs = 2;
 
     explicit DriveLink(DriveLinkSettings settings);
     ~DriveLink();

@@ -1,6 +1,7 @@
 // Picking the sound output: the --audio value, and auto's order of PulseAudio, ALSA, none.
 #include "platform/sound/sound_outputs.h"
 
+#include "platform/sound/sound_libraries.h"
 #include "platform/sound/wav_file_output.h"
 
 namespace tondel::platform {
@@ -26,6 +27,15 @@ std::string_view backEndName(AudioBackEnd backEnd) {
         case AudioBackEnd::Auto: break;
     }
     return "auto";
+}
+
+// The back end's library is loaded (here, when it is first needed); false with the reason.
+bool libraryLoads(AudioBackEnd backEnd, std::string& reason) {
+    switch (backEnd) {
+        case AudioBackEnd::Pulse: return pulseLibraryLoads(reason);
+        case AudioBackEnd::Alsa: return alsaLibraryLoads(reason);
+        default: return true;
+    }
 }
 
 // Opens and closes the output once, so that a back end that cannot play is known now.
@@ -55,7 +65,7 @@ std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::s
     if (setting.backEnd == AudioBackEnd::Auto) {
         for (AudioBackEnd backEnd : {AudioBackEnd::Pulse, AudioBackEnd::Alsa}) {
             std::unique_ptr<SoundOutput> output = makeOutput({backEnd, ""});
-            if (output && proves(*output, reason)) return output;
+            if (output && libraryLoads(backEnd, reason) && proves(*output, reason)) return output;
         }
         return makeNoOutput();
     }
@@ -64,7 +74,7 @@ std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::s
         reason = "not built in (this build has no " +
                  std::string(setting.backEnd == AudioBackEnd::Pulse ? "libpulse-simple" : "ALSA") +
                  " library)";
-    } else if (proves(*output, reason)) {
+    } else if (libraryLoads(setting.backEnd, reason) && proves(*output, reason)) {
         return output;
     }
     error = "audio output " + std::string(backEndName(setting.backEnd)) + ": " + reason;
