@@ -8,11 +8,12 @@
 #
 # Wake-ups are the voluntary + involuntary context switches of /proc/PID/status (the
 # player's own thread; "all threads" adds any other thread of the process; the drive's
-# process is counted over all its threads, its sound thread included when AUDIO plays),
+# process likewise, its sound threads counted under "all threads" when AUDIO plays),
 # CPU is the time on a CPU from /proc/PID/task/*/schedstat, all over a window of N seconds
 # (default 30) in a tmux pane of 80x25 with TERM=tmux-256color, the demo disc and the sound
-# output AUDIO (default none). Every run of the drive's process gets a runtime folder of its
-# own, so each starts stopped, and is told "off" after it.
+# output AUDIO (default none; pulse starts a private PulseAudio with a null sink for it).
+# Every run of the drive's process gets a runtime folder of its own, so each starts
+# stopped, and is told "off" after it.
 # An older build given as the fourth argument is measured beside it (drive process and
 # start-up).
 # Usage: bash bench/wakeups.sh [path/to/tondel] [seconds] [repeats] [path/to/old/tondel]
@@ -26,6 +27,16 @@ AUDIO=${AUDIO:-none}
 PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 
+# With AUDIO=pulse a private PulseAudio with a null sink takes the sound, and every pane is
+# pointed at it (tests/e2e/lib/sound.bash).
+PULSE_AT=""
+if [[ $AUDIO == pulse ]]; then
+    source "$(dirname "$0")/../tests/e2e/lib/sound.bash"
+    need_sound_tools
+    pulse_start
+    PULSE_AT="PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native"
+fi
+
 # The drives of the runtime folders below go with the script, as tmux.bash's own do.
 stop_bench_drives() {
     local lock pid
@@ -33,6 +44,7 @@ stop_bench_drives() {
         [[ -f $lock ]] && pid=$(cat "$lock") || continue
         grep -qa tondel-drive "/proc/$pid/cmdline" 2>/dev/null && kill -9 "$pid"
     done
+    [[ -z $PULSE_AT ]] || pulse_stop
     cleanup
 }
 trap stop_bench_drives EXIT
@@ -67,7 +79,7 @@ drive_off() {
     XDG_RUNTIME_DIR=$RUNTIME "$(dirname "$1")/tondel-drive" off >/dev/null 2>&1 || kill "$drive"
 }
 
-# One window: prints "player/s all/s drive/s player-CPU% drive-CPU%".
+# One window: prints "player/s all/s drive-main/s drive-all/s player-CPU% drive-CPU%".
 measure() {
     local pid=$1 drive=$2 p0 a0 c0 p1 a1 c1 q0 d0 e0 q1 d1 e1
     read -r p0 a0 c0 < <(counters "$pid")
@@ -75,17 +87,17 @@ measure() {
     sleep "$WINDOW"
     read -r p1 a1 c1 < <(counters "$pid")
     read -r q1 d1 e1 < <(counters "$drive")
-    awk -v p=$((p1 - p0)) -v a=$((a1 - a0)) -v c=$((c1 - c0)) -v d=$((d1 - d0)) \
-        -v e=$((e1 - e0)) -v w="$WINDOW" 'BEGIN {
-            printf "%.2f %.2f %.2f %.4f %.4f\n", p / w, a / w, d / w, 100 * c / (w * 1e9),
-                100 * e / (w * 1e9) }'
+    awk -v p=$((p1 - p0)) -v a=$((a1 - a0)) -v c=$((c1 - c0)) -v q=$((q1 - q0)) \
+        -v d=$((d1 - d0)) -v e=$((e1 - e0)) -v w="$WINDOW" 'BEGIN {
+            printf "%.2f %.2f %.2f %.2f %.4f %.4f\n", p / w, a / w, q / w, d / w,
+                100 * c / (w * 1e9), 100 * e / (w * 1e9) }'
 }
 
 # One set-up, stopped and then playing: a label, the program, the --cdrom value, the rule.
 wakes() {
     local label=$1 program=$2 cdrom=$3 rule=$4 pid drive state
     fresh_runtime
-    start_pane "env XDG_RUNTIME_DIR=$RUNTIME TONDEL_WAIT=$rule TERM=tmux-256color $program \
+    start_pane "env XDG_RUNTIME_DIR=$RUNTIME $PULSE_AT TONDEL_WAIT=$rule TERM=tmux-256color $program \
         --cdrom $cdrom --disc demo --audio $AUDIO" "Stop"
     pid=$(pane_flag pane_pid)
     drive=$([[ $cdrom == virtual ]] && drive_pid || true)
@@ -95,17 +107,17 @@ wakes() {
             wait_for "Playing"
         fi
         sleep 2
-        read -r wakes all drive_wakes cpu drive_cpu < <(measure "$pid" "$drive")
-        [[ -n $drive ]] || drive_wakes="—" drive_cpu="—"
-        echo "| $label, $state | $wakes | $all | $drive_wakes | $cpu | $drive_cpu |"
+        read -r wakes all drive_main drive_all cpu drive_cpu < <(measure "$pid" "$drive")
+        [[ -n $drive ]] || drive_main="—" drive_all="—" drive_cpu="—"
+        echo "| $label, $state | $wakes | $all | $drive_main | $drive_all | $cpu | $drive_cpu |"
     done
     screen | grep -qF "Playing" || fail "the play stopped"
     stop_server
     drive_off "$program"
 }
 
-echo "| --audio $AUDIO, ${WINDOW} s windows | player wake-ups/s | all threads | drive process wake-ups/s | player CPU, % of a core | drive CPU |"
-echo "|---|---|---|---|---|---|"
+echo "| --audio $AUDIO, ${WINDOW} s windows | player wake-ups/s | all threads | drive process: main thread | all threads | player CPU, % of a core | drive CPU |"
+echo "|---|---|---|---|---|---|---|"
 wakes "tondel, drive process" "$TONDEL" virtual change
 [[ -z $OLD ]] || wakes "old build, drive process" "$OLD" virtual change
 wakes "tondel, drive in the player" "$TONDEL" builtin change
