@@ -21,7 +21,7 @@ start() {
     local previous=$PANE
     PANE=run$((++runs))
     tm new-session -d -s "$PANE" -x 80 -y 25 \
-        "env TERM=tmux-256color '$tondel' --cdrom builtin $* 2>$WORK/stderr; \
+        "env TERM=tmux-256color ${RUN_ENV:-} '$tondel' --cdrom builtin $* 2>$WORK/stderr; \
          echo \"tondel status \$?\"; exec sleep 600"
     tm kill-session -t "$previous" 2>/dev/null || true
 }
@@ -61,4 +61,17 @@ plays() {
 plays --audio none
 plays --audio auto
 plays
+
+# The sound libraries are loaded when sound is opened: one that cannot be loaded (here a
+# file that is no library, found first on the library path) is named for --audio pulse, and
+# auto plays without sound.
+mkdir -p "$WORK/broken"
+: >"$WORK/broken/libpulse-simple.so.0"
+: >"$WORK/broken/libasound.so.2"
+RUN_ENV="LD_LIBRARY_PATH=$WORK/broken"
+start --audio pulse
+expect_exit_status 2
+grep -qF "tondel: audio output pulse: the PulseAudio library (libpulse-simple.so.0) cannot be loaded (" \
+    "$WORK/stderr" || fail "for a library that cannot be loaded: $(cat "$WORK/stderr")"
+plays --audio auto
 echo "PASS"
