@@ -14,6 +14,7 @@
 # output AUDIO (default none; pulse starts a private PulseAudio with a null sink for it).
 # Every run of the drive's process gets a runtime folder of its own, so each starts
 # stopped, and is told "off" after it.
+# cdda-player is measured beside them on the CD drive test double, where both are there.
 # An older build given as the fourth argument is measured beside it (drive process and
 # start-up).
 # Usage: bash bench/wakeups.sh [path/to/tondel] [seconds] [repeats] [path/to/old/tondel]
@@ -122,6 +123,23 @@ wakes "tondel, drive process" "$TONDEL" virtual change
 [[ -z $OLD ]] || wakes "old build, drive process" "$OLD" virtual change
 wakes "tondel, drive in the player" "$TONDEL" builtin change
 wakes "tondel, tick loop (drive in the player)" "$TONDEL" builtin tick
+
+# cdda-player on the CD drive test double (tests/cdrom_double/), where both are there: it
+# starts playing the double's disc at once; "s" stops it.
+DOUBLE=$(dirname "$TONDEL")/libtondel_cdrom_double.so
+if command -v cdda-player >/dev/null && [[ -f $DOUBLE ]]; then
+    ln -sf /dev/full "$WORK/cd"
+    start_pane "env TONDEL_CDROM_DOUBLE_DEVICE=$WORK/cd LD_PRELOAD=$DOUBLE cdda-player $WORK/cd" \
+        "playing"
+    pid=$(pane_flag pane_pid)
+    for state in playing stopped; do
+        [[ $state == playing ]] || tm send-keys -t "$PANE" s
+        sleep 2
+        read -r wakes all _ _ cpu _ < <(measure "$pid" "")
+        echo "| cdda-player (drive test double), $state | $wakes | $all | — | — | $cpu | — |"
+    done
+    stop_server
+fi
 
 # Key answer: from send-keys to the first byte of the answer reaching tmux, read from the
 # pane's output piped into a FIFO (no polling; tmux's own drawing is left out, since a raw
