@@ -163,6 +163,16 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     EXPECT_TRUE(logged("CDROM_LOCKDOOR 0"));
 }
 
+// Close, pressed just after the tray was pulled out by hand, reaches the device.
+TEST_P(HardwareDriveTest, ATrayOpenedByHandClosesAtOnceFromThePanel) {
+    const auto cdrom = open();
+    control(std::string("tray open\n") + "disc 0,4500,9000,13500\n");
+    clearLog();
+    ASSERT_TRUE(cdrom->frontPanel()->close());
+    EXPECT_TRUE(logged("CDROMCLOSETRAY"));
+    EXPECT_EQ(cdrom->drive()->deviceStatus() & kStatusDoorOpen, 0u);
+}
+
 TEST_P(HardwareDriveTest, ADiscChangedWhilePlayingStopsThePlayAndItsTocIsRead) {
     const auto cdrom = open();
     Drive& drive = *cdrom->drive();

@@ -173,6 +173,7 @@ DeviceError AnalogDrive::lockDoor(bool lock) {
 }
 
 DeviceError AnalogDrive::closeTray() {
+    follow(true);  // the tray may have been opened by hand since the last look
     if (!watch_.view().trayOpen) return DeviceError::None;
     if (!device_.closeTray()) return DeviceError::GeneralFailure;
     follow(true);

@@ -127,6 +127,7 @@ DeviceError DigitalDrive::lockDoor(bool lock) {
 }
 
 DeviceError DigitalDrive::closeTray() {
+    follow(true);  // the tray may have been opened by hand since the last look
     if (!watch_.view().trayOpen) return DeviceError::None;
     if (!device_.closeTray()) return DeviceError::GeneralFailure;
     follow(true);
