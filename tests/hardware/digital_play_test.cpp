@@ -121,5 +121,21 @@ TEST_P(DigitalPlay, AnUnreadableStretchIsSilenceAndThePlayGoesOn) {
     expectSame(recorded(began + 110 * kSector, 100 * kSector), doubleSectors(110, 100));
 }
 
+// A disc that reads nowhere stops the reader; the drive keeps the disc (silent) rather than
+// loading it again and again.
+TEST_P(DigitalPlay, ADiscThatReadsNowhereStaysInAndPlaysSilence) {
+    control(std::string(kDefaultDisc) + "readerror 0-13499\n");
+    ASSERT_EQ(cdrom->drive()->play(frameOf(0), 60 * 75), DeviceError::None);
+    for (int second = 0; second < 4; ++second) {
+        play(1.0);
+        nowNs += 300'000'000;  // the drive looks at the device again
+        EXPECT_TRUE(cdrom->drive()->audioPlaying()) << "after " << second + 1 << " s";
+    }
+    EXPECT_TRUE(logged("READCD")) << "the reader was reading all along";
+    output->close();
+    const Bytes sound = recorded(AudioEngine::kLeadInFrames, 4 * kSampleRate);
+    EXPECT_TRUE(std::ranges::all_of(sound, [](std::uint8_t b) { return b == 0; }));
+}
+
 }  // namespace
 }  // namespace tondel::platform

@@ -41,6 +41,7 @@ std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
     if (!view.disc) return std::nullopt;
     Disc disc = *view.disc;
     sound_ = std::make_shared<DeviceSound>(openReader_ ? openReader_() : nullptr);
+    readerStopped_ = false;
     disc.audio = sound_;
     return disc;
 }
@@ -51,7 +52,9 @@ void DigitalDrive::letGoOfSound() {
 }
 
 void DigitalDrive::follow(bool force) {
-    const bool swapped = sound_ && sound_->discChanged();
+    // The reader's word counts once: a disc it cannot read at all stays in, silent.
+    const bool swapped = sound_ && !readerStopped_ && sound_->discChanged();
+    if (swapped) readerStopped_ = true;
     if (std::optional<DeviceView> view = watch_.look(force, swapped)) load(*view);
 }
 

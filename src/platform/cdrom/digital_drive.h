@@ -79,7 +79,8 @@ class DigitalDrive final : public HardwareDrive {
     ReaderOpener openReader_;
     TrayWatch watch_;
     std::shared_ptr<DeviceSound> sound_;
-    VirtualDrive virtual_;  // last: built from what the watch saw first
+    bool readerStopped_ = false;  // the reader said it met another disc, or none
+    VirtualDrive virtual_;        // last: built from what the watch saw first
 };
 
 }  // namespace tondel::platform
