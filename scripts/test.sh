@@ -23,9 +23,10 @@ tidy_jobs=$((jobs > 1 ? jobs - 1 : 1))
 run-clang-tidy -p build -j "$tidy_jobs" -quiet "$PWD/src/" >build/clang-tidy.log 2>&1 &
 tidy=$!
 
-# A build without the optional libraries: built beside the fuzz runs, which are timed, then
-# checked below.
-(cmake -S . -B build-bare -G Ninja -DTONDEL_WERROR=ON -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
+# A build without the optional libraries, optimised as the README builds it (GCC warns of
+# more at -O3): built beside the fuzz runs, which are timed, then checked below.
+(cmake -S . -B build-bare -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONDEL_WERROR=ON \
+  -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
   -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF -DTONDEL_WITH_CDIO=OFF \
   && cmake --build build-bare -j "$jobs" --target tondel) >build/bare.log 2>&1 &
 bare=$!
