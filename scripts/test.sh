@@ -44,7 +44,7 @@ fi
 # It still builds, says at configure time what it leaves out, names only what it has in
 # --version, plays the built-in demo disc, and says that it reads no NRG images and reaches
 # no hardware drive.
-if ! wait "$bare" || ! grep -q 'libpulse-simple: left out' build/bare.log; then
+if ! wait "$bare" || ! grep -q 'libpulse: left out' build/bare.log; then
   cat build/bare.log
   echo "the build without optional libraries failed (see above, or build/bare.log)" >&2
   exit 1

@@ -1,5 +1,5 @@
 // What every sound output promises the audio thread, checked in real time on each back end:
-// writes block at the output's pace, the delay stays within its short buffer, written minus
+// writes block at the output's pace, the delay never passes 100 ms, written minus
 // delay (the heard position) moves with the wall clock, and the stream closes and reopens.
 // PulseAudio and ALSA (through its pulse device) run against a private server with a null
 // sink that the test starts itself.
@@ -75,6 +75,7 @@ class SoundOutputContract : public ::testing::TestWithParam<BackEnd> {
             }
             if (!output_->write(chunk)) return false;
             written_ += kChunkFrames;
+            longestDelay_ = std::max(longestDelay_, output_->delayFrames());
         }
         return true;
     }
@@ -85,6 +86,7 @@ class SoundOutputContract : public ::testing::TestWithParam<BackEnd> {
     std::unique_ptr<testing::PulseServer> server_;
     std::unique_ptr<SoundOutput> output_;
     std::int64_t written_ = 0;
+    std::int64_t longestDelay_ = 0;
 };
 
 TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
@@ -105,7 +107,8 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     EXPECT_LT(elapsed, 3.5);
     EXPECT_NEAR(heard, elapsed, 0.03) << "written minus delay does not follow the clock";
     EXPECT_GE(delay, 0.005) << "a stream that plays has nothing waiting in its buffer";
-    EXPECT_LE(delay, 0.15) << "the buffer is too long for a pause to be heard soon";
+    const double longest = static_cast<double>(longestDelay_) / kOutputRate;
+    EXPECT_LE(longest, 0.105) << "the buffer is too long for a pause to be heard soon";
 
     // With nothing more written, what waits is played out at the clock's pace.
     const auto pauseStart = Clock::now();

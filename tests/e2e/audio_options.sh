@@ -66,12 +66,12 @@ plays
 # file that is no library, found first on the library path) is named for --audio pulse, and
 # auto plays without sound.
 mkdir -p "$WORK/broken"
-: >"$WORK/broken/libpulse-simple.so.0"
+: >"$WORK/broken/libpulse.so.0"
 : >"$WORK/broken/libasound.so.2"
 RUN_ENV="LD_LIBRARY_PATH=$WORK/broken"
 start --audio pulse
 expect_exit_status 2
-grep -qF "tondel: audio output pulse: the PulseAudio library (libpulse-simple.so.0) cannot be loaded (" \
+grep -qF "tondel: audio output pulse: the PulseAudio library (libpulse.so.0) cannot be loaded (" \
     "$WORK/stderr" || fail "for a library that cannot be loaded: $(cat "$WORK/stderr")"
 plays --audio auto
 echo "PASS"

@@ -72,7 +72,7 @@ std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::s
     std::unique_ptr<SoundOutput> output = makeOutput(setting);
     if (!output) {
         reason = "not built in (this build has no " +
-                 std::string(setting.backEnd == AudioBackEnd::Pulse ? "libpulse-simple" : "ALSA") +
+                 std::string(setting.backEnd == AudioBackEnd::Pulse ? "libpulse" : "ALSA") +
                  " library)";
     } else if (libraryLoads(setting.backEnd, reason) && proves(*output, reason)) {
         return output;
