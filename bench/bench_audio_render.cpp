@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/cdrom/builtin_discs.h"
@@ -24,14 +25,20 @@ void renderOneSecond(benchmark::State& s, VolumeRegisters levels) {
     play.endFrame = disc.leadOut - 150;
     play.audio = disc.audio;
     play.changes = 1;
-    AudioRenderer renderer;
+    auto renderer = std::make_unique<AudioRenderer>();
     std::vector<std::int16_t> block(2 * kBlock);
     std::vector<StreamPiece> pieces;
     for (auto _ : s) {
         for (int i = 0; i < kSampleRate / kBlock; ++i) {  // 75 blocks: one second
             pieces.clear();
-            renderer.render(play, levels, block, pieces);
+            renderer->render(play, levels, block, pieces);
             benchmark::DoNotOptimize(block.data());
+        }
+        // At the disc's end the play starts again: every second measured is one of sound.
+        if (!renderer->sounding()) {
+            s.PauseTiming();
+            renderer = std::make_unique<AudioRenderer>();
+            s.ResumeTiming();
         }
     }
 }

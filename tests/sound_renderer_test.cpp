@@ -1,6 +1,6 @@
 // The drive's sound as the renderer makes it from the built-in discs' tones: bit-exact and
-// gapless at full level, the mixer's steps on their own side, a seek that lands on its
-// sample, and fades that never click.
+// gapless at full level, the mixer's steps on their own side and back to bit-exact, a seek that
+// lands on its sample, and fades that never click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,13 @@ TEST(SoundRenderer, EachMixerStepMovesItsOwnSideByFourDecibelsAndZeroIsSilence) 
             previous[0] = db[0];
             previous[1] = db[1];
         }
+        // Raised back to 15, the samples pass unchanged again.
+        rig.levels = VolumeRegisters{};
+        rig.render(order, 2 * kFade);
+        const std::int64_t from = rig.frames();
+        rig.render(order, kSector);
+        const auto expected = rig.source(msfFrames(0, 2, 0) * kSector + from, kSector);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.out.begin() + 2 * from));
     }
 }
 

@@ -29,11 +29,24 @@ double edgeGain(std::int64_t fromEdge) {
     return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
 }
 
+// Rounds to the nearest integer, ties to even, as std::lrint does in the default rounding
+// mode, without its call into the maths library: adding 1.5 x 2^52 leaves no fraction bits.
+double roundToInteger(double value) {
+    constexpr double kShift = 6755399441055744.0;
+    return (value + kShift) - kShift;
+}
+
 void putSample(std::uint8_t* out, double value) {
-    const auto sample = static_cast<std::int16_t>(std::lrint(value));
+    const auto sample = static_cast<std::int16_t>(roundToInteger(value));
     const auto bits = static_cast<std::uint16_t>(sample);
     out[0] = static_cast<std::uint8_t>(bits & 0xFF);
     out[1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+// The rotation's product, without the checks for infinities and NaNs that the library's
+// complex product makes (none arise here).
+std::complex<double> multiply(std::complex<double> a, std::complex<double> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
 }  // namespace
@@ -76,13 +89,17 @@ void ToneAudio::renderSector(const Span& span, std::int64_t sector, std::uint8_t
     std::complex<double> right = std::polar(kToneAmplitude, tau * cyclePhase(span.right, first));
     const std::complex<double> stepLeft = std::polar(1.0, tau * span.left / kSampleRate);
     const std::complex<double> stepRight = std::polar(1.0, tau * span.right / kSampleRate);
-    for (std::size_t i = 0; i < kFramesPerSector; ++i) {
-        const std::int64_t n = first + static_cast<std::int64_t>(i);
-        const double edge = edgeGain(std::min(n - begin, end - 1 - n));
+    const auto frames = static_cast<std::int64_t>(kFramesPerSector);
+    // Most sectors lie clear of both edges: their samples need no edge gain.
+    const bool clear =
+        first - begin >= kToneEdgeSamples && end - (first + frames) >= kToneEdgeSamples;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::int64_t n = first + i;
+        const double edge = clear ? 1.0 : edgeGain(std::min(n - begin, end - 1 - n));
         putSample(out + 4 * i, edge * left.imag());
         putSample(out + 4 * i + 2, edge * right.imag());
-        left *= stepLeft;
-        right *= stepRight;
+        left = multiply(left, stepLeft);
+        right = multiply(right, stepRight);
     }
 }
 

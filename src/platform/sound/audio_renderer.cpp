@@ -72,6 +72,9 @@ void AudioRenderer::adopt(const PlayState& order) {
 }
 
 void AudioRenderer::setLevels(VolumeRegisters levels) {
+    // The registers are read every block and seldom change: the gains follow them only then.
+    if (levels_ && levels_->master == levels.master && levels_->cd == levels.cd) return;
+    levels_ = levels;
     const std::array<double, 2> target = sideGains(levels);
     if (target == target_) return;
     target_ = target;

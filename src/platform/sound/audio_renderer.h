@@ -73,6 +73,7 @@ class AudioRenderer {
     std::int64_t sinceStart_ = 0;
     std::int64_t fadeOutLeft_ = 0;  // frames left of a fade-out; 0: none under way
 
+    std::optional<VolumeRegisters> levels_;  // the registers the target gains were made from
     std::array<double, 2> gain_{1.0, 1.0};
     std::array<double, 2> target_{1.0, 1.0};
     std::array<double, 2> step_{0.0, 0.0};

@@ -1,13 +1,26 @@
-// A few sectors of the disc's audio at hand, decoded from little-endian bytes on demand.
+// A few sectors of the disc's audio at hand, decoded from little-endian bytes a run at a time.
 #include "platform/sound/sector_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace tondel::platform {
 namespace {
 
 constexpr auto kSectorFrames = static_cast<std::int64_t>(kFramesPerSector);
+
+// 16-bit little-endian samples into the host's own.
+void decode(const std::uint8_t* bytes, std::span<std::int16_t> out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), bytes, out.size_bytes());
+    } else {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        }
+    }
+}
 
 }  // namespace
 
@@ -24,21 +37,24 @@ void SectorReader::fill(std::int64_t sector) {
 }
 
 void SectorReader::read(std::int64_t sample, std::span<std::int16_t> out) {
-    const std::size_t frames = out.size() / 2;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::int64_t at = sample + static_cast<std::int64_t>(i);
-        if (at < 0 || !audio_) {
-            out[2 * i] = out[2 * i + 1] = 0;
+    // A run of frames at a time, each within one sector and on one side of the disc's start.
+    while (!out.empty()) {
+        const auto frames = static_cast<std::int64_t>(out.size() / 2);
+        if (sample < 0 || !audio_) {
+            const std::int64_t silent = audio_ ? std::min(frames, -sample) : frames;
+            std::fill_n(out.begin(), 2 * silent, std::int16_t{0});
+            sample += silent;
+            out = out.subspan(static_cast<std::size_t>(2 * silent));
             continue;
         }
-        const std::int64_t sector = at / kSectorFrames;
+        const std::int64_t sector = sample / kSectorFrames;
         if (firstSector_ < 0 || sector < firstSector_ || sector >= firstSector_ + kSectorsAtHand)
             fill(sector);
-        const auto offset =
-            static_cast<std::size_t>((sector - firstSector_) * kSectorFrames + at % kSectorFrames);
-        const std::uint8_t* bytes = bytes_.data() + 4 * offset;
-        out[2 * i] = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
-        out[2 * i + 1] = static_cast<std::int16_t>(bytes[2] | bytes[3] << 8);
+        const std::int64_t offset = sample - firstSector_ * kSectorFrames;
+        const std::int64_t run = std::min(frames, kSectorsAtHand * kSectorFrames - offset);
+        decode(bytes_.data() + 4 * offset, out.first(static_cast<std::size_t>(2 * run)));
+        sample += run;
+        out = out.subspan(static_cast<std::size_t>(2 * run));
     }
 }
 
