@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "drive_runtime.h"
+#include "image_files.h"
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/virtual_drive.h"
@@ -123,6 +124,45 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     EXPECT_EQ(drive.diskInfo(info), DeviceError::NotReady);  // still spinning up
     ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
     EXPECT_EQ(info.highestTrack, 12);
+}
+
+// The window title of a player whose drive is in another process names what plays, as one
+// holding the drive itself does: the sheet's titles and the track cross the socket.
+TEST(DriveProcess, ThePanelStatusCarriesTheSheetsTitlesAndTheTrack) {
+    DriveRuntime runtime;
+    tondel::testing::ImageFolder folder;
+    folder.write("album.bin", tondel::testing::knownPcm(1, 8 * 75));
+    const std::string sheet = folder.write("album.cue",
+                                           "TITLE \"Album\"\nPERFORMER \"Band\"\n"
+                                           "FILE \"album.bin\" BINARY\n"
+                                           "  TRACK 01 AUDIO\n    TITLE \"Intro\"\n"
+                                           "    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 AUDIO\n    TITLE \"Song\"\n"
+                                           "    PERFORMER \"Singer\"\n    INDEX 01 00:04:00\n");
+    auto cdrom = playerCdrom(sheet);
+    ASSERT_NE(cdrom, nullptr);
+    FrontPanel& panel = *cdrom->frontPanel();
+    PanelStatus status = panel.status();
+    EXPECT_EQ(status.discTitle, "Album");
+    EXPECT_EQ(status.discPerformer, "Band");
+    EXPECT_EQ(status.track, 1);
+    EXPECT_EQ(status.trackTitle, "Intro");
+    EXPECT_EQ(status.trackPerformer, "");
+
+    ASSERT_EQ(cdrom->drive()->play(150 + 4 * 75 + 10, 75), DeviceError::None);
+    status = panel.status();
+    EXPECT_EQ(status.track, 2);
+    EXPECT_EQ(status.trackTitle, "Song");
+    EXPECT_EQ(status.trackPerformer, "Singer");
+    EXPECT_EQ(status.disc, sheet);
+    // The status line the drive's own command line prints is that line alone.
+    DriveLink link = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(link.open(error)) << error;
+    const std::optional<std::string> line = RemotePanel(link).statusLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->find('\n'), std::string::npos) << *line;
+    EXPECT_EQ(line->rfind("disc " + sheet + ", tray closed", 0), 0u) << *line;
 }
 
 TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {

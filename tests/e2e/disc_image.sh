@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end in tmux: disc images made here played with --disc FILE. A CUE sheet with three
 # tracks across two BIN files shows its last track and its length, plays its samples
-# unchanged (recorded with --audio file:PATH), and names the track in the window title; a plain .iso
-# is a data disc; bad images end the program with one line naming the file (and the line)
+# unchanged (recorded with --audio file:PATH), and names the track in the window title (with
+# the drive in the player and in its own process); a plain .iso is a data disc; bad images end the program with one line naming the file (and the line)
 # and exit status 2, before the screen is taken.
 # Usage: disc_image.sh path/to/tondel
 set -euo pipefail
@@ -59,6 +59,23 @@ expect_exit_status 0
 # (4 bytes a frame), where the image holds nothing else.
 heard=$(tr -cd '\021' <"$WORK/out.wav" | wc -c)
 ((heard >= 3 * 44100 * 2)) || fail "the recording holds $heard bytes of track 1's samples"
+
+# With the drive in its own process (the default), the title crosses the drive's socket.
+PANE=remote
+tm new-session -d -s remote -x 80 -y 25 -c "$WORK" \
+    "env TERM=tmux-256color '$tondel' --audio none --disc images/album.cue; \
+     echo \"tondel status \$?\"; exec sleep 600"
+expect_digits 03 01:14
+tm send-keys -t remote p
+expect_at 5 51 " Playing  "
+deadline=$((SECONDS + 10))
+until [[ "$(pane_flag pane_title)" == "Tondel — 1. First Song — The Testers" ]]; do
+    ((SECONDS < deadline)) || fail "the drive process's window title reads '$(pane_flag pane_title)'"
+    sleep 0.05
+done
+tm send-keys -t remote s x
+expect_exit_status 0
+"$(dirname "$tondel")/tondel-drive" off
 
 PANE=data
 tm new-session -d -s data -x 80 -y 25 -c "$WORK" \

@@ -36,7 +36,7 @@ std::size_t replyValueCount(MessageKind request) {
         case K::DiskInfo:
         case K::AudioStatus: return 3;
         case K::QChannel: return 5;
-        case K::PanelStatus: return 6;
+        case K::PanelStatus: return 7;
         default: return 0;
     }
 }

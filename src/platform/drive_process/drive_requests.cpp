@@ -2,6 +2,7 @@
 // reach the drive, which trusts its caller (the CD extension) to pass 32-bit values.
 #include "platform/drive_process/drive_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -108,13 +109,32 @@ Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& reque
     return Answer{reply(holding, result.done ? 1 : 0, {}, result.reason), result.done};
 }
 
+// A title as one line of the status text: a line break of its own would split it.
+std::string titleLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// The status text: the disc's name, the status line, then the disc's and the track's title
+// and performer, a line each. Titles that would not fit the message are left out.
+std::string statusText(DriveHolding& holding, const PanelStatus& status) {
+    std::string text = (status.disc ? *status.disc : "") + "\n" + statusLine(holding);
+    std::string titles;
+    for (const std::string* title :
+         {&status.discTitle, &status.discPerformer, &status.trackTitle, &status.trackPerformer}) {
+        titles += "\n" + titleLine(*title);
+    }
+    if (text.size() + titles.size() <= kMaxText) text += titles;
+    return text;
+}
+
 Message answerStatus(DriveHolding& holding) {
     const PanelStatus status = holding.panel.status();
     const VolumeRegisters volume = holding.mixer.volume();
     return reply(holding, 1,
                  {status.trayOpen, status.locked, status.ready, static_cast<int>(status.audio),
-                  status.position, (volume.master << 8) | volume.cd},
-                 (status.disc ? *status.disc : "") + "\n" + statusLine(holding));
+                  status.position, (volume.master << 8) | volume.cd, status.track},
+                 statusText(holding, status));
 }
 
 std::string twoDigits(int value) {

@@ -4,6 +4,8 @@
 #include "platform/drive_process/remote_drive.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tondel::platform {
 namespace {
@@ -27,6 +29,19 @@ DeviceError errorOf(const Message& reply) {
 
 Message ask0(MessageKind kind) {
     return makeMessage(kind);
+}
+
+// The lines of a reply's text; always at least one.
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
 }
 
 // What a query's answer says went wrong: not ready when the drive did not answer.
@@ -209,16 +224,26 @@ PanelStatus RemotePanel::status() {
     const std::int64_t mode = reply->words[5];
     status.audio = mode == 1 ? AudioMode::Playing : mode == 2 ? AudioMode::Paused : AudioMode::Idle;
     status.position = reply->words[6];
-    const std::size_t end = reply->text.find('\n');
-    if (end != 0 && end != std::string::npos) status.disc = reply->text.substr(0, end);
+    // A drive of an older build sends no track and no titles.
+    if (reply->wordCount >= kReplyHead + 7 + kMomentWords) {
+        status.track = static_cast<int>(reply->words[8]);
+    }
+    const std::vector<std::string> lines = textLines(reply->text);
+    if (!lines[0].empty()) status.disc = lines[0];
+    if (lines.size() >= 6) {
+        status.discTitle = lines[2];
+        status.discPerformer = lines[3];
+        status.trackTitle = lines[4];
+        status.trackPerformer = lines[5];
+    }
     return status;
 }
 
 std::optional<std::string> RemotePanel::statusLine() {
     const std::optional<Message> reply = link_.request(ask0(MessageKind::PanelStatus));
     if (!reply) return std::nullopt;
-    const std::size_t end = reply->text.find('\n');
-    return end == std::string::npos ? reply->text : reply->text.substr(end + 1);
+    const std::vector<std::string> lines = textLines(reply->text);
+    return lines.size() > 1 ? lines[1] : lines[0];
 }
 
 }  // namespace tondel::platform
