@@ -313,7 +313,18 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         ASSERT_EQ(player->drive()->diskInfo(disk), DeviceError::None);
         EXPECT_EQ(disk.highestTrack, 3);
         // The node's other name is the same drive; a player without --cdrom takes it over.
-        EXPECT_NE(makeCdrom(fs::read_symlink(node()).string(), settings, error), nullptr) << error;
+        const auto same = makeCdrom(fs::read_symlink(node()).string(), settings, error);
+        ASSERT_NE(same, nullptr) << error;
+        EXPECT_TRUE(same->exitNotes().empty());
+        // Asked to play otherwise, a player takes the drive as it is, and says so at exit.
+        CdromSettings analog = settings;
+        analog.play = "analog";
+        const auto other = makeCdrom(node(), analog, error);
+        ASSERT_NE(other, nullptr) << error;
+        EXPECT_EQ(other->exitNotes(),
+                  std::vector<std::string>{"--play and --read were ignored: the drive was running "
+                                           "already, --play digital --read plain (tondel-drive "
+                                           "off ends it)"});
         EXPECT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
         EXPECT_EQ(makeCdrom("/dev/zero", settings, error), nullptr);
         EXPECT_EQ(error,

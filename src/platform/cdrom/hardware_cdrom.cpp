@@ -22,6 +22,11 @@ std::uint8_t driveVolume(int masterLevel, int cdLevel) {
     return static_cast<std::uint8_t>(std::lround(255.0 * gain));
 }
 
+std::string playingWords(bool analog, bool paranoia) {
+    if (analog) return "--play analog";
+    return paranoia ? "--play digital --read paranoia" : "--play digital --read plain";
+}
+
 #ifdef TONDEL_HAVE_CDIO
 
 namespace {

@@ -27,6 +27,10 @@ bool hardwareDrivesBuiltIn();
 // nullptr with a one-line reason when the device cannot be used.
 std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error);
 
+// How a hardware drive plays, in the options' words: "--play analog" or "--play digital
+// --read plain|paranoia".
+std::string playingWords(bool analog, bool paranoia);
+
 // The drive's analog volume (0-255) for the mixer's master and CD levels (0-15) of a side.
 std::uint8_t driveVolume(int masterLevel, int cdLevel);
 

@@ -195,8 +195,9 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.
-        return Answer{reply(holding, 1, {}, holding.source + "\n" + holding.sourceError), false,
-                      !holding.sourceError.empty()};
+        const std::string text =
+            holding.source + "\n" + holding.sourceError + "\n" + holding.playing;
+        return Answer{reply(holding, 1, {}, text), false, !holding.sourceError.empty()};
     }
     return answerPanel(holding, kind, request);
 }

@@ -38,6 +38,7 @@ struct DriveHolding {
     std::string soundNote;           // the sound output in use, or why there is none
     std::string source = "virtual";  // or the hardware drive's device path
     std::string sourceError;         // why that device cannot be served; the drive then ends
+    std::string playing;             // how a hardware drive plays: "--play analog", say
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
 };
 

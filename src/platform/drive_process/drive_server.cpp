@@ -309,7 +309,10 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     endRequested = 0;
     const sigset_t sleepMask = catchEndSignals();
     DriveHolding holding(monotonicClockMs, std::move(cdrom));
-    if (!settings.cdrom.empty()) holding.source = settings.cdrom;
+    if (!settings.cdrom.empty()) {
+        holding.source = settings.cdrom;
+        holding.playing = playingWords(settings.analog, settings.paranoia);
+    }
     holding.sourceError = sourceError;
     followMixer(holding);
     Server server(settings, log, holding);

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           extension_(&drive_),
           panel_(link_),
           discGiven_(settings.discGiven),
-          hardware_(!device.empty()) {
+          hardware_(!device.empty()),
+          wantedPlay_(playingWords(settings.play == "analog", settings.read == "paranoia")) {
         watchFromOutside(this);
     }
     ~DriveProcessCdrom() override { unwatchFromOutside(this); }
@@ -76,15 +79,18 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     // drive, or could not open the device it was started for.
     bool serves(const std::string& device, std::string& error) {
         const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
-        std::string source = "virtual";
+        // Three lines: the source, why it cannot be served (or nothing), how it plays.
+        std::vector<std::string> lines(3);
         if (reply && reply->words[0] == 1) {
-            const std::size_t newline = reply->text.find('\n');
-            source = reply->text.substr(0, newline);
-            if (newline != std::string::npos && newline + 1 < reply->text.size()) {
-                error = reply->text.substr(newline + 1);
-                return false;
-            }
+            std::istringstream text(reply->text);
+            for (std::string& line : lines) std::getline(text, line);
         }
+        const std::string source = lines[0].empty() ? "virtual" : lines[0];
+        if (!lines[1].empty()) {
+            error = lines[1];
+            return false;
+        }
+        runningPlay_ = lines[2];
         if (source != "virtual" && sameDevice(source, device)) return true;
         const std::string serving = source == "virtual" ? "the virtual drive" : source;
         error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
@@ -105,6 +111,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 
     std::vector<std::string> exitNotes() override {
         std::vector<std::string> notes;
+        if (hardware_ && !link_.startedDrive() && runningPlay_ != wantedPlay_) {
+            notes.push_back("--play and --read were ignored: the drive was running already, " +
+                            runningPlay_ + " (tondel-drive off ends it)");
+        }
         if (discGiven_ && hardware_) {
             notes.push_back("--disc was ignored: a CD drive plays the disc in its tray");
         } else if (discGiven_ && !link_.startedDrive()) {
@@ -153,7 +163,9 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     RemotePanel panel_;
     std::optional<RemoteMixerPorts> ports_;
     bool discGiven_;
-    bool hardware_;  // a hardware drive was asked for
+    bool hardware_;           // a hardware drive was asked for
+    std::string wantedPlay_;  // how it was asked to play, and how the running drive plays
+    std::string runningPlay_;
     std::optional<Title> title_;
 };
 
