@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -34,12 +35,14 @@ class DriveRuntime {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
 
-    // The process id the running drive wrote into its lock file; 0 when none is there.
+    // The process id the running drive wrote into its lock file; 0 when none is there. A
+    // drive that has ended but is not yet reaped (it is no child of ours: whoever adopted
+    // it may take seconds) counts as gone.
     pid_t drivePid() const {
         std::ifstream lock(place.lock);
         pid_t pid = 0;
         lock >> pid;
-        return pid > 0 && ::kill(pid, 0) == 0 ? pid : 0;
+        return pid > 0 && ::kill(pid, 0) == 0 && !ended(pid) ? pid : 0;
     }
 
     std::string log() const {
@@ -52,6 +55,14 @@ class DriveRuntime {
     platform::SocketPlace place;
 
   private:
+    // The process is a zombie: the state after the command's closing parenthesis is Z.
+    static bool ended(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    }
+
     std::string folder_;
 };
 
