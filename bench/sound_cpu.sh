@@ -30,8 +30,17 @@ cases=(pulse builtin none file)
 command -v cmus >/dev/null && cases+=(cmus)
 command -v mpv >/dev/null && cases+=(mpv)
 declare -A server_pid
+# The players go first: a player whose drive has gone starts another.
 stop_all() {
     local pid
+    tm kill-server 2>/dev/null || true
+    for c in "${cases[@]}"; do
+        pid=$(cat "$WORK/$c/pid" 2>/dev/null || true)
+        for _ in $(seq 40); do
+            [[ -n $pid && -e /proc/$pid ]] || break
+            sleep 0.05
+        done
+    done
     for pid in "${server_pid[@]}"; do kill "$pid" 2>/dev/null || true; done
     for c in "${cases[@]}"; do XDG_RUNTIME_DIR=$WORK/$c/run stop_drives; done
     cleanup
