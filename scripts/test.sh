@@ -20,7 +20,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # clang-tidy reads the build's compile commands. It takes a few CPU-minutes, so it runs in
 # the background beside the fuzz runs, which keep only one core busy.
 tidy_jobs=$((jobs > 1 ? jobs - 1 : 1))
-run-clang-tidy -p build -j "$tidy_jobs" -quiet "$PWD/src/" >build/clang-tidy.log 2>&1 &
+# The compile commands are GCC's: clang does not know some of its warning options.
+run-clang-tidy -p build -j "$tidy_jobs" -quiet -extra-arg=-Wno-unknown-warning-option "$PWD/src/" \
+  >build/clang-tidy.log 2>&1 &
 tidy=$!
 
 # A build without the optional libraries, optimised as the README builds it (GCC warns of
