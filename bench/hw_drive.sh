@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What playing a CD drive costs, tondel beside cdda-player (libcdio-utils), on the CD drive
 # test double (tests/cdrom_double/), in one run with the runs interleaved:
-#   - tondel playing digitally (--cdrom LINK) with --audio none, and with --audio pulse into
-#     a private PulseAudio null sink when pulseaudio is installed;
+#   - tondel playing digitally (--cdrom LINK) with --audio none (no sound runs, so no sector
+#     is read), with --audio file: (a WAV file written in real time, so the sectors are read
+#     as for sound) and with --audio pulse into a private PulseAudio null sink when
+#     pulseaudio is installed;
 #   - tondel playing analog (--cdrom LINK --play analog);
 #   - cdda-player playing analog on the same LINK (it plays the whole disc at start).
 # Each program runs under script(1) in a tmux pane (80x25, TERM=tmux-256color), so the
@@ -13,6 +15,8 @@
 # The double's log and control file are left out: each would cost every request a file
 # operation. Every run has its own XDG_RUNTIME_DIR, and tondel's drive is ended with
 # `tondel-drive off` before the next run.
+# With COUNT_REQUESTS=1 the double logs every request instead, and each row is followed by
+# the requests of its window a second, by name (a run to find out why, not to measure CPU).
 # Usage: bash bench/hw_drive.sh [path/to/tondel] [seconds] [repeats]
 set -euo pipefail
 
@@ -31,9 +35,31 @@ for assignment in "${CDROM_DOUBLE_ENV[@]}"; do
         DOUBLE_ENV+=("$assignment")
 done
 LINK=$CDROM_DOUBLE_DEVICE
+COUNT_REQUESTS=${COUNT_REQUESTS:-}
+[[ -z $COUNT_REQUESTS ]] || DOUBLE_ENV+=("TONDEL_CDROM_DOUBLE_LOG=$CDROM_DOUBLE_LOG")
+log_lines() { [[ -f $CDROM_DOUBLE_LOG ]] && wc -l <"$CDROM_DOUBLE_LOG" || echo 0; }
+# The requests logged after line $1 up to line $2, a second each, by name.
+requests() {
+    sed -n "$(($1 + 1)),$2p" "$CDROM_DOUBLE_LOG" | awk -v w="$WINDOW" '{ n[$1]++; all++ }
+        END { printf "requests/s: %.1f", all / w; for (k in n) printf ", %s %.1f", k, n[k] / w; printf "\n" }'
+}
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { printf "%d", n }'; }
+# One line a thread of process $1: its id, CPU nanoseconds and context switches. A thread
+# that ends within a window drops out, so a window counts each thread present at both ends,
+# and in full a thread that started within it.
+threads() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        { read -r ns _ <"$task/schedstat" &&
+            awk -v tid="${task##*/}" -v ns="$ns" '/ctxt_switches/ { n += $2 }
+                END { print tid, ns, n }' "$task/status"; } 2>/dev/null || true
+    done
+}
+# "CPU-ns switches" between two snapshots of threads().
+thread_deltas() {
+    awk 'NR == FNR { ns[$1] = $2; n[$1] = $3; next }
+        { c += $2 - ns[$1]; s += $3 - n[$1] } END { printf "%d %d\n", c, s }' "$1" "$2"
+}
 bytes() { stat -c %s "$1"; }
 wait_gone() {
     local deadline=$((SECONDS + 10))
@@ -82,21 +108,24 @@ start_program() {
 # One window of $WINDOW seconds: prints the row's figures for the program $1 and the drive
 # process $2 (or none).
 measure() {
-    local player=$1 drive=$2 c0 d0=0 s0 e0=0 b0 c1 d1=0 s1 e1=0 b1 q0=0 q1=0
-    c0=$(cpu_ns "$player")
-    s0=$(switches "$player")
+    local player=$1 drive=$2 b0 b1 l0 c s d=0 e=0 q=0 pulse=
+    [[ $PANE == *pulse* ]] && pulse=$PULSE_PID
+    threads "$player" >"$WORK/player0"
+    [[ -z $drive ]] || threads "$drive" >"$WORK/drive0"
+    [[ -z $pulse ]] || threads "$pulse" >"$WORK/pulse0"
     b0=$(bytes "$WORK/typescript")
-    [[ -z $drive ]] || { d0=$(cpu_ns "$drive"); e0=$(switches "$drive"); }
-    [[ $PANE != *pulse* ]] || q0=$(cpu_ns "$PULSE_PID")
+    l0=$(log_lines)
     sleep "$WINDOW"
-    c1=$(cpu_ns "$player")
-    s1=$(switches "$player")
+    threads "$player" >"$WORK/player1"
+    [[ -z $drive ]] || threads "$drive" >"$WORK/drive1"
+    [[ -z $pulse ]] || threads "$pulse" >"$WORK/pulse1"
     b1=$(bytes "$WORK/typescript")
-    [[ -z $drive ]] || { d1=$(cpu_ns "$drive"); e1=$(switches "$drive"); }
-    [[ $PANE != *pulse* ]] || q1=$(cpu_ns "$PULSE_PID")
-    awk -v c=$((c1 - c0)) -v d=$((d1 - d0)) -v s=$((s1 - s0)) -v e=$((e1 - e0)) \
-        -v b=$((b1 - b0)) -v q=$((q1 - q0)) -v w="$WINDOW" -v has_drive="${drive:+1}" \
-        -v has_pulse="$([[ $PANE == *pulse* ]] && echo 1)" 'BEGIN {
+    [[ -z $COUNT_REQUESTS ]] || requests "$l0" "$(log_lines)" >&2
+    read -r c s < <(thread_deltas "$WORK/player0" "$WORK/player1")
+    [[ -z $drive ]] || read -r d e < <(thread_deltas "$WORK/drive0" "$WORK/drive1")
+    [[ -z $pulse ]] || read -r q _ < <(thread_deltas "$WORK/pulse0" "$WORK/pulse1")
+    awk -v c="$c" -v d="$d" -v s="$s" -v e="$e" -v b=$((b1 - b0)) -v q="$q" -v w="$WINDOW" \
+        -v has_drive="${drive:+1}" -v has_pulse="${pulse:+1}" 'BEGIN {
         pct = 100 / (w * 1e9)
         if (has_drive) printf "%.3f %% | %.3f %% | %.3f %% | %.1f | %.1f | %.1f", c * pct, d * pct, (c + d) * pct, s / w, e / w, (s + e) / w
         else printf "%.3f %% | — | %.3f %% | %.1f | — | %.1f", c * pct, c * pct, s / w, s / w
@@ -153,6 +182,8 @@ echo "| run, ${WINDOW} s windows | CPU player | CPU drive process | CPU together
 echo "|---|---|---|---|---|---|---|---|---|"
 for repeat in $(seq "$REPEATS"); do
     PANE=digital-none-$repeat LABEL="tondel digital, --audio none" run_tondel --audio none
+    PANE=digital-file-$repeat LABEL="tondel digital, --audio file:" \
+        run_tondel --audio "file:$WORK/play.wav"
     if [[ -n $PULSE_PID ]]; then
         PANE=digital-pulse-$repeat LABEL="tondel digital, --audio pulse" run_tondel --audio pulse
     fi
