@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/cdrom.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/hardware_cdrom.h"
 #include "platform/cdrom/hardware_drive.h"
+#include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/drive_requests.h"
 
 namespace tondel::platform {
@@ -336,6 +338,28 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
     EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
     EXPECT_EQ(error,
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
+}
+
+// A player sleeping in front of a stopped hardware drive is not asking; the drive's process
+// looks at the device for it and tells it when the tray is opened by hand, and again when
+// it is pushed back in.
+TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
+    const DriveRuntime runtime;
+    control(kDefaultDisc);
+    DriveLink player(DriveLinkSettings{
+        runtime.place, "", {"--cdrom", node(), "--audio", "none"}, true, tondel::testing::nowMs});
+    std::string error;
+    ASSERT_TRUE(player.open(error)) << error;
+    const auto told = [&](int withinMs) {
+        pollfd watched{player.descriptor(), POLLIN, 0};
+        const bool readable = ::poll(&watched, 1, withinMs) == 1;
+        return readable && player.takeNotices();
+    };
+    EXPECT_FALSE(told(1500)) << "nothing changed, nothing is told";
+    control("tray open\n");
+    EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
+    control(kDefaultDisc);
+    EXPECT_TRUE(told(3000)) << "the tray pushed back in";
 }
 
 }  // namespace

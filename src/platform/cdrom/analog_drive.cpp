@@ -186,7 +186,7 @@ std::int64_t AnalogDrive::msUntilPlayed(std::int64_t frame) {
 }
 
 std::optional<std::int64_t> AnalogDrive::msUntilEvent() {
-    if (mode() != AudioMode::Playing) return kDevicePollMs;
+    if (mode() != AudioMode::Playing) return std::nullopt;
     const std::int64_t frame =
         std::min(playEnd_, nextSubchannelFrame(*watch_.view().disc, position()));
     return cappedDelay(msUntilPlayed(frame));

@@ -27,8 +27,8 @@ class AnalogDrive final : public HardwareDrive {
     DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
     DeviceError closeTray() override;
-    // Worked out from the sub-channel's position; the drive's clock is its own, so a
-    // player asks again within kDevicePollMs.
+    // Worked out from the sub-channel's position; the drive's clock is its own, so while it
+    // plays a player asks again within kDevicePollMs.
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;

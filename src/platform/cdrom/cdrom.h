@@ -51,6 +51,11 @@ class Cdrom {
     }
     // Lines for the user once the terminal is given back: that the drive plays on, say.
     virtual std::vector<std::string> exitNotes() { return {}; }
+    // How often the drive's device must be looked at for a change nobody asked for (a tray
+    // pushed or a disc swapped by hand); 0: the drive changes only when asked. The drive's
+    // process looks while players are connected and tells them of a change, so that they
+    // need not ask.
+    virtual std::int64_t watchEveryMs() { return 0; }
     // The terminal window's title for what the drive holds (disc_title.h), asked before
     // every frame is sent; empty: the terminal's own.
     virtual std::string windowTitle();

@@ -139,7 +139,7 @@ DeviceError DigitalDrive::closeTray() {
 
 std::optional<std::int64_t> DigitalDrive::msUntilEvent() {
     follow();
-    return cappedDelay(virtual_.msUntilEvent());
+    return virtual_.msUntilEvent();
 }
 
 std::optional<std::int64_t> DigitalDrive::msUntilStep() {

@@ -64,6 +64,7 @@ class HardwareCdrom final : public Cdrom {
     void setDriveVolume(std::uint8_t left, std::uint8_t right) override {
         drive_->setVolume(left, right);
     }
+    std::int64_t watchEveryMs() override { return kDevicePollMs; }
 
   private:
     std::unique_ptr<CdDevice> device_;

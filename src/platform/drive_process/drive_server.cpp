@@ -4,11 +4,13 @@
 #include "platform/drive_process/drive_server.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -80,6 +82,8 @@ class Server {
     bool serve(int fd);
     void drop(std::size_t index);
     void tellOthers(int except, MessageKind kind);
+    std::int64_t watchTimeoutMs(std::int64_t now) const;
+    void watchDevice();
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -88,6 +92,9 @@ class Server {
     int listener_ = -1;
     std::vector<int> clients_;
     std::int64_t quietSinceMs_ = 0;
+    // What the drive's device showed when last looked at, and when.
+    std::optional<std::array<std::int64_t, 5>> seen_;
+    std::int64_t seenAtMs_ = 0;
     bool off_ = false;
     bool ownsSocket_ = true;
 };
@@ -148,7 +155,7 @@ int Server::start() {
 // else until a play nobody hears ends, then until the idle time has passed.
 std::int64_t Server::timeoutMs() {
     const std::int64_t now = monotonicClockMs();
-    if (!clients_.empty()) return -1;
+    if (!clients_.empty()) return watchTimeoutMs(now);
     // A drive that could not open its device waits only for a player to ask why.
     if (!holding_.sourceError.empty()) return std::max<std::int64_t>(0, quietSinceMs_ + 5000 - now);
     const PlayStateBoard* board = holding_.cdrom->playState();
@@ -187,6 +194,30 @@ void Server::tellOthers(int except, MessageKind kind) {
     }
 }
 
+// Until the device is to be looked at again; -1: it changes only when asked.
+std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
+    const std::int64_t every = holding_.cdrom->watchEveryMs();
+    if (every <= 0) return -1;
+    return std::max<std::int64_t>(0, seenAtMs_ + every - now);
+}
+
+// While players are connected to a drive whose device can change by hand, it is looked at
+// every so often: a change in what it answers (the tray, the door, a disc in or out or
+// swapped, a play the drive ended by itself) is told to every player, which then asks.
+void Server::watchDevice() {
+    const std::int64_t now = monotonicClockMs();
+    if (clients_.empty() || watchTimeoutMs(now) != 0) return;
+    seenAtMs_ = now;
+    Drive& drive = holding_.drive;
+    DiskInfo disk;
+    const bool hasDisc = drive.diskInfo(disk) == DeviceError::None;
+    const std::array<std::int64_t, 5> shows{drive.deviceStatus(), drive.audioPlaying(),
+                                            hasDisc ? disk.lowestTrack : -1, disk.highestTrack,
+                                            disk.leadOut};
+    if (seen_ && *seen_ != shows) tellOthers(-1, MessageKind::Changed);
+    seen_ = shows;
+}
+
 // Answers one message; false when the client is to be dropped.
 bool Server::serve(int fd) {
     const Receipt receipt = receiveMessage(fd, false);
@@ -216,6 +247,7 @@ void Server::drop(std::size_t index) {
 
 void Server::run(const sigset_t& sleepMask) {
     while (!off_ && endRequested == 0) {
+        watchDevice();
         const std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
         std::vector<pollfd> watched{{listener_, POLLIN, 0}};
