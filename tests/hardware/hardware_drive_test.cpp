@@ -27,6 +27,7 @@
 #include "platform/cdrom/hardware_drive.h"
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/drive_requests.h"
+#include "platform/drive_process/remote_drive.h"
 
 namespace tondel::platform {
 namespace {
@@ -360,6 +361,26 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
     control(kDefaultDisc);
     EXPECT_TRUE(told(3000)) << "the tray pushed back in";
+}
+
+// A change another player's request came upon is told to the players that did not ask.
+TEST(HardwareDriveProcess, AChangeOnePlayerAskedIntoIsToldToTheOthers) {
+    const DriveRuntime runtime;
+    control(kDefaultDisc);
+    const DriveLinkSettings settings{
+        runtime.place, "", {"--cdrom", node(), "--audio", "none"}, true, tondel::testing::nowMs};
+    DriveLink asking(settings);
+    DriveLink sleeping(settings);
+    std::string error;
+    ASSERT_TRUE(asking.open(error)) << error;
+    ASSERT_TRUE(sleeping.open(error)) << error;
+    RemoteDrive drive(asking);
+    ASSERT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    control("tray open\n");
+    ASSERT_TRUE(eventually([&] { return (drive.deviceStatus() & kStatusDoorOpen) != 0; }));
+    pollfd watched{sleeping.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&watched, 1, 3000), 1);
+    EXPECT_TRUE(sleeping.takeNotices());
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ class Server {
     void tellOthers(int except, MessageKind kind);
     std::int64_t watchTimeoutMs(std::int64_t now) const;
     void watchDevice();
+    void lookAtDevice(int except);
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -202,19 +203,25 @@ std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
 }
 
 // While players are connected to a drive whose device can change by hand, it is looked at
-// every so often: a change in what it answers (the tray, the door, a disc in or out or
-// swapped, a play the drive ended by itself) is told to every player, which then asks.
+// when nobody has asked anything for a while: a change in what it answers (the tray, the
+// door, a disc in or out or swapped, a play the drive ended by itself) is told to every
+// player, which then asks.
 void Server::watchDevice() {
-    const std::int64_t now = monotonicClockMs();
-    if (clients_.empty() || watchTimeoutMs(now) != 0) return;
-    seenAtMs_ = now;
+    if (!clients_.empty() && watchTimeoutMs(monotonicClockMs()) == 0) lookAtDevice(-1);
+}
+
+// What the drive answers now against what it answered when last looked at; a change is told
+// to every player but `except`, whose own request has just shown it the drive (every reply
+// carries the device status).
+void Server::lookAtDevice(int except) {
+    seenAtMs_ = monotonicClockMs();
     Drive& drive = holding_.drive;
     DiskInfo disk;
     const bool hasDisc = drive.diskInfo(disk) == DeviceError::None;
     const std::array<std::int64_t, 5> shows{drive.deviceStatus(), drive.audioPlaying(),
                                             hasDisc ? disk.lowestTrack : -1, disk.highestTrack,
                                             disk.leadOut};
-    if (seen_ && *seen_ != shows) tellOthers(-1, MessageKind::Changed);
+    if (seen_ && *seen_ != shows) tellOthers(except, MessageKind::Changed);
     seen_ = shows;
 }
 
@@ -232,6 +239,8 @@ bool Server::serve(int fd) {
     // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
     const bool sent = sendMessage(fd, answer.reply);
+    // The request had the drive look at its device: that look serves the watch too.
+    if (holding_.cdrom->watchEveryMs() > 0) lookAtDevice(fd);
     if (answer.off) {
         tellOthers(fd, MessageKind::Leaving);
         off_ = true;
