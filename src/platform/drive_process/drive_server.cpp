@@ -23,6 +23,7 @@
 #include "platform/cdrom/hardware_drive.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/console/terminal/terminal_front_end.h"
+#include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
 #include "platform/sound/audio_engine.h"
@@ -211,8 +212,7 @@ void Server::watchDevice() {
 }
 
 // What the drive answers now against what it answered when last looked at; a change is told
-// to every player but `except`, whose own request has just shown it the drive (every reply
-// carries the device status).
+// to every player but `except`, whose own command made it.
 void Server::lookAtDevice(int except) {
     seenAtMs_ = monotonicClockMs();
     Drive& drive = holding_.drive;
@@ -239,8 +239,11 @@ bool Server::serve(int fd) {
     // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
     const bool sent = sendMessage(fd, answer.reply);
-    // The request had the drive look at its device: that look serves the watch too.
-    if (holding_.cdrom->watchEveryMs() > 0) lookAtDevice(fd);
+    // The request had the drive look at its device: that look serves the watch too. A change
+    // a query came upon was made by hand, so the asking player is told as well.
+    if (holding_.cdrom->watchEveryMs() > 0) {
+        lookAtDevice(changesDrive(receipt.message.kind) ? fd : -1);
+    }
     if (answer.off) {
         tellOthers(fd, MessageKind::Leaving);
         off_ = true;
