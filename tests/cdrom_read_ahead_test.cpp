@@ -210,17 +210,25 @@ TEST_F(ReadAheadTest, AnUnreadableSectorIsSilenceAndTheSectorsAfterItReadWell) {
 }
 
 TEST_F(ReadAheadTest, ADiscGoneIsReportedAndEverythingReadsAsSilenceFromThen) {
-    state->goneFrom = 1040;
     start();
     ASSERT_TRUE(readsPattern(1000, 4));
+    {
+        // The disc goes while the play is under way (set only now: a reader that met the
+        // loss before the first read was answered would rightly answer it with silence).
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->goneFrom = 1040;
+    }
     std::vector<std::uint8_t> out(4 * kSectorBytes, 0xEE);
+    std::int64_t at = 1004;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!readAhead->discChanged() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
+        readAhead->read(at, out);  // the play goes on, so the reader reads on to the loss
+        at += 4;
     }
     ASSERT_TRUE(readAhead->discChanged());
     // Even what was read before the loss is not played: it may be the old disc's last words.
-    EXPECT_FALSE(readAhead->read(1004, out));
+    std::ranges::fill(out, 0xEE);
+    EXPECT_FALSE(readAhead->read(at, out));
     EXPECT_TRUE(std::ranges::all_of(out, [](std::uint8_t b) { return b == 0; }));
     EXPECT_FALSE(readAhead->read(50, out));
 }
