@@ -7,33 +7,26 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/cdrom/disc_answers.h"
+
 namespace tondel::platform {
 namespace {
 
-std::uint8_t bcd(int value) {
-    return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
-}
-
-Msf msf(std::int64_t frames) {
-    const std::uint32_t address = redBookAddress(frames);
-    return Msf{static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
-               static_cast<std::uint8_t>(address)};
-}
-
-std::int64_t firstTrackStart(const std::optional<Disc>& disc) {
-    return disc && !disc->tracks.empty() ? disc->tracks.front().start : 0;
+// Where the pickup rests: at the first track of the disc, if there is one.
+std::int64_t restingFrame(const std::optional<Disc>& disc) {
+    return disc ? firstTrackStart(*disc) : 0;
 }
 
 }  // namespace
 
 AnalogDrive::AnalogDrive(CdDevice& device, std::function<std::int64_t()> clockMs)
     : device_(device), clockMs_(std::move(clockMs)), watch_(device, clockMs_) {
-    rest_ = firstTrackStart(watch_.view().disc);
+    rest_ = restingFrame(watch_.view().disc);
 }
 
 void AnalogDrive::follow(bool force) {
     if (watch_.look(force)) {
-        rest_ = firstTrackStart(watch_.view().disc);
+        rest_ = restingFrame(watch_.view().disc);
         playStart_ = playEnd_ = rest_;
         forgetReading();
     }
@@ -87,31 +80,21 @@ bool AnalogDrive::audioPlaying() {
 
 DeviceError AnalogDrive::diskInfo(DiskInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    const Disc& disc = *watch_.view().disc;
-    info.lowestTrack = static_cast<std::uint8_t>(disc.firstTrack);
-    info.highestTrack = static_cast<std::uint8_t>(lastTrackNumber(disc));
-    info.leadOut = redBookAddress(disc.leadOut);
+    info = diskInfoOf(*watch_.view().disc);
     return DeviceError::None;
 }
 
 DeviceError AnalogDrive::trackInfo(int track, TrackInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    const DiscTrack* found = discTrack(*watch_.view().disc, track);
-    if (found == nullptr) return DeviceError::GeneralFailure;
-    info.start = redBookAddress(found->start);
-    info.control = found->data ? kControlData : kControlAudio;
+    const std::optional<TrackInfo> found = trackInfoOf(*watch_.view().disc, track);
+    if (!found) return DeviceError::GeneralFailure;
+    info = *found;
     return DeviceError::None;
 }
 
 DeviceError AnalogDrive::qChannel(QChannelInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    const std::int64_t frame = position();
-    const SubchannelPosition at = locate(*watch_.view().disc, frame);
-    info.controlAdr = at.data ? kControlData : kControlAudio;
-    info.track = at.track == 0 ? kLeadOutTrack : bcd(at.track);
-    info.index = bcd(at.index);
-    info.trackTime = msf(at.relative);
-    info.discTime = msf(frame);
+    info = qChannelAt(*watch_.view().disc, position());
     return DeviceError::None;
 }
 

@@ -7,25 +7,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/cdrom/disc_answers.h"
+
 namespace tondel::platform {
-namespace {
-
-std::uint8_t bcd(int value) {
-    return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
-}
-
-Msf msf(std::int64_t frames) {
-    const std::uint32_t address = redBookAddress(frames);
-    return Msf{static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
-               static_cast<std::uint8_t>(address)};
-}
-
-std::int64_t firstTrackStart(const Disc& disc) {
-    return disc.tracks.empty() ? 0 : disc.tracks.front().start;
-}
-
-}  // namespace
-
 VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
     : clockMs_(std::move(clockMs)), disc_(std::move(disc)) {
     if (disc_) position_ = firstTrackStart(*disc_);
@@ -131,30 +115,21 @@ bool VirtualDrive::audioPlaying() {
 
 DeviceError VirtualDrive::diskInfo(DiskInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    info.lowestTrack = static_cast<std::uint8_t>(disc_->firstTrack);
-    info.highestTrack = static_cast<std::uint8_t>(lastTrackNumber(*disc_));
-    info.leadOut = redBookAddress(disc_->leadOut);
+    info = diskInfoOf(*disc_);
     return DeviceError::None;
 }
 
 DeviceError VirtualDrive::trackInfo(int track, TrackInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    const DiscTrack* found = discTrack(*disc_, track);
-    if (found == nullptr) return DeviceError::GeneralFailure;
-    info.start = redBookAddress(found->start);
-    info.control = found->data ? kControlData : kControlAudio;
+    const std::optional<TrackInfo> found = trackInfoOf(*disc_, track);
+    if (!found) return DeviceError::GeneralFailure;
+    info = *found;
     return DeviceError::None;
 }
 
 DeviceError VirtualDrive::qChannel(QChannelInfo& info) {
     if (const DeviceError error = discReady(); error != DeviceError::None) return error;
-    const std::int64_t frame = positionFrames();
-    const SubchannelPosition at = locate(*disc_, frame);
-    info.controlAdr = at.data ? kControlData : kControlAudio;
-    info.track = at.track == 0 ? kLeadOutTrack : bcd(at.track);
-    info.index = bcd(at.index);
-    info.trackTime = msf(at.relative);
-    info.discTime = msf(frame);
+    info = qChannelAt(*disc_, positionFrames());
     return DeviceError::None;
 }
 
