@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/cdrom/virtual_drive_panel.h"
+
 namespace tondel::platform {
 
 bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
@@ -159,17 +161,7 @@ std::optional<PlayAnchor> DigitalDrive::playAnchor() {
 
 PanelStatus DigitalDrive::panelStatus() {
     follow();
-    PanelStatus status;
-    status.trayOpen = virtual_.trayOpen();
-    status.locked = virtual_.locked();
-    status.ready = virtual_.ready();
-    status.audio = virtual_.audioMode();
-    status.position = virtual_.positionFrames();
-    if (const Disc* disc = virtual_.disc()) {
-        status.disc = disc->name;
-        status.track = locate(*disc, status.position).track;
-    }
-    return status;
+    return panelStatusOf(virtual_);
 }
 
 }  // namespace tondel::platform

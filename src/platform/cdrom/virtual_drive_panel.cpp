@@ -46,13 +46,17 @@ PanelResult VirtualDrivePanel::remove() {
 }
 
 PanelStatus VirtualDrivePanel::status() {
+    return panelStatusOf(drive_);
+}
+
+PanelStatus panelStatusOf(VirtualDrive& drive) {
     PanelStatus status;
-    status.trayOpen = drive_.trayOpen();
-    status.locked = drive_.locked();
-    status.ready = drive_.ready();
-    status.audio = drive_.audioMode();
-    status.position = drive_.positionFrames();
-    if (const Disc* disc = drive_.disc()) {
+    status.trayOpen = drive.trayOpen();
+    status.locked = drive.locked();
+    status.ready = drive.ready();
+    status.audio = drive.audioMode();
+    status.position = drive.positionFrames();
+    if (const Disc* disc = drive.disc()) {
         status.disc = disc->name;
         status.track = locate(*disc, status.position).track;
         status.discTitle = disc->title;

@@ -23,4 +23,7 @@ class VirtualDrivePanel final : public FrontPanel {
     VirtualDrive& drive_;
 };
 
+// What the virtual drive shows on a front panel: also what a drive built on it shows.
+PanelStatus panelStatusOf(VirtualDrive& drive);
+
 }  // namespace tondel::platform
