@@ -2,7 +2,7 @@
 // inject. The whole file is the current wish list; whenever it changes (inode, size or
 // times), it is read again and the drive made to match it:
 //   tray open | tray closed        the tray moved by hand (an open tray stops play)
-//   disc SPEC | disc none          the disc in the tray (a change sets media-changed)
+//   disc LAYOUT | disc none      the disc in the tray (a change sets media-changed)
 //   readerror LBA | readerror A-B  READ CD of those sectors fails with a medium error
 //   openerror EACCES|EBUSY|ENOENT|ENXIO   opening the node fails so
 //   notcdrom                       the node is a plain character device again

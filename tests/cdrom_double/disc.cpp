@@ -48,15 +48,15 @@ bool parseField(const std::string& field, Track& out) {
 
 }  // namespace
 
-std::optional<Disc> parseDisc(const std::string& spec) {
+std::optional<Disc> parseDisc(const std::string& layout) {
     Disc disc;
-    disc.spec = spec;
+    disc.layout = layout;
     size_t begin = 0;
-    while (begin <= spec.size()) {
-        size_t end = spec.find(',', begin);
-        if (end == std::string::npos) end = spec.size();
+    while (begin <= layout.size()) {
+        size_t end = layout.find(',', begin);
+        if (end == std::string::npos) end = layout.size();
         Track t;
-        if (!parseField(spec.substr(begin, end - begin), t)) return std::nullopt;
+        if (!parseField(layout.substr(begin, end - begin), t)) return std::nullopt;
         if (!disc.tracks.empty() && t.start <= disc.tracks.back().start) return std::nullopt;
         disc.tracks.push_back(t);
         begin = end + 1;

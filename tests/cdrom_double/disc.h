@@ -1,5 +1,5 @@
 // A disc in the test double's tray: its tracks' start LBAs and its lead-out, read from the
-// spec "0,13500,27000d,40500" (track starts, `d` marking a data track, then the lead-out).
+// layout "0,13500,27000d,40500" (track starts, `d` marking a data track, then the lead-out).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct Track {
 struct Disc {
     std::vector<Track> tracks;
     int32_t leadout = 0;
-    std::string spec;  // as given, to tell whether a new spec names the same disc
+    std::string layout;  // as given, to tell whether a new layout names the same disc
 
     int lastTrack() const { return static_cast<int>(tracks.size()); }
     // The track (1-based) holding `lba`; 0 before the first track's start.
@@ -29,9 +29,9 @@ struct Disc {
 };
 
 // Three 60-second audio tracks.
-inline constexpr const char* defaultDiscSpec = "0,4500,9000,13500";
+inline constexpr const char* defaultDiscLayout = "0,4500,9000,13500";
 
-// The disc a spec names: nullopt for a malformed spec. "none" is handled by the caller.
-std::optional<Disc> parseDisc(const std::string& spec);
+// The disc a layout names: nullopt for a malformed layout. "none" is handled by the caller.
+std::optional<Disc> parseDisc(const std::string& layout);
 
 }  // namespace cdrom_double

@@ -151,7 +151,7 @@ void Drive::moveTray(bool open) {
 }
 
 void Drive::changeDisc(std::optional<Disc> newDisc) {
-    const bool same = disc && newDisc && disc->spec == newDisc->spec;
+    const bool same = disc && newDisc && disc->layout == newDisc->layout;
     if (same || (!disc && !newDisc)) return;
     disc = std::move(newDisc);
     status = AudioStatus::none;

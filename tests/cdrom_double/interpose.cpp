@@ -34,12 +34,12 @@ std::string environment(const char* name) {
 
 // The disc of TONDEL_CDROM_DOUBLE_DISC: empty is the default disc, "none" no disc.
 std::optional<Disc> initialDisc() {
-    std::string spec = environment("TONDEL_CDROM_DOUBLE_DISC");
-    if (spec == "none") return std::nullopt;
-    if (spec.empty()) spec = defaultDiscSpec;
-    std::optional<Disc> disc = parseDisc(spec);
+    std::string layout = environment("TONDEL_CDROM_DOUBLE_DISC");
+    if (layout == "none") return std::nullopt;
+    if (layout.empty()) layout = defaultDiscLayout;
+    std::optional<Disc> disc = parseDisc(layout);
     if (!disc)
-        std::fprintf(stderr, "cdrom double: bad TONDEL_CDROM_DOUBLE_DISC '%s'\n", spec.c_str());
+        std::fprintf(stderr, "cdrom double: bad TONDEL_CDROM_DOUBLE_DISC '%s'\n", layout.c_str());
     return disc;
 }
 
