@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,19 @@ inline std::vector<std::uint8_t> waveFile(const std::vector<std::uint8_t>& pcm,
     putLe(out, static_cast<std::uint32_t>(pcm.size()), 4);
     out.insert(out.end(), pcm.begin(), pcm.end());
     return out;
+}
+
+// The bytes of stream frames [from, from + frames) of what the WAV back end wrote to `path`
+// (its canonical 44-byte header, then 4 bytes a frame); fewer where the file ends sooner.
+inline std::vector<std::uint8_t> recordedFrames(const std::string& path, std::int64_t from,
+                                                std::int64_t frames) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto begin = static_cast<std::size_t>(44 + 4 * from);
+    const auto end = std::min(bytes.size(), begin + static_cast<std::size_t>(4 * frames));
+    if (begin >= end) return {};
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+            bytes.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 }  // namespace tondel::testing

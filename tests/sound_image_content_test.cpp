@@ -64,13 +64,7 @@ class ImagePlay : public ::testing::Test {
     }
     // The recorded bytes of stream frames [from, from + frames).
     Bytes recorded(std::int64_t from, std::int64_t frames) {
-        std::ifstream in(folder / "out.wav", std::ios::binary);
-        const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
-        const auto begin = static_cast<std::size_t>(44 + 4 * from);
-        const auto end = std::min(bytes.size(), begin + static_cast<std::size_t>(4 * frames));
-        if (begin >= end) return {};
-        return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        return testing::recordedFrames(folder / "out.wav", from, frames);
     }
     std::int64_t start(int track) { return discTrack(*drive->disc(), track)->start; }
 
