@@ -31,9 +31,10 @@ using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
 using tondel::testing::nowMs;
 
-std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo") {
+std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo",
+                                   const std::string& audio = "none") {
     std::string error;
-    auto cdrom = makeCdrom("virtual", CdromSettings{disc, nowMs, true, "none"}, error);
+    auto cdrom = makeCdrom("virtual", CdromSettings{disc, nowMs, true, audio}, error);
     EXPECT_NE(cdrom, nullptr) << error;
     return cdrom;
 }
@@ -219,14 +220,14 @@ TEST(DriveProcess, TheRemoteDriveTellsTheSameMomentsAsTheInProcessOne) {
     EXPECT_EQ(remote.msUntilFrame(-5), 0);                        // refused: look next tick
 }
 
-// One round trip a pass: the poll's Device Status after the refresh's Q-channel request is
-// the status that reply carried, for as long as nothing can have changed it.
-TEST(DriveProcess, TheStatusTheLastReplyCarriedHoldsUntilTheDriveCanHaveChanged) {
+// A drive whose plays follow the sound's clock: the poll's Device Status after the
+// refresh's Q-channel request is the status that reply carried, for kHoldMs at most.
+TEST(DriveProcess, TheStatusOfADriveFollowingTheSoundHoldsForAMoment) {
     DriveRuntime runtime;
-    auto cdrom = playerCdrom();
+    const std::string sound = "file:" + runtime.folder() + "/heard.wav";
+    auto cdrom = playerCdrom("demo", sound);
     Drive& drive = *cdrom->drive();
-    const std::int64_t track1 = 150;
-    ASSERT_EQ(drive.play(track1, 75 * 60), DeviceError::None);
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
     QChannelInfo q;
     ASSERT_EQ(drive.qChannel(q), DeviceError::None);
     // With the drive's process stopped, a status that was asked for would time out.
@@ -238,14 +239,55 @@ TEST(DriveProcess, TheStatusTheLastReplyCarriedHoldsUntilTheDriveCanHaveChanged)
     ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
     EXPECT_NE(held, kStatusGone);
     EXPECT_EQ(asked, kStatusGone);
+}
 
-    // A play's end is the drive's next event: past it, the status is asked for again.
-    ASSERT_TRUE(eventually([&] { return drive.deviceStatus() != kStatusGone; }, 4000ms));
-    ASSERT_EQ(drive.play(track1, 2), DeviceError::None);  // 27 ms
-    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
-    std::this_thread::sleep_for(std::chrono::milliseconds(RemoteDrive::kHoldMs * 2 / 3));
-    drive.deviceStatus();
-    EXPECT_FALSE(drive.audioPlaying());
+// A steady drive (no sound): a playing pass asks it nothing. The status holds and the
+// Q-channel is worked out from the play's anchor, for as long as no event comes; past the
+// play's end, both are asked for again.
+TEST(DriveProcess, ASteadyDrivesPlayIsFollowedWithoutAskingUntilItsNextEvent) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom("mixed");
+    Drive& drive = *cdrom->drive();
+    VirtualDrive local(nowMs, builtInDisc("mixed"));
+    DiskInfo info;
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
+    ASSERT_TRUE(eventually([&] { return local.diskInfo(info) == DeviceError::None; }));
+    // Track 2's pregap is its index 0, where the track time counts down: the play crosses
+    // into the track only after the stretch below.
+    const std::int64_t track2 = 12 * 60 * 75, pregap = track2 - 150;
+    ASSERT_EQ(drive.play(pregap, 450), DeviceError::None);
+    ASSERT_EQ(local.play(pregap, 450), DeviceError::None);
+    QChannelInfo first, later, there;
+    ASSERT_EQ(drive.qChannel(first), DeviceError::None);
+    EXPECT_EQ(first.index, 0);
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::uint32_t status = drive.deviceStatus();
+    const DeviceError answered = drive.qChannel(later);
+    ASSERT_EQ(local.qChannel(there), DeviceError::None);
+    const std::optional<std::int64_t> untilTrack = drive.msUntilEvent();
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    EXPECT_EQ(status, local.deviceStatus());
+    ASSERT_EQ(answered, DeviceError::None);
+    EXPECT_TRUE(drive.audioPlaying());
+    // The two plays began a moment apart: the same place, give or take that moment.
+    const auto frames = [](const Msf& t) { return (t.minute * 60 + t.second) * 75 + t.frame; };
+    EXPECT_EQ(later.track, there.track);
+    EXPECT_EQ(later.index, 0);
+    EXPECT_NEAR(frames(later.discTime), frames(there.discTime), 8);
+    EXPECT_NEAR(frames(later.trackTime), frames(there.trackTime), 8);
+    EXPECT_EQ(frames(later.discTime) - frames(first.discTime),
+              frames(first.trackTime) - frames(later.trackTime));
+    EXPECT_GT(frames(later.discTime) - frames(first.discTime), 40);
+
+    // Past the next event (track 2 begins), the drive is asked again: stopped, it does not
+    // answer, so the player reads a drive that is gone.
+    ASSERT_TRUE(untilTrack.has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(*untilTrack + 20));
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    const std::uint32_t asked = drive.deviceStatus();
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    EXPECT_EQ(asked, kStatusGone);
 }
 
 // Another player's command reaches this one as a notice before the command returns, so what

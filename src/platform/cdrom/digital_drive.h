@@ -63,6 +63,9 @@ class DigitalDrive final : public HardwareDrive {
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
     std::optional<PlayAnchor> playAnchor() override;
+    // As the virtual drive under it: a change by hand at the device is what the drive's
+    // watch tells.
+    bool steady() override { return virtual_.steady(); }
 
     PanelStatus panelStatus() override;
     std::string refusal() const override { return device_.lastError(); }

@@ -13,6 +13,10 @@ Msf msf(std::int64_t frames) {
                static_cast<std::uint8_t>(address)};
 }
 
+std::int64_t framesOf(const Msf& time) {
+    return time.minute * kFramesPerMinute + time.second * kFramesPerSecond + time.frame;
+}
+
 }  // namespace
 
 DiskInfo diskInfoOf(const Disc& disc) {
@@ -41,6 +45,15 @@ QChannelInfo qChannelAt(const Disc& disc, std::int64_t frame) {
     info.trackTime = msf(at.relative);
     info.discTime = msf(frame);
     return info;
+}
+
+QChannelInfo qChannelMovedTo(const QChannelInfo& info, std::int64_t frame) {
+    const std::int64_t moved = frame - framesOf(info.discTime);
+    const std::int64_t relative = framesOf(info.trackTime);
+    QChannelInfo there = info;
+    there.trackTime = msf(info.index == 0 ? relative - moved : relative + moved);
+    there.discTime = msf(frame);
+    return there;
 }
 
 std::int64_t firstTrackStart(const Disc& disc) {

@@ -17,6 +17,9 @@ DiskInfo diskInfoOf(const Disc& disc);
 // nullopt: the disc has no such track.
 std::optional<TrackInfo> trackInfoOf(const Disc& disc, int track);
 QChannelInfo qChannelAt(const Disc& disc, std::int64_t frame);
+// The Q sub-channel at `frame`, from what it said at another frame of the same track and
+// index: both times move on, but inside an index 0 pregap the track time counts down.
+QChannelInfo qChannelMovedTo(const QChannelInfo& info, std::int64_t frame);
 // Where the disc's first track begins: where a drive's pickup rests.
 std::int64_t firstTrackStart(const Disc& disc);
 

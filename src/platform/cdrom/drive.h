@@ -106,6 +106,10 @@ class Drive {
     // While it plays, what its position counts from, in its clock; nullopt otherwise, or
     // when it cannot tell.
     virtual std::optional<PlayAnchor> playAnchor() { return std::nullopt; }
+    // Its answers move on by its clock alone, as its moments say, until its next event or
+    // until it is asked to do something: a play's position counts on from its anchor. False
+    // for a drive whose plays follow another clock (the sound's, a device's own).
+    virtual bool steady() { return false; }
 };
 
 }  // namespace tondel::platform

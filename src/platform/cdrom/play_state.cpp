@@ -2,6 +2,8 @@
 // condition variable for a reader that sleeps until the next change.
 #include "platform/cdrom/play_state.h"
 
+#include <algorithm>
+
 #include "platform/cdrom/disc.h"
 
 namespace tondel::platform {
@@ -14,6 +16,11 @@ bool samePlay(const PlayState& a, const PlayState& b) {
 std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame) {
     const std::int64_t frames = frame - anchor.frame;
     return anchor.ms + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+std::int64_t framePlayedAt(const PlayAnchor& anchor, std::int64_t ms) {
+    const std::int64_t elapsedMs = std::max<std::int64_t>(0, ms - anchor.ms);
+    return std::min(anchor.endFrame, anchor.frame + elapsedMs * kFramesPerSecond / 1000);
 }
 
 void PlayStateBoard::publish(const PlayState& state) {

@@ -48,6 +48,9 @@ struct PlayAnchor {
 
 // The first whole millisecond of the clock at which the play anchored there reaches `frame`.
 std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame);
+// The frame the play anchored there has reached at the clock's `ms`: the frames whole
+// milliseconds have carried it, up to its end.
+std::int64_t framePlayedAt(const PlayAnchor& anchor, std::int64_t ms);
 
 class PlayStateBoard {
   public:

@@ -44,9 +44,7 @@ void VirtualDrive::settle() {
     if (audio_ == AudioMode::Paused) followSound();
     if (audio_ != AudioMode::Playing) return;
     followSound();
-    const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
-    const std::int64_t frame = segmentFrame_ + elapsedMs * kFramesPerSecond / 1000;
-    if (frame >= playEnd_) {
+    if (framePlayedAt(segment(), now()) >= playEnd_) {
         audio_ = AudioMode::Idle;
         position_ = playEnd_;
         publish();
@@ -97,8 +95,7 @@ AudioMode VirtualDrive::audioMode() {
 std::int64_t VirtualDrive::positionFrames() {
     settle();
     if (audio_ != AudioMode::Playing) return position_;
-    const std::int64_t elapsedMs = std::max<std::int64_t>(0, now() - segmentMs_);
-    return std::min(playEnd_, segmentFrame_ + elapsedMs * kFramesPerSecond / 1000);
+    return framePlayedAt(segment(), now());
 }
 
 std::uint32_t VirtualDrive::deviceStatus() {
@@ -206,13 +203,13 @@ DeviceError VirtualDrive::closeTray() {
 // When the running play reaches a frame: the position is the frames whole milliseconds
 // have carried it since the segment began.
 std::int64_t VirtualDrive::msUntilPlayed(std::int64_t frame) const {
-    const std::int64_t at = msWhenPlayed(PlayAnchor{segmentFrame_, segmentMs_, playEnd_}, frame);
+    const std::int64_t at = msWhenPlayed(segment(), frame);
     return std::max<std::int64_t>(0, at - now());
 }
 
 std::optional<PlayAnchor> VirtualDrive::playAnchor() {
     if (!playing()) return std::nullopt;
-    return PlayAnchor{segmentFrame_, segmentMs_, playEnd_};
+    return segment();
 }
 
 std::optional<std::int64_t> VirtualDrive::msUntilEvent() {

@@ -68,6 +68,8 @@ class VirtualDrive final : public Drive {
     // While it plays, what its position counts from (brought to what is heard); nullopt
     // otherwise.
     std::optional<PlayAnchor> playAnchor() override;
+    // Steady while no sound carries its plays.
+    bool steady() override { return sound_ == nullptr; }
     // The play state as published for another thread.
     const PlayStateBoard& playState() const { return board_; }
     // The sound that carries the plays from now on (nullptr: none); it must outlive the
@@ -82,6 +84,8 @@ class VirtualDrive final : public Drive {
     void publish();
     void followSound();
     std::int64_t msUntilPlayed(std::int64_t frame) const;
+    // The running play's segment: where it began, when, and where it ends.
+    PlayAnchor segment() const { return PlayAnchor{segmentFrame_, segmentMs_, playEnd_}; }
 
     Clock clockMs_;
     std::optional<Disc> disc_;

@@ -1,6 +1,8 @@
-// The moments' words: status, event delay, step delay (-1: none), and the play's anchor
-// frame (-1: not playing), its age in milliseconds and its end frame.
+// The moments' words: status, event delay, step delay (-1: none), the play's anchor frame
+// (-1: not playing), its age in milliseconds and its end frame, and 1 for a steady drive.
 #include "platform/drive_process/drive_moments.h"
+
+#include <algorithm>
 
 namespace tondel::platform {
 namespace {
@@ -62,7 +64,8 @@ bool appendMoments(Message& reply, MessageKind request, const DriveMoments& mome
     const std::optional<PlayAnchor>& play = moments.play;
     for (const std::int64_t word :
          {std::int64_t{moments.status}, delayWord(moments.eventMs), delayWord(moments.stepMs),
-          play ? play->frame : kNone, play ? -play->ms : 0, play ? play->endFrame : 0}) {
+          play ? play->frame : kNone, play ? -play->ms : 0, play ? play->endFrame : 0,
+          std::int64_t{moments.steady}}) {
         reply.words[reply.wordCount++] = word;
     }
     return true;
@@ -70,12 +73,16 @@ bool appendMoments(Message& reply, MessageKind request, const DriveMoments& mome
 
 std::optional<DriveMoments> readMoments(const Message& reply, MessageKind request) {
     const std::size_t at = kReplyHead + replyValueCount(request);
-    if (reply.wordCount != at + kMomentWords) return std::nullopt;
+    const std::size_t count = reply.wordCount > at ? reply.wordCount - at : 0;
+    if (count != kMomentWords && count != kOlderMomentWords) return std::nullopt;
     const std::int64_t* words = reply.words.data() + at;
     const auto event = delayOf(words[1]);
     const auto step = delayOf(words[2]);
+    const bool older = count == kOlderMomentWords;
     if (!inRange(words[0], 0, UINT32_MAX) || !event || !step) return std::nullopt;
+    if (!older && !inRange(words[6], 0, 1)) return std::nullopt;
     DriveMoments moments;
+    moments.steady = !older && words[6] == 1;
     moments.playing = reply.words[1] != 0;
     moments.status = static_cast<std::uint32_t>(words[0]);
     moments.eventMs = *event;

@@ -1,8 +1,9 @@
 // What every reply of the drive's process ends with: the drive's state that the player's
 // waits and its held answers need, so that a device request costs one round trip. After the
 // reply's head (how it went, whether audio plays) and the request's own values come the
-// device status, the delays to the drive's next event and next step, and the running play's
-// anchor. A reply without them comes from a drive of an older build: the player then reads
+// device status, the delays to the drive's next event and next step, the running play's
+// anchor, and whether the drive is steady (its answers follow from these by the clock until
+// its next event or a notice). A reply without them comes from a drive of an older build: the player then reads
 // its moments as "look again at the next tick" and holds no answer.
 #pragma once
 
@@ -18,7 +19,9 @@
 namespace tondel::platform {
 
 inline constexpr std::size_t kReplyHead = 2;    // how it went, whether audio plays
-inline constexpr std::size_t kMomentWords = 6;  // status, event, step, anchor (3)
+inline constexpr std::size_t kMomentWords = 7;  // status, event, step, anchor (3), steady
+// A drive of the build before sent its moments without the word on whether it is steady.
+inline constexpr std::size_t kOlderMomentWords = 6;
 
 struct DriveMoments {
     bool playing = false;
@@ -28,6 +31,9 @@ struct DriveMoments {
     std::optional<std::int64_t> stepMs;
     // While it plays: its anchor, the time counted from the answer (0 or less).
     std::optional<PlayAnchor> play;
+    // The drive's answers move on by its clock alone until its next event (Drive::steady),
+    // and any other change reaches the player as a notice: the player may work them out.
+    bool steady = false;
 };
 
 // The values a reply to `request` carries between its head and the moments.

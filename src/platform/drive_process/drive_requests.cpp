@@ -211,6 +211,7 @@ DriveMoments momentsOf(Drive& drive, std::int64_t nowMs) {
     moments.stepMs = drive.msUntilStep();
     moments.play = drive.playAnchor();
     if (moments.play) moments.play->ms -= nowMs;
+    moments.steady = drive.steady();
     return moments;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cdrom/disc_answers.h"
+
 namespace tondel::platform {
 namespace {
 
@@ -89,6 +91,11 @@ DeviceError RemoteDrive::trackInfo(int track, TrackInfo& info) {
 }
 
 DeviceError RemoteDrive::qChannel(QChannelInfo& info) {
+    if (const std::optional<QChannelInfo> held = heldQChannel()) {
+        info = *held;
+        return DeviceError::None;
+    }
+    qChannel_.reset();
     const std::optional<Message> reply = ask(ask0(MessageKind::QChannel), 5);
     if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.controlAdr = byteOf(reply->words[2]);
@@ -96,6 +103,10 @@ DeviceError RemoteDrive::qChannel(QChannelInfo& info) {
     info.index = byteOf(reply->words[4]);
     info.trackTime = unpackMsf(reply->words[5]);
     info.discTime = unpackMsf(reply->words[6]);
+    const std::optional<DriveLink::Held> held = link_.held();
+    if (held && held->moments.steady && held->moments.play) {
+        qChannel_ = HeldQChannel{info, link_.changes()};
+    }
     return DeviceError::None;
 }
 
@@ -132,18 +143,43 @@ DeviceError RemoteDrive::closeTray() {
     return command(ask0(MessageKind::CloseTray));
 }
 
-// The Device Status answer the last reply carried, while it holds. Within a tick of it the
-// sound's clock, which the drive's plays follow when sound is on, cannot drift a frame from
-// the clock the moments were counted in.
-std::optional<std::uint32_t> RemoteDrive::heldStatus() {
+// Nothing was sent that changes the drive, it sent no notice, its next event has not come,
+// and either it is steady or it answered less than kHoldMs ago.
+std::optional<DriveLink::Held> RemoteDrive::stillHeld() {
     link_.takeNotices();
-    const std::optional<DriveLink::Held> held = link_.held();
+    std::optional<DriveLink::Held> held = link_.held();
     if (!held) return std::nullopt;
     const std::int64_t since = link_.nowMs() - held->askedMs;
     const std::optional<std::int64_t>& event = held->moments.eventMs;
-    if (since >= kHoldMs || (event && since >= *event)) return std::nullopt;
+    if (event && since >= *event) return std::nullopt;
+    if (!held->moments.steady && since >= kHoldMs) return std::nullopt;
+    return held;
+}
+
+// The Device Status answer the last reply carried, while it holds.
+std::optional<std::uint32_t> RemoteDrive::heldStatus() {
+    const std::optional<DriveLink::Held> held = stillHeld();
+    if (!held) return std::nullopt;
     playing_ = held->moments.playing;
     return held->moments.status;
+}
+
+// Before its next event the play stays in the track and index of the last answer, so the
+// answer now is that one moved on to where the anchor has carried the play. The anchor is
+// counted from when the request was sent, as the waits count it, so the frame is the one
+// the wait was set for.
+std::optional<QChannelInfo> RemoteDrive::heldQChannel() {
+    if (!qChannel_) return std::nullopt;
+    const std::optional<DriveLink::Held> held = stillHeld();
+    if (!held || qChannel_->changes != link_.changes() || !held->moments.play) {
+        return std::nullopt;
+    }
+    const PlayAnchor& play = *held->moments.play;
+    const std::int64_t frame =
+        framePlayedAt(PlayAnchor{play.frame, held->askedMs + play.ms, play.endFrame}, link_.nowMs());
+    if (frame >= play.endFrame) return std::nullopt;
+    playing_ = true;
+    return qChannelMovedTo(qChannel_->info, frame);
 }
 
 namespace {
@@ -225,7 +261,7 @@ PanelStatus RemotePanel::status() {
     status.audio = mode == 1 ? AudioMode::Playing : mode == 2 ? AudioMode::Paused : AudioMode::Idle;
     status.position = reply->words[6];
     // A drive of an older build sends no track and no titles.
-    if (reply->wordCount >= kReplyHead + 7 + kMomentWords) {
+    if (reply->wordCount >= kReplyHead + 7 + kOlderMomentWords) {
         status.track = static_cast<int>(reply->words[8]);
     }
     const std::vector<std::string> lines = textLines(reply->text);

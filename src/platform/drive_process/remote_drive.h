@@ -22,7 +22,8 @@ inline constexpr std::uint32_t kStatusGone = kStatusDoorOpen | kStatusDoorUnlock
 
 // Device Status, asked once a pass, is answered from the status the last reply carried
 // while nothing can have changed it: no request that changes the drive, no notice from it,
-// not past its next event, and within kHoldMs.
+// not past its next event, and within kHoldMs unless the drive is steady. The Q-channel of a
+// steady drive's play is worked out from its last answer and the play's anchor until then.
 class RemoteDrive final : public Drive {
   public:
     explicit RemoteDrive(DriveLink& link) : link_(link) {}
@@ -46,17 +47,30 @@ class RemoteDrive final : public Drive {
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
 
-    // How long the device status the last reply carried is taken as the answer.
+    // How long the device status the last reply carried is taken as the answer, from a
+    // drive that is not steady: its plays follow the sound's clock, which may drift from the
+    // clock its moments were counted in, but not by a frame within this.
     static constexpr std::int64_t kHoldMs = 50;
 
   private:
     // The reply, with `words` words at least; nullopt when the drive did not answer.
     std::optional<Message> ask(const Message& request, std::size_t words);
     DeviceError command(const Message& request);
+    // The moments of the last reply, while what they say is still what the drive answers.
+    std::optional<DriveLink::Held> stillHeld();
     std::optional<std::uint32_t> heldStatus();
+    std::optional<QChannelInfo> heldQChannel();
+
+    // The last Q-channel answer while a steady drive played, and the link's count of what
+    // may have changed the drive when it came.
+    struct HeldQChannel {
+        QChannelInfo info;
+        std::uint64_t changes = 0;
+    };
 
     DriveLink& link_;
     bool playing_ = false;
+    std::optional<HeldQChannel> qChannel_;
 };
 
 // The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
