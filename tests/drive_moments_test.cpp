@@ -26,6 +26,7 @@ TEST(DriveMoments, EndEveryReplyAndComeBackAsSent) {
     playing.eventMs = 4321;
     playing.stepMs = 0;
     playing.play = PlayAnchor{54'000, -1200, 56'250};
+    playing.steady = true;
     DriveMoments settled;  // stopped: no event, no step, no play
     using K = MessageKind;
     for (const MessageKind kind :
@@ -41,6 +42,7 @@ TEST(DriveMoments, EndEveryReplyAndComeBackAsSent) {
             EXPECT_EQ(back->status, sent->status);
             EXPECT_EQ(back->eventMs, sent->eventMs);
             EXPECT_EQ(back->stepMs, sent->stepMs);
+            EXPECT_EQ(back->steady, sent->steady);
             ASSERT_EQ(back->play.has_value(), sent->play.has_value());
             if (sent->play) {
                 EXPECT_EQ(back->play->frame, sent->play->frame);
@@ -64,6 +66,15 @@ TEST(DriveMoments, AReplyWithoutThemOrWithNonsenseReadsAsNone) {
     // Read as the reply of another request, the moments would start elsewhere.
     EXPECT_FALSE(readMoments(reply, MessageKind::QChannel).has_value());
 
+    // The build before sent no word on steadiness: its moments read, as a drive not steady.
+    Message shorter = reply;
+    --shorter.wordCount;
+    const std::optional<DriveMoments> before = readMoments(shorter, MessageKind::DeviceStatus);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(before->steady);
+    ASSERT_TRUE(before->play.has_value());
+    EXPECT_EQ(before->play->endFrame, 2000);
+
     const std::size_t at = kReplyHead + replyValueCount(MessageKind::DeviceStatus);
     struct Case {
         const char* what;
@@ -74,7 +85,7 @@ TEST(DriveMoments, AReplyWithoutThemOrWithNonsenseReadsAsNone) {
         {"a negative status", 0, -2},         {"a status beyond 32 bits", 0, std::int64_t{1} << 32},
         {"an event delay of -5", 1, -5},      {"a step delay of days", 2, std::int64_t{1} << 40},
         {"a negative anchor frame", 3, -7},   {"an anchor in the future", 4, -1},
-        {"an end before the anchor", 5, 999},
+        {"an end before the anchor", 5, 999},  {"a steadiness of 2", 6, 2},
     };
     for (const Case& c : cases) {
         Message bad = reply;
