@@ -85,7 +85,7 @@ TEST(DriveMoments, AReplyWithoutThemOrWithNonsenseReadsAsNone) {
         {"a negative status", 0, -2},         {"a status beyond 32 bits", 0, std::int64_t{1} << 32},
         {"an event delay of -5", 1, -5},      {"a step delay of days", 2, std::int64_t{1} << 40},
         {"a negative anchor frame", 3, -7},   {"an anchor in the future", 4, -1},
-        {"an end before the anchor", 5, 999},  {"a steadiness of 2", 6, 2},
+        {"an end before the anchor", 5, 999}, {"a steadiness of 2", 6, 2},
     };
     for (const Case& c : cases) {
         Message bad = reply;

@@ -290,6 +290,28 @@ TEST(DriveProcess, ASteadyDrivesPlayIsFollowedWithoutAskingUntilItsNextEvent) {
     EXPECT_EQ(asked, kStatusGone);
 }
 
+// The moments name only the drive's next step (Scan's move 11 s into a track): once it has
+// come, a pass asks the steady drive again, so the wait learns the step after it rather
+// than waking at every tick for one that is past.
+TEST(DriveProcess, PastItsNextStepASteadyDriveIsAskedForTheOneAfter) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom();
+    Drive& drive = *cdrom->drive();
+    DiskInfo info;
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
+    const std::int64_t track1 = 150, scanMove = track1 + 11 * 75;
+    const std::int64_t toTheEnd = 80 * 60 * 75;
+    ASSERT_EQ(drive.play(scanMove - 15, toTheEnd), DeviceError::None);  // 200 ms before it
+    QChannelInfo q;
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    const std::optional<std::int64_t> first = drive.msUntilStep();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_LE(*first, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(*first + 20));
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    EXPECT_GT(drive.msUntilStep().value_or(0), 10'000);  // the windows before the track's end
+}
+
 // Another player's command reaches this one as a notice before the command returns, so what
 // this player held is asked for again, and its wait would end for it.
 TEST(DriveProcess, APlayersCommandIsToldToTheOtherPlayers) {

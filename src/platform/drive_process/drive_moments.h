@@ -3,8 +3,8 @@
 // reply's head (how it went, whether audio plays) and the request's own values come the
 // device status, the delays to the drive's next event and next step, the running play's
 // anchor, and whether the drive is steady (its answers follow from these by the clock until
-// its next event or a notice). A reply without them comes from a drive of an older build: the player then reads
-// its moments as "look again at the next tick" and holds no answer.
+// its next event or a notice). A reply without them comes from a drive of an older build: the
+// player then reads its moments as "look again at the next tick" and holds no answer.
 #pragma once
 
 #include "platform/internal.h"

@@ -143,15 +143,18 @@ DeviceError RemoteDrive::closeTray() {
     return command(ask0(MessageKind::CloseTray));
 }
 
-// Nothing was sent that changes the drive, it sent no notice, its next event has not come,
-// and either it is steady or it answered less than kHoldMs ago.
+// Nothing was sent that changes the drive, it sent no notice, neither its next event nor its
+// next step has come, and either it is steady or it answered less than kHoldMs ago. Past a
+// step the drive is asked again, so that the moments name the step after it.
 std::optional<DriveLink::Held> RemoteDrive::stillHeld() {
     link_.takeNotices();
     std::optional<DriveLink::Held> held = link_.held();
     if (!held) return std::nullopt;
     const std::int64_t since = link_.nowMs() - held->askedMs;
-    const std::optional<std::int64_t>& event = held->moments.eventMs;
-    if (event && since >= *event) return std::nullopt;
+    for (const std::optional<std::int64_t>& moment :
+         {held->moments.eventMs, held->moments.stepMs}) {
+        if (moment && since >= *moment) return std::nullopt;
+    }
     if (!held->moments.steady && since >= kHoldMs) return std::nullopt;
     return held;
 }
@@ -175,8 +178,8 @@ std::optional<QChannelInfo> RemoteDrive::heldQChannel() {
         return std::nullopt;
     }
     const PlayAnchor& play = *held->moments.play;
-    const std::int64_t frame =
-        framePlayedAt(PlayAnchor{play.frame, held->askedMs + play.ms, play.endFrame}, link_.nowMs());
+    const std::int64_t frame = framePlayedAt(
+        PlayAnchor{play.frame, held->askedMs + play.ms, play.endFrame}, link_.nowMs());
     if (frame >= play.endFrame) return std::nullopt;
     playing_ = true;
     return qChannelMovedTo(qChannel_->info, frame);
