@@ -3,6 +3,9 @@
 // gap) and sending SGR only for the parts of the attribute that change.
 #include "platform/console/terminal/renderer.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace tondel::platform {
 namespace {
 
@@ -120,9 +123,18 @@ void Renderer::redrawAll(const Screen& screen, ScreenArea area, std::string& out
     }
 }
 
+// A row as sent is passed over whole: a pass while playing changes a few cells of two or
+// three rows, and comparing the rest cell by cell was most of the pass's own work.
+bool Renderer::rowAsSent(const Screen& screen, int row) const {
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    const std::size_t at = cellIndex(row, 0, screen.columns());
+    return std::memcmp(&screen.cells()[at], &sent_[at], screen.columns() * sizeof(Cell)) == 0;
+}
+
 void Renderer::sendChanges(const Screen& screen, ScreenArea area, std::string& out) {
     const int columns = screen.columns();
     for (int row = 0; row < screen.rows(); ++row) {
+        if (rowAsSent(screen, row)) continue;
         for (int column = 0; column < columns; ++column) {
             const Cell cell = screen.at(row, column);
             if (cell == sent_[cellIndex(row, column, columns)]) continue;

@@ -48,6 +48,7 @@ class Renderer {
     enum class Shown { Nothing, Notice, Screen };
     void redrawAll(const Screen& screen, ScreenArea area, std::string& out);
     void sendChanges(const Screen& screen, ScreenArea area, std::string& out);
+    bool rowAsSent(const Screen& screen, int row) const;
     void moveTo(const Screen& screen, ScreenArea area, int row, int column, std::string& out);
     void setAttribute(std::uint8_t attribute, std::string& out);
     void putCell(Cell cell, int terminalColumn, std::string& out);
