@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -22,8 +23,9 @@
 #include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
-#include "platform/sound/audio_engine.h"
+#include "platform/sound/drive_sound.h"
 #include "platform/sound/mixer_chip.h"
+#include "platform/sound/sound_lookup.h"
 #include "platform/sound/sound_outputs.h"
 #include "platform/trace.h"
 #include "platform/version.h"
@@ -35,31 +37,6 @@ using namespace tondel::platform;
 
 constexpr int kUsageError = 2;
 constexpr int kInternalError = 1;
-
-// The drive's sound for as long as it lives: the audio thread plays the drive's published
-// play state into the output, and the drive keeps the sound's time. With no sound output
-// there is no thread, and the drive keeps time by the monotonic clock.
-class DriveSound {
-  public:
-    DriveSound(Cdrom& cdrom, SoundOutput* output, const MixerChip* mixer) : cdrom_(cdrom) {
-        const PlayStateBoard* play = cdrom.playState();
-        if (play == nullptr || output == nullptr || output->name() == "none") return;
-        engine_ = std::make_unique<AudioEngine>(*output, *play, mixer, monotonicClockMs);
-        cdrom_.setSoundClock(engine_.get());
-        engine_->start();
-    }
-    ~DriveSound() {
-        if (!engine_) return;
-        cdrom_.setSoundClock(nullptr);
-        engine_->stop();  // what is heard fades out
-    }
-    DriveSound(const DriveSound&) = delete;
-    DriveSound& operator=(const DriveSound&) = delete;
-
-  private:
-    Cdrom& cdrom_;
-    std::unique_ptr<AudioEngine> engine_;
-};
 
 // The machine and the console are installed for the scope of run() only, however it ends:
 // no service may reach them once they are gone.
@@ -119,8 +96,10 @@ int run(const Options& options) {
     }
     // Auto, which falls back to no sound and never fails, is looked for only where the sound
     // plays: a drive in its own process opens its own, and this process loads no sound
-    // library at all.
-    if (!sound && cdrom->playState() != nullptr) sound = openSoundOutput(options.audio, error);
+    // library at all. Here it is looked for beside the start, not before the first frame.
+    std::unique_ptr<SoundLookup> lookup;
+    if (!sound && cdrom->playState() != nullptr)
+        lookup = std::make_unique<SoundLookup>(options.audio);
     if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
 
     // The chip lives where the drive lives: in the drive's process, its levels outlast us.
@@ -134,7 +113,13 @@ int run(const Options& options) {
             mixer->attach(machine);
         }
     }
-    const DriveSound driveSound(*cdrom, sound.get(), mixer ? &*mixer : nullptr);
+    const MixerChip* chip = mixer ? &*mixer : nullptr;
+    std::optional<DriveSound> driveSound;
+    if (lookup) {
+        driveSound.emplace(*cdrom, chip, std::move(lookup));
+    } else if (cdrom->playState() != nullptr) {
+        driveSound.emplace(*cdrom, chip, std::move(sound));
+    }
 
     // The window title names what the drive plays, where an image's sheet says.
     Cdrom* titled = cdrom.get();

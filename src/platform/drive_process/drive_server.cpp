@@ -26,7 +26,8 @@
 #include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
-#include "platform/sound/audio_engine.h"
+#include "platform/sound/drive_sound.h"
+#include "platform/sound/sound_lookup.h"
 
 namespace tondel::platform {
 namespace {
@@ -67,6 +68,19 @@ int socketFromSystemd() {
     return 3;
 }
 
+// What the status says of the drive's sound once it is settled; the reason an output could
+// not open goes to the log as well.
+std::string settledSoundNote(const DriveSound& sound, const AudioSetting& setting,
+                             std::ostream& log) {
+    if (sound.output() == nullptr) {
+        log << "tondel-drive: " << sound.error() << '\n';
+        return "no sound (" + sound.error() + ")";
+    }
+    if (sound.plays()) return "sound to " + std::string(sound.output()->name());
+    return setting.backEnd == AudioBackEnd::None ? "no sound (--audio none)"
+                                                 : "no sound (no sound server or card answered)";
+}
+
 class Server {
   public:
     Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
@@ -74,7 +88,9 @@ class Server {
     ~Server();
 
     int start();
-    void run(const sigset_t& sleepMask);
+    // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
+    // when its look-up ends, or earlier when a play asks for it.
+    void run(const sigset_t& sleepMask, DriveSound* sound);
 
   private:
     bool acquireLock();
@@ -86,6 +102,7 @@ class Server {
     std::int64_t watchTimeoutMs(std::int64_t now) const;
     void watchDevice();
     void lookAtDevice(int except);
+    void noteSound();
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -99,6 +116,8 @@ class Server {
     std::int64_t seenAtMs_ = 0;
     bool off_ = false;
     bool ownsSocket_ = true;
+    DriveSound* sound_ = nullptr;
+    bool soundNoted_ = false;
 };
 
 Server::~Server() {
@@ -257,66 +276,37 @@ void Server::drop(std::size_t index) {
     quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
 }
 
-void Server::run(const sigset_t& sleepMask) {
+// The status names the drive's sound as soon as it is settled.
+void Server::noteSound() {
+    if (soundNoted_ || sound_ == nullptr || !sound_->settled()) return;
+    holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
+    soundNoted_ = true;
+}
+
+void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
+    sound_ = sound;
     while (!off_ && endRequested == 0) {
         watchDevice();
         const std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
         std::vector<pollfd> watched{{listener_, POLLIN, 0}};
         for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
+        const int lookup = sound_ != nullptr ? sound_->lookupDescriptor() : -1;
+        if (lookup >= 0) watched.push_back({lookup, POLLIN, 0});
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
             ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
         if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
+        if (lookup >= 0 && watched.back().revents != 0) sound_->settle();
+        noteSound();
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
             if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
+            noteSound();  // a play settles the sound
         }
         if ((watched[0].revents & POLLIN) != 0) accept();
     }
 }
-
-// The drive's sound: the output --audio names, played by an audio engine at the mixer
-// chip's levels, whose clock the drive's plays keep; or a line on why there is none.
-class DriveSound {
-  public:
-    DriveSound(const AudioSetting& setting, DriveHolding& holding, std::ostream& log)
-        : holding_(holding) {
-        const PlayStateBoard* board = holding.cdrom->playState();
-        if (board == nullptr) {
-            holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
-            return;
-        }
-        std::string error;
-        output_ = openSoundOutput(setting, error);
-        if (!output_) {
-            log << "tondel-drive: " << error << '\n';
-            holding.soundNote = "no sound (" + error + ")";
-        } else if (output_->name() == "none") {
-            holding.soundNote = setting.backEnd == AudioBackEnd::None
-                                    ? "no sound (--audio none)"
-                                    : "no sound (no sound server or card answered)";
-        } else {
-            engine_ =
-                std::make_unique<AudioEngine>(*output_, *board, &holding.mixer, monotonicClockMs);
-            holding.cdrom->setSoundClock(engine_.get());
-            engine_->start();
-            holding.soundNote = "sound to " + std::string(output_->name());
-        }
-    }
-    ~DriveSound() {
-        if (!engine_) return;
-        holding_.cdrom->setSoundClock(nullptr);
-        engine_->stop();
-    }
-    DriveSound(const DriveSound&) = delete;
-    DriveSound& operator=(const DriveSound&) = delete;
-
-  private:
-    DriveHolding& holding_;
-    std::unique_ptr<SoundOutput> output_;
-    std::unique_ptr<AudioEngine> engine_;
-};
 
 }  // namespace
 
@@ -361,9 +351,16 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     followMixer(holding);
     Server server(settings, log, holding);
     if (const int status = server.start(); status != kServerDone) return status;
-    {
-        const DriveSound sound(settings.audio, holding, log);
-        server.run(sleepMask);
+    if (holding.cdrom->playState() == nullptr) {
+        holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
+        server.run(sleepMask, nullptr);
+    } else {
+        // Looked for while the drive already answers: the first frame of the player that
+        // started it does not wait for the sound server or ALSA.
+        holding.soundNote = "sound being looked for";
+        DriveSound sound(*holding.cdrom, &holding.mixer,
+                         std::make_unique<SoundLookup>(settings.audio));
+        server.run(sleepMask, &sound);
     }
     if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {
         holding.drive.lockDoor(false);

@@ -1,0 +1,45 @@
+// The drive's sound: the engine is made once the output is known.
+#include "platform/sound/drive_sound.h"
+
+#include <utility>
+
+#include "platform/console/terminal/terminal_front_end.h"
+
+namespace tondel::platform {
+
+DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output)
+    : cdrom_(cdrom), mixer_(mixer), output_(std::move(output)) {
+    startEngine();
+    cdrom_.setSoundClock(this);
+}
+
+DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup)
+    : cdrom_(cdrom), mixer_(mixer), lookup_(std::move(lookup)) {
+    cdrom_.setSoundClock(this);
+}
+
+DriveSound::~DriveSound() {
+    cdrom_.setSoundClock(nullptr);
+    if (engine_) engine_->stop();  // what is heard fades out
+}
+
+void DriveSound::settle() {
+    if (!lookup_) return;
+    output_ = lookup_->take(error_);
+    lookup_.reset();
+    startEngine();
+}
+
+void DriveSound::startEngine() {
+    const PlayStateBoard* play = cdrom_.playState();
+    if (engine_ || !output_ || output_->name() == "none" || play == nullptr) return;
+    engine_ = std::make_unique<AudioEngine>(*output_, *play, mixer_, monotonicClockMs);
+    engine_->start();
+}
+
+HeardPosition DriveSound::heard(std::uint64_t changes) {
+    settle();
+    return engine_ ? engine_->heard(changes) : HeardPosition{};
+}
+
+}  // namespace tondel::platform
