@@ -6,7 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -386,6 +392,53 @@ TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 3500ms);
     EXPECT_NE(runtime.drivePid(), first);
     EXPECT_GT(runtime.drivePid(), 0);
+}
+
+// The tondel-drive processes serving the runtime folder, zombies left out.
+int drivesServing(const DriveRuntime& runtime) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string proc = entry.path().string();
+        std::ifstream cmdline(proc + "/cmdline");
+        std::ifstream environ(proc + "/environ");
+        std::ifstream stat(proc + "/stat");
+        const std::string command(std::istreambuf_iterator<char>(cmdline), {});
+        const std::string variables(std::istreambuf_iterator<char>(environ), {});
+        const std::string state(std::istreambuf_iterator<char>(stat), {});
+        const std::string wanted = std::string("XDG_RUNTIME_DIR=") + runtime.folder() + '\0';
+        if (command.find("tondel-drive") != std::string::npos &&
+            variables.find(wanted) != std::string::npos && state.find(") Z") == std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Players that start at once each start a drive: all of them connect, to the one drive that
+// holds the lock, and the others end.
+TEST(DriveProcess, PlayersStartingAtOnceAllConnectToOneDrive) {
+    DriveRuntime runtime;
+    constexpr int kPlayers = 4;
+    std::vector<std::optional<DriveLink>> links(kPlayers);
+    std::vector<std::thread> starts;
+    bool opened[kPlayers] = {};
+    for (int i = 0; i < kPlayers; ++i) {
+        links[i].emplace(DriveLinkSettings{
+            runtime.place, "", {"--disc", "demo", "--audio", "none"}, true, nowMs});
+        starts.emplace_back([&, i] {
+            std::string error;
+            opened[i] = links[i]->open(error);
+        });
+    }
+    for (std::thread& start : starts) start.join();
+    for (int i = 0; i < kPlayers; ++i) {
+        EXPECT_TRUE(opened[i]) << i;
+        EXPECT_TRUE(links[i]->request(makeMessage(MessageKind::DeviceStatus)).has_value()) << i;
+    }
+    EXPECT_TRUE(eventually([&] { return drivesServing(runtime) == 1; }, 4000ms))
+        << drivesServing(runtime) << " drives";
 }
 
 TEST(DriveProcess, NoFreshDriveAfterOff) {

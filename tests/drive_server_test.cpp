@@ -233,4 +233,39 @@ TEST(DriveServer, AMisshapenMessageDropsOnlyThatClient) {
     EXPECT_NE(runtime.log().find("dropped a client: bad counts"), std::string::npos);
 }
 
+// The sound is looked for while the drive already answers; once the look-up has ended, the
+// status names it, and the reason an output cannot open is logged, with nothing played.
+TEST(DriveServer, TheStatusNamesTheSoundOnceItIsFoundWithoutAPlay) {
+    DriveRuntime runtime;
+    struct Case {
+        std::string audio;
+        std::string status;  // what the status line says of the sound
+        std::string logged;
+    };
+    const std::string unwritable = runtime.folder() + "/no-folder/out.wav";
+    const Case cases[] = {
+        {"file:" + runtime.folder() + "/out.wav", "; sound to file; ", ""},
+        {"file:" + unwritable, "; no sound (audio output file: cannot write " + unwritable,
+         "tondel-drive: audio output file: cannot write " + unwritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.audio);
+        DriveServerSettings settings = serverSettings(runtime);
+        settings.audio = *parseAudioSetting(c.audio);
+        ChildDrive drive(settings);
+        ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+        DriveLink panel(linkSettings(runtime));
+        std::string error;
+        ASSERT_TRUE(panel.open(error));
+        std::string line;
+        EXPECT_TRUE(eventually([&] {
+            line = RemotePanel(panel).statusLine().value_or("");
+            return line.find(c.status) != std::string::npos;
+        })) << line;
+        EXPECT_NE(runtime.log().find(c.logged), std::string::npos) << runtime.log();
+        ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
+        EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
+    }
+}
+
 }  // namespace

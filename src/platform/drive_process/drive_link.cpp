@@ -1,36 +1,66 @@
 // The player's side of the drive socket, and the start of a drive: fork, setsid, fork
-// again, descriptors 0-2 to /dev/null and the drive's log, exec. Everything the children
-// need is prepared before the first fork, since a child may call only async-signal-safe
-// functions.
+// again, descriptors 0-2 to /dev/null and the drive's log, 3 the write end of a pipe the
+// drive closes once it listens (kReadyFdVariable), exec. Everything the children need is
+// prepared before the first fork, since a child may call only async-signal-safe functions.
 #include "platform/drive_process/drive_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/packet_socket.h"
 
 namespace tondel::platform {
 namespace {
 
 // In the grandchild: the descriptors, a clean signal mask, then the drive's program.
-[[noreturn]] void execDrive(const char* program, char* const* argv, int null, int log) {
+[[noreturn]] void execDrive(const char* program, char* const* argv, char* const* envp, int null,
+                            int log, int ready) {
     ::dup2(null, 0);
     ::dup2(log >= 0 ? log : null, 1);
     ::dup2(log >= 0 ? log : null, 2);
-    ::close_range(3, ~0U, 0);
+    if (ready >= 0) ::dup2(ready, 3);
+    ::close_range(ready >= 0 ? 4 : 3, ~0U, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     if (::chdir("/") != 0) ::_exit(127);
-    ::execv(program, argv);
+    ::execve(program, argv, envp);
     ::_exit(127);
+}
+
+// This process's environment for the drive's exec, naming descriptor 3 when it is the pipe.
+std::vector<std::string> driveEnvironment(bool ready) {
+    std::vector<std::string> environment;
+    const std::string prefix = std::string(kReadyFdVariable) + "=";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with(prefix)) environment.emplace_back(*entry);
+    }
+    if (ready) environment.push_back(prefix + "3");
+    return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits until nobody holds the pipe's write end: the drive listens, or has ended.
+void waitForListening(int ready, std::int64_t limitMs) {
+    pollfd watched{ready, POLLIN, 0};
+    ::poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(0, limitMs)));
 }
 
 }  // namespace
@@ -62,27 +92,32 @@ bool DriveLink::connectNow() {
     return fd_ >= 0;
 }
 
-bool DriveLink::startDrive(std::string& error) {
+bool DriveLink::startDrive(std::string& error, int* readyOut) {
     const std::string program =
         settings_.program.empty() ? programFolder() + "/tondel-drive" : settings_.program;
     std::vector<std::string> words{program, "serve"};
     words.insert(words.end(), settings_.serveArguments.begin(), settings_.serveArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    int ready[2] = {-1, -1};
+    if (readyOut != nullptr && ::pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
+    std::vector<std::string> environment = driveEnvironment(ready[1] >= 0);
+    const std::vector<char*> argv = pointers(words);
+    const std::vector<char*> envp = pointers(environment);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const int log = ::open(settings_.place.log.c_str(),
                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     const pid_t child = null < 0 ? -1 : ::fork();
     if (child == 0) {
         ::setsid();
-        if (::fork() == 0) execDrive(program.c_str(), argv.data(), null, log);
+        if (::fork() == 0)
+            execDrive(program.c_str(), argv.data(), envp.data(), null, log, ready[1]);
         ::_exit(0);
     }
     const int forkError = errno;
     if (child > 0) ::waitpid(child, nullptr, 0);
-    if (log >= 0) ::close(log);
-    if (null >= 0) ::close(null);
+    for (int fd : {log, null, ready[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+    if (readyOut != nullptr) *readyOut = ready[0];
     if (child < 0) {
         error = std::string("cannot start tondel-drive: ") + std::strerror(forkError);
         return false;
@@ -107,11 +142,18 @@ bool DriveLink::open(std::string& error) {
         error = "no drive is running";
         return false;
     }
-    if (!startDrive(error)) return false;
+    int ready = -1;
+    const bool started = startDrive(error, &ready);
+    if (ready >= 0) {
+        if (started) waitForListening(ready, kStartWaitMs);
+        ::close(ready);
+    }
+    if (!started) return false;
+    // Listening now, unless it met another drive that starts too, or could not start.
     const std::int64_t until = settings_.clockMs() + kStartWaitMs;
     while (settings_.clockMs() < until) {
-        ::usleep(static_cast<useconds_t>(kStartRetryMs * 1000));
         if (connectNow()) return true;
+        ::usleep(static_cast<useconds_t>(kStartRetryMs * 1000));
     }
     error = "tondel-drive did not answer within 2 s (see " + settings_.place.log + ")";
     return false;
@@ -133,7 +175,9 @@ void DriveLink::reconnect() {
     std::string error;
     if (!prepareSocketFolder(settings_.place, ::getuid(), error)) return;
     if (connectNow()) return;
-    if ((errno == ENOENT || errno == ECONNREFUSED) && settings_.startDrive) startDrive(error);
+    if ((errno == ENOENT || errno == ECONNREFUSED) && settings_.startDrive) {
+        startDrive(error, nullptr);
+    }
 }
 
 bool DriveLink::notice(const Message& message) {

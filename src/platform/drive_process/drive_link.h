@@ -33,8 +33,8 @@ class DriveLink {
     static constexpr std::int64_t kReconnectMs = 1000;
     static constexpr std::int64_t kStartWaitMs = 2000;
     static constexpr std::int64_t kConnectRetryMs = 20;
-    // How often open() tries a drive it has just started: the drive listens a few
-    // milliseconds after the start, and the player's first frame waits for it.
+    // How often open() tries again when a drive it has just started said it listens (or
+    // ended, having met another drive starting at once) but does not answer yet.
     static constexpr std::int64_t kStartRetryMs = 2;
 
     explicit DriveLink(DriveLinkSettings settings);
@@ -75,7 +75,9 @@ class DriveLink {
 
   private:
     bool connectNow();
-    bool startDrive(std::string& error);
+    // Starts a drive; with `ready`, the read end of a pipe that reads at its end once the
+    // drive listens (or has ended), for the caller to wait on and close.
+    bool startDrive(std::string& error, int* ready);
     void reconnect();
     void drop();
     bool notice(const Message& message);

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/cdrom/hardware_cdrom.h"
@@ -66,6 +67,19 @@ int socketFromSystemd() {
     }
     ::fcntl(3, F_SETFD, FD_CLOEXEC);
     return 3;
+}
+
+// The pipe a player that starts this drive waits on until it listens (kReadyFdVariable);
+// -1 when there is none.
+int starterPipe() {
+    const char* value = std::getenv(kReadyFdVariable);
+    if (value == nullptr) return -1;
+    const int fd = std::atoi(value);
+    ::unsetenv(kReadyFdVariable);
+    struct stat info {};
+    if (fd < 3 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
 }
 
 // What the status says of the drive's sound once it is settled; the reason an output could
@@ -327,6 +341,7 @@ std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::s
 }
 
 int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
+    const int starter = starterPipe();
     std::unique_ptr<Cdrom> cdrom;
     std::string sourceError;
     if (settings.cdrom.empty()) {
@@ -350,7 +365,9 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     holding.sourceError = sourceError;
     followMixer(holding);
     Server server(settings, log, holding);
-    if (const int status = server.start(); status != kServerDone) return status;
+    const int started = server.start();
+    if (starter >= 0) ::close(starter);  // the player that started us may connect now
+    if (started != kServerDone) return started;
     if (holding.cdrom->playState() == nullptr) {
         holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
         server.run(sleepMask, nullptr);
