@@ -1,6 +1,7 @@
 // The drive's sound while its output is still looked for: the drive answers before the
 // look-up is waited for, and the first play takes the output and plays into it. An output
-// that cannot open leaves the reason, and the drive keeps time by its own clock.
+// that cannot open leaves the reason; then, as with none, the drive keeps time by its own
+// clock and is steady again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +65,8 @@ TEST(DriveSound, TheFirstPlayTakesTheLookedForOutputAndEarlierRequestsDoNotWaitF
         EXPECT_EQ(sound.plays(), c.plays);
         EXPECT_EQ(sound.output() == nullptr, *c.error != '\0');
         EXPECT_TRUE(sound.error().starts_with(c.error)) << sound.error();
+        // Without sound the drive keeps its own time, so its answers follow from the clock.
+        EXPECT_EQ(drive.steady(), !c.plays);
         // The play moves on: by the sound that is heard, or by the drive's own clock.
         EXPECT_TRUE(eventually([&] { return discFrame(drive) >= start + 15; })) << "stands still";
         if (c.plays) {

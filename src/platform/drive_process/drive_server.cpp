@@ -375,8 +375,10 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
         // Looked for while the drive already answers: the first frame of the player that
         // started it does not wait for the sound server or ALSA.
         holding.soundNote = "sound being looked for";
-        DriveSound sound(*holding.cdrom, &holding.mixer,
-                         std::make_unique<SoundLookup>(settings.audio));
+        DriveSound sound = settings.audio.backEnd == AudioBackEnd::None
+                               ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
+                               : DriveSound(*holding.cdrom, &holding.mixer,
+                                            std::make_unique<SoundLookup>(settings.audio));
         server.run(sleepMask, &sound);
     }
     if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {

@@ -10,7 +10,7 @@ namespace tondel::platform {
 DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output)
     : cdrom_(cdrom), mixer_(mixer), output_(std::move(output)) {
     startEngine();
-    cdrom_.setSoundClock(this);
+    if (engine_) cdrom_.setSoundClock(this);
 }
 
 DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup)
@@ -28,6 +28,9 @@ void DriveSound::settle() {
     output_ = lookup_->take(error_);
     lookup_.reset();
     startEngine();
+    // No sound after all: the drive keeps time by its own clock, steady again. (This may be
+    // called from the drive's own question of what is heard, which reads nothing after.)
+    if (!engine_) cdrom_.setSoundClock(nullptr);
 }
 
 void DriveSound::startEngine() {

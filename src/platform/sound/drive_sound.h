@@ -3,7 +3,8 @@
 // sound's time. The output may still be looked for (SoundLookup) while the drive already
 // answers: the drive is given this clock at once, and the first play it asks about takes
 // the output, waiting for the look-up if it has not ended, and starts the engine. With no
-// output, or "none", there is no engine and the drive keeps time by its own clock.
+// output, or "none", there is no engine and the drive is given no clock: it keeps time by
+// its own and is steady (Drive::steady).
 #pragma once
 
 #include "platform/internal.h"
