@@ -46,6 +46,15 @@ bool parseRange(const std::string& text, std::pair<int32_t, int32_t>& out) {
     return true;
 }
 
+// "750" or "-75": a count of frames; false when malformed or beyond an hour.
+bool parseFrames(const std::string& text, int32_t& out) {
+    char* end = nullptr;
+    const long frames = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || frames < -270000 || frames > 270000) return false;
+    out = static_cast<int32_t>(frames);
+    return true;
+}
+
 }  // namespace
 
 bool Control::changed() {
@@ -89,12 +98,15 @@ void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
     words >> verb >> arg;
     if (verb.empty() || verb[0] == '#') return;
     std::pair<int32_t, int32_t> range;
+    int32_t frames = 0;
     if (verb == "tray" && (arg == "open" || arg == "closed")) {
         drive.moveTray(arg == "open");
     } else if (verb == "disc" && arg == "none") {
         drive.changeDisc(std::nullopt);
     } else if (verb == "disc" && parseDisc(arg)) {
         drive.changeDisc(parseDisc(arg));
+    } else if (verb == "skip" && parseFrames(arg, frames)) {
+        drive.skip(frames);
     } else if (verb == "readerror" && parseRange(arg, range)) {
         drive.readErrors.push_back(range);
     } else if (verb == "openerror" && errnoNamed(arg) != 0) {

@@ -3,6 +3,7 @@
 // times), it is read again and the drive made to match it:
 //   tray open | tray closed        the tray moved by hand (an open tray stops play)
 //   disc LAYOUT | disc none      the disc in the tray (a change sets media-changed)
+//   skip FRAMES                    the drive's own skip button: a running play jumps on
 //   readerror LBA | readerror A-B  READ CD of those sectors fails with a medium error
 //   openerror EACCES|EBUSY|ENOENT|ENXIO   opening the node fails so
 //   notcdrom                       the node is a plain character device again

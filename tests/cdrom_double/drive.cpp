@@ -1,5 +1,6 @@
 #include "drive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -76,6 +77,12 @@ int Drive::playTracks(int firstTrack, int lastTrack) {
     if (firstTrack < 1 || firstTrack > d->lastTrack() || lastTrack < firstTrack) return EINVAL;
     if (lastTrack > d->lastTrack()) lastTrack = d->lastTrack();
     return play(d->track(firstTrack).start, d->trackEnd(lastTrack));
+}
+
+void Drive::skip(int32_t frames) {
+    settle();
+    if (status != AudioStatus::playing) return;
+    position = std::clamp(position + frames, 0, playEnd);
 }
 
 int Drive::pause() {

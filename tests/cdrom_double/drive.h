@@ -77,6 +77,8 @@ class Drive {
 
     // The tray moved by hand and the disc put in it, from the control file.
     void moveTray(bool open);
+    // The drive's own skip button: a running play jumps `frames` on, up to its end.
+    void skip(int32_t frames);
     void changeDisc(std::optional<Disc> newDisc);
 
     // A sector as READ CD returns it (2352 bytes); `audioOnly` when the command asked for

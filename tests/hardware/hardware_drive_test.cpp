@@ -214,10 +214,12 @@ TEST_P(AnalogDriveTest, PlayPauseResumeAndStopFollowTheSubchannel) {
     ASSERT_EQ(drive.play(start, 750), DeviceError::None);
     EXPECT_TRUE(logged("CDROMPLAYMSF 1:2:0-1:12:0"));
     EXPECT_TRUE(drive.audioPlaying());
+    // Its next event is the play's end, 10 s on (a sub-channel reading may come a frame or
+    // two late).
     const std::optional<std::int64_t> event = drive.msUntilEvent();
     ASSERT_TRUE(event);
-    EXPECT_GT(*event, 0);
-    EXPECT_LE(*event, kDevicePollMs);
+    EXPECT_GT(*event, 9'900);
+    EXPECT_LE(*event, 10'000);
 
     wait(400);
     QChannelInfo q;
@@ -361,6 +363,46 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
     control(kDefaultDisc);
     EXPECT_TRUE(told(3000)) << "the tray pushed back in";
+}
+
+// The drive plays by itself on its own clock: a player follows the play from its anchor
+// without asking, and the drive's process, looking at the device, tells it when the play
+// strays from where the anchor counts it to be (here the drive's own skip button).
+TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
+    const DriveRuntime runtime;
+    control(kDefaultDisc);
+    DriveLink player(DriveLinkSettings{runtime.place,
+                                       "",
+                                       {"--cdrom", node(), "--audio", "none", "--play", "analog"},
+                                       true,
+                                       tondel::testing::nowMs});
+    std::string error;
+    ASSERT_TRUE(player.open(error)) << error;
+    RemoteDrive drive(player);
+    const auto told = [&](int withinMs) {
+        pollfd watched{player.descriptor(), POLLIN, 0};
+        return ::poll(&watched, 1, withinMs) == 1 && player.takeNotices();
+    };
+    const std::int64_t track2 = frameOf(4500);
+    ASSERT_EQ(drive.play(track2, 75 * 60), DeviceError::None);
+    QChannelInfo q;
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    const std::int64_t first = discFrame(q);
+    EXPECT_FALSE(told(2500)) << "playing on as its anchor says, nothing is told";
+    // 2.5 s at 75 frames a second, worked out in the player: the drive's process, stopped,
+    // could not have answered.
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    const DeviceError answered = drive.qChannel(q);
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    ASSERT_EQ(answered, DeviceError::None);
+    EXPECT_NEAR(discFrame(q) - first, 187, 15);
+
+    control(std::string(kDefaultDisc) + "skip 1500\n");
+    EXPECT_TRUE(told(3000)) << "the play jumped at the drive";
+    ASSERT_EQ(drive.qChannel(q), DeviceError::None);
+    EXPECT_GE(discFrame(q) - first, 1500 + 187);
+    EXPECT_LE(discFrame(q) - first, 1500 + 187 + 300);
+    control(kDefaultDisc);
 }
 
 // A change another player's request came upon is told to the players that did not ask.

@@ -172,7 +172,7 @@ std::optional<std::int64_t> AnalogDrive::msUntilEvent() {
     if (mode() != AudioMode::Playing) return std::nullopt;
     const std::int64_t frame =
         std::min(playEnd_, nextSubchannelFrame(*watch_.view().disc, position()));
-    return cappedDelay(msUntilPlayed(frame));
+    return msUntilPlayed(frame);
 }
 
 std::optional<std::int64_t> AnalogDrive::msUntilStep() {

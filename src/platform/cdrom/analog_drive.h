@@ -27,13 +27,16 @@ class AnalogDrive final : public HardwareDrive {
     DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
     DeviceError closeTray() override;
-    // Worked out from the sub-channel's position; the drive's clock is its own, so while it
-    // plays a player asks again within kDevicePollMs.
+    // Worked out from the sub-channel's position.
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
     // Where the sub-channel puts it now: the drive plays 75 frames a second from there.
     std::optional<PlayAnchor> playAnchor() override;
+    // The drive plays on by its own clock at 75 frames a second. What it does by itself
+    // besides (a play that strays from its anchor, stops or is stopped at the drive) is what
+    // the drive's process, which looks at it every kDevicePollMs, tells the players.
+    bool steady() override { return true; }
 
     PanelStatus panelStatus() override;
     std::string refusal() const override { return device_.lastError(); }

@@ -47,10 +47,6 @@ std::optional<DeviceView> TrayWatch::look(bool force, bool changed) {
     return view_;
 }
 
-std::int64_t cappedDelay(std::optional<std::int64_t> ms) {
-    return ms ? std::min(*ms, kDevicePollMs) : kDevicePollMs;
-}
-
 }  // namespace tondel::platform
 
 #endif

@@ -1,8 +1,9 @@
 // What the two kinds of hardware drive share: the Drive interface, what their front panel
 // shows, and a watch on the device's tray and disc. A tray moved by hand, a disc changed or
 // taken out at the drive is seen at the next request after the watch looks again (at most
-// every kWatchMs); a drive that is left alone is asked again within kDevicePollMs, so the
-// player's wait never sleeps past a change made at the drive for longer than that.
+// every kWatchMs); a drive that is left alone is looked at every kDevicePollMs by the drive's
+// process, which tells the players what changed, so a player's wait never sleeps past a
+// change made at the drive for longer than that.
 #pragma once
 
 #include "platform/internal.h"
@@ -63,8 +64,5 @@ class HardwareDrive : public Drive {
         static_cast<void>(right);
     }
 };
-
-// A delay capped at kDevicePollMs, nullopt (nothing to wait for) becoming the cap itself.
-std::int64_t cappedDelay(std::optional<std::int64_t> ms);
 
 }  // namespace tondel::platform

@@ -117,6 +117,7 @@ class Server {
     void watchDevice();
     void lookAtDevice(int except);
     void noteSound();
+    bool playStrayed();
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -128,6 +129,9 @@ class Server {
     // What the drive's device showed when last looked at, and when.
     std::optional<std::array<std::int64_t, 5>> seen_;
     std::int64_t seenAtMs_ = 0;
+    // Where the running play's clock started (the time it would have been at frame 0) when
+    // it was first seen or last told: the players' anchors count from about then.
+    std::optional<std::int64_t> toldPlayOrigin_;
     bool off_ = false;
     bool ownsSocket_ = true;
     DriveSound* sound_ = nullptr;
@@ -254,8 +258,26 @@ void Server::lookAtDevice(int except) {
     const std::array<std::int64_t, 5> shows{drive.deviceStatus(), drive.audioPlaying(),
                                             hasDisc ? disk.lowestTrack : -1, disk.highestTrack,
                                             disk.leadOut};
-    if (seen_ && *seen_ != shows) tellOthers(except, MessageKind::Changed);
+    const bool strayed = playStrayed();
+    if ((seen_ && *seen_ != shows) || strayed) tellOthers(except, MessageKind::Changed);
     seen_ = shows;
+}
+
+// A drive that plays by itself keeps its own clock: when its position has strayed from
+// where the anchor told last counts it to be (a skip at the drive, a clock that drifts),
+// the players are told, and ask for the anchor anew. Within kStrayMs a sub-channel reading's
+// own jitter is no stray.
+bool Server::playStrayed() {
+    constexpr std::int64_t kStrayMs = 100;
+    const std::optional<PlayAnchor> play = holding_.drive.playAnchor();
+    if (!play) {
+        toldPlayOrigin_.reset();
+        return false;
+    }
+    const std::int64_t origin = play->ms - play->frame * 1000 / kFramesPerSecond;
+    const bool strayed = toldPlayOrigin_ && std::abs(origin - *toldPlayOrigin_) > kStrayMs;
+    if (strayed || !toldPlayOrigin_) toldPlayOrigin_ = origin;
+    return strayed;
 }
 
 // Answers one message; false when the client is to be dropped.
