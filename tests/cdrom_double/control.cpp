@@ -55,6 +55,15 @@ bool parseFrames(const std::string& text, int32_t& out) {
     return true;
 }
 
+// A whole positive number.
+bool parsePositive(const std::string& text, long& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value <= 0) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 bool Control::changed() {
@@ -85,6 +94,7 @@ void Control::refresh(Drive& drive, const Log& log) {
 void Control::apply(const std::string& text, Drive& drive, const Log& log) {
     openError = 0;
     notCdrom = false;
+    kernelPollMs = defaultKernelPollMs;
     drive.readErrors.clear();
     std::istringstream lines(text);
     std::string line;
@@ -113,6 +123,8 @@ void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
         openError = errnoNamed(arg);
     } else if (verb == "notcdrom" && arg.empty()) {
         notCdrom = true;
+    } else if (verb == "kernelpoll" && (arg == "off" || parsePositive(arg, kernelPollMs))) {
+        if (arg == "off") kernelPollMs = 0;
     } else {
         log.line("CONTROL? " + line);
     }

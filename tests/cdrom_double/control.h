@@ -7,7 +7,9 @@
 //   readerror LBA | readerror A-B  READ CD of those sectors fails with a medium error
 //   openerror EACCES|EBUSY|ENOENT|ENXIO   opening the node fails so
 //   notcdrom                       the node is a plain character device again
-// Read errors, open errors and notcdrom last as long as their lines stay in the file.
+//   kernelpoll off | kernelpoll MS the kernel polls the disk for media changes every MS
+//                                  (2000 without the line), or not at all
+// Read errors, open errors, notcdrom and kernelpoll last as long as their lines stay.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +29,8 @@ class Control {
 
     int openError = 0;
     bool notCdrom = false;
+    static constexpr long defaultKernelPollMs = 2000;
+    long kernelPollMs = defaultKernelPollMs;  // 0: the kernel does not poll the disk
 
   private:
     bool changed();

@@ -154,7 +154,7 @@ void Drive::moveTray(bool open) {
     trayIsOpen = open;
     status = AudioStatus::none;
     position = 0;
-    if (disc) mediaChanged = true;
+    if (disc) noteMediaChange();
 }
 
 void Drive::changeDisc(std::optional<Disc> newDisc) {
@@ -163,7 +163,12 @@ void Drive::changeDisc(std::optional<Disc> newDisc) {
     disc = std::move(newDisc);
     status = AudioStatus::none;
     position = 0;
+    noteMediaChange();
+}
+
+void Drive::noteMediaChange() {
     mediaChanged = true;
+    ++changes;
 }
 
 Sense Drive::readSector(int32_t lba, bool audioOnly, uint8_t* out) const {

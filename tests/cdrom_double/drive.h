@@ -74,6 +74,9 @@ class Drive {
     void preventRemoval(bool prevent) { doorHeld = prevent; }
     Sense loadOrEject(bool load);
     bool takeMediaChanged();
+    // How many changes of medium the drive has seen, for the kernel's announcements (which,
+    // unlike the media-changed flag, no ioctl takes away).
+    unsigned mediaChanges() const { return changes; }
 
     // The tray moved by hand and the disc put in it, from the control file.
     void moveTray(bool open);
@@ -92,12 +95,14 @@ class Drive {
   private:
     int32_t positionNow();
     void settle();
+    void noteMediaChange();
 
     std::optional<Disc> disc;
     bool trayIsOpen = false;
     bool keepLocked = false;  // the kernel's lock, set by CDROM_LOCKDOOR
     bool doorHeld = false;    // the drive's own: what the kernel or a packet last told it
     bool mediaChanged = false;
+    unsigned changes = 0;
     int openCount = 0;
 
     AudioStatus status = AudioStatus::none;

@@ -1,13 +1,19 @@
-// The interposers: open, close, ioctl and the stat family of the C library, as loaded before
-// it with LD_PRELOAD. A path whose target is the character device named by
-// TONDEL_CDROM_DOUBLE_DEVICE (matched by st_rdev) is the drive: its opens are remembered, its
-// ioctls answered by the double, and its stat says "block device 11:0" (a SCSI CD-ROM), as
-// libcdio's cdda reader wants. Everything else goes straight to the C library.
+// The interposers: open, close, ioctl, the stat family and socket, bind and setsockopt of the
+// C library, as loaded before it with LD_PRELOAD. A path whose target is the character device
+// named by TONDEL_CDROM_DOUBLE_DEVICE (matched by st_rdev) is the drive: its opens are
+// remembered, its ioctls answered by the double, and its stat says "block device 11:0" (a SCSI
+// CD-ROM), as libcdio's cdda reader wants. The kernel's word on that disk is the double's too:
+// its sysfs events files and the kobject uevent socket (uevents.h). Everything else goes
+// straight to the C library.
 #undef _FORTIFY_SOURCE
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +28,7 @@
 #include "ioctls.h"
 #include "log.h"
 #include "real.h"
+#include "uevents.h"
 
 namespace cdrom_double {
 
@@ -73,6 +80,8 @@ struct Double {
     bool active = false;
     dev_t rdev = 0;
     std::set<int> fds;  // the open descriptors of the drive
+    Uevents uevents;
+    unsigned announcedChanges = 0;  // the drive's media changes the uevents have told of
 };
 
 // Made on first use and never destroyed: calls may come during the program's exit.
@@ -86,11 +95,15 @@ void lockForFork() {
 void unlockAfterFork() {
     theDouble().mutex.unlock();
 }
+void unlockInChild() {
+    theDouble().uevents.forgetAfterFork();
+    theDouble().mutex.unlock();
+}
 
 Double& theDouble() {
     static Double* instance = [] {
         auto* made = new Double();
-        pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+        pthread_atfork(lockForFork, unlockAfterFork, unlockInChild);
         return made;
     }();
     return *instance;
@@ -146,8 +159,37 @@ int openNode(int dirfd, const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// The kernel's sysfs files on the double's disk (11:0): it reports media changes and eject
+// requests, and polls for them as the control file's kernelpoll line says.
+const char* const eventsPath = "/sys/dev/block/11:0/events";
+const char* const pollPath = "/sys/dev/block/11:0/events_poll_msecs";
+
+bool isSysfsFile(const char* path) {
+    return path && (std::strcmp(path, eventsPath) == 0 || std::strcmp(path, pollPath) == 0);
+}
+
+// A file of its own holding what the kernel would show.
+int openSysfsFile(const char* path) {
+    Double& d = theDouble();
+    std::string text = "media_change eject_request\n";
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.refresh();
+        if (std::strcmp(path, pollPath) == 0) text = std::to_string(d.control.kernelPollMs) + "\n";
+    }
+    const int fd = memfd_create("cdrom-double-sysfs", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        real().close(fd);
+        return failWith(EIO);
+    }
+    return fd;
+}
+
 int openAny(int dirfd, const char* path, int flags, mode_t mode) {
     if (pathIsNode(dirfd, path)) return openNode(dirfd, path, flags, mode);
+    if (theDouble().active && isSysfsFile(path)) return openSysfsFile(path);
     return real().openat(dirfd, path, flags, mode);
 }
 
@@ -165,6 +207,7 @@ int closeAny(int fd) {
             d.drive.closed();
             d.log.line("CLOSE");
         }
+        d.uevents.closed(fd);
     }
     return real().close(fd);
 }
@@ -190,6 +233,44 @@ int ioctlAny(int fd, unsigned long request, void* arg) {
     }
     d.log.line(result.logLine + " -> " + strerrorname_np(result.error));
     return failWith(result.error);
+}
+
+// The control file changed: while a uevent socket is open, what it asks is applied now,
+// and a change of medium is announced, as the kernel's poll would find it, unless the
+// kernel does not poll.
+void applyControlAndAnnounce() {
+    Double& d = theDouble();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.uevents.anyOpen()) return;
+    d.refresh();
+    if (d.drive.mediaChanges() == d.announcedChanges) return;
+    d.announcedChanges = d.drive.mediaChanges();
+    if (d.control.kernelPollMs == 0 || !d.cdrom()) return;
+    d.uevents.announce();
+    d.log.line("UEVENT change");
+}
+
+bool isUeventSocket(int domain, int protocol) {
+    return domain == AF_NETLINK && protocol == NETLINK_KOBJECT_UEVENT && theDouble().active;
+}
+
+// The kernel's uevent socket: the program's end of a socketpair whose other end the double
+// writes to.
+int openUeventSocket(int type) {
+    Double& d = theDouble();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    const int fd = d.uevents.open(type);
+    if (fd < 0) return -1;
+    d.announcedChanges = d.drive.mediaChanges();
+    d.uevents.watch(environment("TONDEL_CDROM_DOUBLE_CONTROL"), applyControlAndAnnounce);
+    d.log.line("UEVENT socket");
+    return fd;
+}
+
+bool isOurUeventSocket(int fd) {
+    Double& d = theDouble();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    return d.uevents.isSocket(fd);
 }
 
 // What stat says of the node while it is a CD drive: a block device, SCSI CD-ROM 11:0.
@@ -286,6 +367,21 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
     void* arg = va_arg(args, void*);
     va_end(args);
     return ioctlAny(fd, request, arg);
+}
+
+int socket(int domain, int type, int protocol) noexcept {
+    if (isUeventSocket(domain, protocol)) return openUeventSocket(type);
+    return real().socket(domain, type, protocol);
+}
+
+// Joining the kernel's multicast group, and the options a listener sets, need nothing here.
+int bind(int fd, const struct sockaddr* address, socklen_t size) noexcept {
+    if (isOurUeventSocket(fd)) return 0;
+    return real().bind(fd, address, size);
+}
+int setsockopt(int fd, int level, int name, const void* value, socklen_t size) noexcept {
+    if (isOurUeventSocket(fd)) return 0;
+    return real().setsockopt(fd, level, name, value, size);
 }
 
 int stat(const char* path, struct stat* st) noexcept {

@@ -22,6 +22,9 @@ RealCalls lookUp() {
     r.fstat = nextSymbol<decltype(r.fstat)>("fstat");
     r.fstatat = nextSymbol<decltype(r.fstatat)>("fstatat");
     r.statx = nextSymbol<decltype(r.statx)>("statx");
+    r.socket = nextSymbol<decltype(r.socket)>("socket");
+    r.bind = nextSymbol<decltype(r.bind)>("bind");
+    r.setsockopt = nextSymbol<decltype(r.setsockopt)>("setsockopt");
     return r;
 }
 

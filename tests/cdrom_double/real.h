@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace cdrom_double {
@@ -17,6 +18,9 @@ struct RealCalls {
     int (*fstat)(int, struct stat*);
     int (*fstatat)(int, const char*, struct stat*, int);
     int (*statx)(int, const char*, int, unsigned int, struct statx*);
+    int (*socket)(int, int, int);
+    int (*bind)(int, const struct sockaddr*, socklen_t);
+    int (*setsockopt)(int, int, int, const void*, socklen_t);
 };
 
 // Looked up once, on first use.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -402,6 +403,90 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
     ASSERT_EQ(drive.qChannel(q), DeviceError::None);
     EXPECT_GE(discFrame(q) - first, 1500 + 187);
     EXPECT_LE(discFrame(q) - first, 1500 + 187 + 300);
+    control(kDefaultDisc);
+}
+
+// How often the drive's process has gone to sleep: its main thread's voluntary switches.
+long driveSleeps(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// A player connected to the drive's process of a hardware drive on the double, asking nothing.
+struct SleepingPlayer {
+    explicit SleepingPlayer(const DriveRuntime& runtime)
+        : link(DriveLinkSettings{runtime.place,
+                                 "",
+                                 {"--cdrom", node(), "--audio", "none"},
+                                 true,
+                                 tondel::testing::nowMs}) {
+        std::string error;
+        EXPECT_TRUE(link.open(error)) << error;
+    }
+    // How long until the drive tells of a change; nullopt when it did not within `limitMs`.
+    std::optional<std::int64_t> toldWithin(int limitMs) {
+        const auto start = std::chrono::steady_clock::now();
+        pollfd watched{link.descriptor(), POLLIN, 0};
+        if (::poll(&watched, 1, limitMs) != 1 || !link.takeNotices()) return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    }
+    // The drive process's sleeps over `ms` of a player asking nothing.
+    long sleepsOver(const DriveRuntime& runtime, int ms) {
+        const long before = driveSleeps(runtime.drivePid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return driveSleeps(runtime.drivePid()) - before;
+    }
+    DriveLink link;
+};
+
+// Where the kernel announces media changes, the drive's process sleeps on them: a tray opened
+// by hand reaches the player at once, and the watch wakes only at its long fallback interval.
+TEST(HardwareDriveProcess, TheKernelsMediaEventsBringAChangeAtOnceToADriveThatSleeps) {
+    const DriveRuntime runtime;
+    control(kDefaultDisc);
+    clearLog();
+    SleepingPlayer player(runtime);
+    EXPECT_TRUE(logged("UEVENT socket"));
+    EXPECT_FALSE(player.toldWithin(300)) << "nothing changed, nothing is told";
+    EXPECT_LE(player.sleepsOver(runtime, 2500), 1) << "no look once a second";
+    control("tray open\n");
+    const std::optional<std::int64_t> opened = player.toldWithin(3000);
+    ASSERT_TRUE(opened) << "the tray opened at the drive";
+    EXPECT_LT(*opened, 500);
+    control(kDefaultDisc);
+    const std::optional<std::int64_t> closed = player.toldWithin(3000);
+    ASSERT_TRUE(closed) << "the tray pushed back in";
+    EXPECT_LT(*closed, 500);
+    // Just after a request had the drive look, the announcement still makes it look again.
+    RemoteDrive drive(player.link);
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    control("tray open\n");
+    const std::optional<std::int64_t> reopened = player.toldWithin(3000);
+    ASSERT_TRUE(reopened) << "the tray opened just after a look";
+    EXPECT_LT(*reopened, 500);
+    control(kDefaultDisc);
+    EXPECT_TRUE(player.toldWithin(3000));
+    control(std::string(kDefaultDisc) + "readerror 1\n");
+    EXPECT_FALSE(player.toldWithin(500)) << "a control change that moves nothing is not told";
+}
+
+// Where the kernel does not poll the disk, the watch still looks once a second.
+TEST(HardwareDriveProcess, WithoutTheKernelsPollTheWatchLooksEverySecond) {
+    const DriveRuntime runtime;
+    control(std::string(kDefaultDisc) + "kernelpoll off\n");
+    clearLog();
+    SleepingPlayer player(runtime);
+    EXPECT_FALSE(logged("UEVENT socket")) << "the drive does not listen for what will not come";
+    EXPECT_GE(player.sleepsOver(runtime, 2500), 2) << "it looks once a second";
+    control("tray open\nkernelpoll off\n");
+    EXPECT_TRUE(player.toldWithin(3000)) << "the tray opened at the drive";
     control(kDefaultDisc);
 }
 

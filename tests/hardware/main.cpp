@@ -3,10 +3,13 @@
 // folder of its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -40,6 +43,15 @@ int main(int argc, char** argv) {
     if (env("TONDEL_HARDWARE_TEST_DIR").empty()) restartWithTheDouble(argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(env("TONDEL_HARDWARE_TEST_DIR"));
+    // The double's thread may still be writing its last log line: try again a little later.
+    std::error_code error;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (std::filesystem::remove_all(env("TONDEL_HARDWARE_TEST_DIR"), error) !=
+                static_cast<std::uintmax_t>(-1) &&
+            !error) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return result;
 }

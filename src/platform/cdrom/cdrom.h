@@ -56,6 +56,12 @@ class Cdrom {
     // process looks while players are connected and tells them of a change, so that they
     // need not ask.
     virtual std::int64_t watchEveryMs() { return 0; }
+    // A descriptor that turns readable when the kernel may have announced a change of the
+    // drive's medium (media_events.h); -1: the kernel announces nothing for this drive.
+    virtual int mediaEventsDescriptor() { return -1; }
+    // Reads what the kernel announced; true when the drive is to be looked at now, and the
+    // drive's next look then asks the device itself rather than its last look's answers.
+    virtual bool takeMediaEvents() { return false; }
     // The terminal window's title for what the drive holds (disc_title.h), asked before
     // every frame is sent; empty: the terminal's own.
     virtual std::string windowTitle();

@@ -69,6 +69,7 @@ class DigitalDrive final : public HardwareDrive {
 
     PanelStatus panelStatus() override;
     std::string refusal() const override { return device_.lastError(); }
+    void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }
     void setSoundClock(SoundClock* sound) override { virtual_.setSoundClock(sound); }
 

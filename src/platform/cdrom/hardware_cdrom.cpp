@@ -13,6 +13,7 @@
 #include "platform/cdrom/cdda_audio.h"
 #include "platform/cdrom/digital_drive.h"
 #include "platform/cdrom/hardware_panel.h"
+#include "platform/cdrom/media_events.h"
 #endif
 
 namespace tondel::platform {
@@ -54,7 +55,8 @@ class HardwareCdrom final : public Cdrom {
         : device_(std::move(device)),
           drive_(makeDrive(*device_, settings)),
           extension_(drive_.get()),
-          panel_(*drive_) {}
+          panel_(*drive_),
+          events_(MediaEvents::open(settings.device)) {}
 
     InterruptHandler* extension() override { return &extension_; }
     Drive* drive() override { return drive_.get(); }
@@ -64,13 +66,22 @@ class HardwareCdrom final : public Cdrom {
     void setDriveVolume(std::uint8_t left, std::uint8_t right) override {
         drive_->setVolume(left, right);
     }
-    std::int64_t watchEveryMs() override { return kDevicePollMs; }
+    // Where the kernel announces a changed medium, the watch looks only now and then for
+    // what it does not announce.
+    std::int64_t watchEveryMs() override { return events_ ? kAnnouncedPollMs : kDevicePollMs; }
+    int mediaEventsDescriptor() override { return events_ ? events_->descriptor() : -1; }
+    bool takeMediaEvents() override {
+        if (!events_ || !events_->drain()) return false;
+        drive_->expectChange();
+        return true;
+    }
 
   private:
     std::unique_ptr<CdDevice> device_;
     std::unique_ptr<HardwareDrive> drive_;
     CdExtension extension_;
     HardwarePanel panel_;
+    std::unique_ptr<MediaEvents> events_;
 };
 
 }  // namespace

@@ -24,6 +24,9 @@ namespace tondel::platform {
 
 inline constexpr std::int64_t kWatchMs = 250;
 inline constexpr std::int64_t kDevicePollMs = 1000;
+// The watch's interval where the kernel announces media changes (media_events.h): only what
+// it does not announce, an empty tray opened and closed say, waits this long.
+inline constexpr std::int64_t kAnnouncedPollMs = 10000;
 
 // The tray and the disc in it as the device shows them.
 struct DeviceView {
@@ -39,6 +42,8 @@ class TrayWatch {
     // looked less than kWatchMs ago and is neither forced nor told of a change.
     std::optional<DeviceView> look(bool force, bool changed = false);
     const DeviceView& view() const { return view_; }
+    // The next look asks the device, however soon it comes.
+    void lookAfresh() { lookedAtMs_.reset(); }
 
   private:
     CdDevice& device_;
@@ -54,6 +59,8 @@ class HardwareDrive : public Drive {
     virtual PanelStatus panelStatus() = 0;
     // Why the device refused the last eject, close or lock.
     virtual std::string refusal() const = 0;
+    // The kernel announced a change: the next look asks the device itself.
+    virtual void expectChange() = 0;
     // The play state for the audio thread, and the sound that carries it: only a drive whose
     // sound we play ourselves has them.
     virtual const PlayStateBoard* playState() { return nullptr; }

@@ -118,6 +118,7 @@ class Server {
     void lookAtDevice(int except);
     void noteSound();
     bool playStrayed();
+    void takeMediaEvents();
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -280,6 +281,12 @@ bool Server::playStrayed() {
     return strayed;
 }
 
+// The kernel announced a change of the drive's medium: it is looked at now. Read even with
+// no player connected, so that the socket does not keep the loop awake.
+void Server::takeMediaEvents() {
+    if (holding_.cdrom->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
+}
+
 // Answers one message; false when the client is to be dropped.
 bool Server::serve(int fd) {
     const Receipt receipt = receiveMessage(fd, false);
@@ -325,16 +332,21 @@ void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
         watchDevice();
         const std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
+        const int mediaEvents = holding_.cdrom->mediaEventsDescriptor();
         std::vector<pollfd> watched{{listener_, POLLIN, 0}};
         for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
         const int lookup = sound_ != nullptr ? sound_->lookupDescriptor() : -1;
+        const std::size_t lookupAt = watched.size();
         if (lookup >= 0) watched.push_back({lookup, POLLIN, 0});
+        const std::size_t mediaEventsAt = watched.size();
+        if (mediaEvents >= 0) watched.push_back({mediaEvents, POLLIN, 0});
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
             ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
         if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
-        if (lookup >= 0 && watched.back().revents != 0) sound_->settle();
+        if (lookup >= 0 && watched[lookupAt].revents != 0) sound_->settle();
         noteSound();
+        if (mediaEvents >= 0 && watched[mediaEventsAt].revents != 0) takeMediaEvents();
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
             if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
