@@ -17,14 +17,16 @@
 # `tondel-drive off` before the next run.
 # With COUNT_REQUESTS=1 the double logs every request instead, and each row is followed by
 # the requests of its window a second, by name (a run to find out why, not to measure CPU).
-# Usage: bash bench/hw_drive.sh [path/to/tondel] [seconds] [repeats]
+# An older build given as the fourth argument is measured beside it, digital with --audio
+# none and analog, on the same double (the one of the first build).
+# Usage: bash bench/hw_drive.sh [path/to/tondel] [seconds] [repeats] [path/to/old/tondel]
 set -euo pipefail
 
 TONDEL=$(realpath "${1:-build/tondel}")
 WINDOW=${2:-30}
 REPEATS=${3:-2}
+OLD=${4:+$(realpath "$4")}
 BUILD=$(dirname "$TONDEL")
-DRIVE=$BUILD/tondel-drive
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/../tests/e2e/lib/cdrom_double.bash"
 cdrom_double_setup "$BUILD"
@@ -133,10 +135,11 @@ measure() {
     }'
 }
 
-# tondel with the arguments given: a window playing, then one stopped.
+# tondel ($PROGRAM, or the build measured) with the arguments given: a window playing, then
+# one stopped.
 run_tondel() {
-    local run=$WORK/run-$PANE player drive
-    start_program "$run" "$TONDEL" --cdrom "$LINK" "$@"
+    local run=$WORK/run-$PANE program=${PROGRAM:-$TONDEL} player drive
+    start_program "$run" "$program" --cdrom "$LINK" "$@"
     expect_at 5 51 "   Stop   "
     tm send-keys -t "$PANE" p
     expect_at 5 51 " Playing  "
@@ -151,7 +154,7 @@ run_tondel() {
     echo "| $LABEL, stopped | $(measure "$player" "$drive") |"
     tm send-keys -t "$PANE" x
     wait_gone "$player"
-    env XDG_RUNTIME_DIR="$run" "$DRIVE" off >/dev/null 2>&1 || true
+    env XDG_RUNTIME_DIR="$run" "$(dirname "$program")/tondel-drive" off >/dev/null 2>&1 || true
     wait_gone "$drive"
     tm kill-session -t "$PANE"
 }
@@ -188,6 +191,12 @@ for repeat in $(seq "$REPEATS"); do
         PANE=digital-pulse-$repeat LABEL="tondel digital, --audio pulse" run_tondel --audio pulse
     fi
     PANE=analog-$repeat LABEL="tondel analog" run_tondel --play analog --audio none
+    if [[ -n $OLD ]]; then
+        PANE=old-digital-$repeat LABEL="build before, digital, --audio none" PROGRAM=$OLD \
+            run_tondel --audio none
+        PANE=old-analog-$repeat LABEL="build before, analog" PROGRAM=$OLD \
+            run_tondel --play analog --audio none
+    fi
     PANE=cdda-player-$repeat LABEL="cdda-player analog" run_cdda_player
 done
 echo

@@ -12,8 +12,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <linux/netlink.h>
+#include <poll.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -473,6 +476,65 @@ TEST_F(CdromDouble, MediaChangedIsReportedOnceAfterADiscChange) {
     EXPECT_EQ(cdio_get_media_changed(cdio), 0);
     control("disc none\n");
     EXPECT_EQ(cdio_get_media_changed(cdio), 1);
+}
+
+std::string fileText(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "unreadable";
+    char text[256];
+    const ssize_t size = read(fd, text, sizeof text);
+    close(fd);
+    return size < 0 ? "unreadable" : std::string(text, static_cast<size_t>(size));
+}
+
+// The next uevent within `ms`, or "" when none came.
+std::string nextUevent(int fd, int ms) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, ms) != 1) return "";
+    char message[4096];
+    const ssize_t size = recv(fd, message, sizeof message, 0);
+    return size > 0 ? std::string(message, static_cast<size_t>(size)) : "";
+}
+
+// As the kernel's block layer for an sr disk it polls: its sysfs events files, and a uevent
+// for each change of medium made at the drive, none for an empty tray.
+TEST_F(CdromDouble, TheKernelsMediaEventsComeOnTheUeventSocket) {
+    EXPECT_EQ(fileText("/sys/dev/block/11:0/events"), "media_change eject_request\n");
+    EXPECT_EQ(fileText("/sys/dev/block/11:0/events_poll_msecs"), "2000\n");
+    const int fd =
+        socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    ASSERT_GE(fd, 0);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1;
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(nextUevent(fd, 200), "") << "nothing changed";
+
+    control("tray open\ndisc 0,4500,9000,13500\n");
+    const std::string message = nextUevent(fd, 2000);
+    const std::string fields[] = {"change@/devices/cdrom_double/block/sr0",
+                                  "ACTION=change",
+                                  "SUBSYSTEM=block",
+                                  "DISK_MEDIA_CHANGE=1",
+                                  "MAJOR=11",
+                                  "MINOR=0"};
+    for (const std::string& field : fields) {
+        EXPECT_NE(message.find(field + '\0'), std::string::npos) << field;
+    }
+    EXPECT_EQ(message.find(fields[0]), 0u) << "the header comes first";
+    control("tray open\ndisc 0,4500,9000,13500\n# written again\n");
+    EXPECT_EQ(nextUevent(fd, 300), "") << "no change, no event";
+    control("tray open\ndisc none\n");
+    EXPECT_NE(nextUevent(fd, 2000), "") << "the disc taken out";
+    control("tray closed\ndisc none\n");
+    EXPECT_EQ(nextUevent(fd, 300), "") << "an empty tray closed";
+
+    control("tray closed\ndisc 0,4500\nkernelpoll off\n");
+    EXPECT_EQ(nextUevent(fd, 300), "") << "a kernel that does not poll tells nothing";
+    EXPECT_EQ(fileText("/sys/dev/block/11:0/events_poll_msecs"), "0\n");
+    control("tray closed\ndisc 0,4500\nkernelpoll 500\n");
+    EXPECT_EQ(fileText("/sys/dev/block/11:0/events_poll_msecs"), "500\n");
+    close(fd);
 }
 
 // The cdda reader's plain reads, as cmus reads.
