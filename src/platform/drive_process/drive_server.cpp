@@ -119,6 +119,8 @@ class Server {
     void noteSound();
     bool playStrayed();
     void takeMediaEvents();
+    std::vector<pollfd> sleepOn() const;
+    void takeOthers(const std::vector<pollfd>& watched);
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -326,27 +328,36 @@ void Server::noteSound() {
     soundNoted_ = true;
 }
 
+// What the loop sleeps on: the listener, each client, then the sound's look-up and the
+// kernel's media events, each -1 (which ppoll passes over) when there is none.
+std::vector<pollfd> Server::sleepOn() const {
+    std::vector<pollfd> watched{{listener_, POLLIN, 0}};
+    for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
+    watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
+    watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
+    return watched;
+}
+
+// The sound's look-up and the kernel's media events, after the clients in `watched`.
+void Server::takeOthers(const std::vector<pollfd>& watched) {
+    const std::size_t lookupAt = clients_.size() + 1;
+    if (watched[lookupAt].revents != 0) sound_->settle();
+    noteSound();
+    if (watched[lookupAt + 1].revents != 0) takeMediaEvents();
+}
+
 void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
     sound_ = sound;
     while (!off_ && endRequested == 0) {
         watchDevice();
         const std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
-        const int mediaEvents = holding_.cdrom->mediaEventsDescriptor();
-        std::vector<pollfd> watched{{listener_, POLLIN, 0}};
-        for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
-        const int lookup = sound_ != nullptr ? sound_->lookupDescriptor() : -1;
-        const std::size_t lookupAt = watched.size();
-        if (lookup >= 0) watched.push_back({lookup, POLLIN, 0});
-        const std::size_t mediaEventsAt = watched.size();
-        if (mediaEvents >= 0) watched.push_back({mediaEvents, POLLIN, 0});
+        std::vector<pollfd> watched = sleepOn();
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
             ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
         if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
-        if (lookup >= 0 && watched[lookupAt].revents != 0) sound_->settle();
-        noteSound();
-        if (mediaEvents >= 0 && watched[mediaEventsAt].revents != 0) takeMediaEvents();
+        takeOthers(watched);
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
             if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
