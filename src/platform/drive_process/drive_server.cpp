@@ -238,8 +238,11 @@ void Server::tellOthers(int except, MessageKind kind) {
 
 // Until the device is to be looked at again; -1: it changes only when asked.
 std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
-    const std::int64_t every = holding_.cdrom->watchEveryMs();
+    std::int64_t every = holding_.cdrom->watchEveryMs();
     if (every <= 0) return -1;
+    // The kernel announces no stray of a play (a skip at the drive): a play is looked at
+    // once a second, however rarely the device's medium needs it.
+    if (toldPlayOrigin_) every = std::min(every, kDevicePollMs);
     return std::max<std::int64_t>(0, seenAtMs_ + every - now);
 }
 
