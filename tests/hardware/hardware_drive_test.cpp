@@ -396,7 +396,7 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
     const DeviceError answered = drive.qChannel(q);
     ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
     ASSERT_EQ(answered, DeviceError::None);
-    EXPECT_NEAR(discFrame(q) - first, 187, 15);
+    EXPECT_NEAR(static_cast<double>(discFrame(q) - first), 187, 15);
 
     control(std::string(kDefaultDisc) + "skip 1500\n");
     EXPECT_TRUE(told(3000)) << "the play jumped at the drive";
