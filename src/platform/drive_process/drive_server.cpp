@@ -240,9 +240,11 @@ void Server::tellOthers(int except, MessageKind kind) {
 std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
     std::int64_t every = holding_.cdrom->watchEveryMs();
     if (every <= 0) return -1;
-    // The kernel announces no stray of a play (a skip at the drive): a play is looked at
-    // once a second, however rarely the device's medium needs it.
-    if (toldPlayOrigin_) every = std::min(every, kDevicePollMs);
+    // The kernel announces no stray of a play the drive makes by itself (a skip at the
+    // drive): such a play is looked at once a second, however rarely the device's medium
+    // needs it. A play whose sound we make keeps our clock, and cannot stray.
+    const bool playsByItself = holding_.cdrom->playState() == nullptr;
+    if (toldPlayOrigin_ && playsByItself) every = std::min(every, kDevicePollMs);
     return std::max<std::int64_t>(0, seenAtMs_ + every - now);
 }
 
