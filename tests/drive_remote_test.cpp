@@ -22,6 +22,7 @@
 #include "image_files.h"
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/disc_answers.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_link.h"
@@ -294,6 +295,52 @@ TEST(DriveProcess, ASteadyDrivesPlayIsFollowedWithoutAskingUntilItsNextEvent) {
     const std::uint32_t asked = drive.deviceStatus();
     ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
     EXPECT_EQ(asked, kStatusGone);
+}
+
+// Disk Info's reply lists the disc's tracks, so the Track Info requests that follow it (one
+// a track, when a disc is loaded) cost no round trip; once the disc may have changed, they
+// are asked for again.
+TEST(DriveProcess, TrackInfoComesFromTheListTheDiskInfoReplyCarried) {
+    DriveRuntime runtime;
+    auto cdrom = playerCdrom("mixed");
+    Drive& drive = *cdrom->drive();
+    DiskInfo info;
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(info) == DeviceError::None; }));
+    const std::optional<Disc> mixed = builtInDisc("mixed");
+    ASSERT_TRUE(mixed.has_value());
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    std::vector<std::pair<DeviceError, TrackInfo>> held;
+    for (int track = info.lowestTrack; track <= info.highestTrack; ++track) {
+        TrackInfo x;
+        held.emplace_back(drive.trackInfo(track, x), x);
+    }
+    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    ASSERT_EQ(held.size(), mixed->tracks.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const std::optional<TrackInfo> expected =
+            trackInfoOf(*mixed, info.lowestTrack + static_cast<int>(i));
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(held[i].first, DeviceError::None) << i;
+        EXPECT_EQ(held[i].second.start, expected->start) << i;
+        EXPECT_EQ(held[i].second.control, expected->control) << i;
+    }
+
+    // Another disc through the drive's panel: the notice makes the list stale.
+    DriveLink panelSide = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(panelSide.open(error)) << error;
+    RemotePanel panel(panelSide);
+    ASSERT_TRUE(panel.eject());
+    ASSERT_TRUE(panel.remove());
+    ASSERT_TRUE(panel.insert("demo"));
+    ASSERT_TRUE(panel.close());
+    const std::optional<TrackInfo> demoTrack2 = trackInfoOf(*builtInDisc("demo"), 2);
+    ASSERT_TRUE(demoTrack2.has_value());
+    ASSERT_NE(demoTrack2->start, trackInfoOf(*mixed, 2)->start);
+    TrackInfo now;
+    EXPECT_TRUE(eventually([&] {
+        return drive.trackInfo(2, now) == DeviceError::None && now.start == demoTrack2->start;
+    }));
 }
 
 // The moments name only the drive's next step (Scan's move 11 s into a track): once it has

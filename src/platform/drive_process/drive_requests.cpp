@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/cdrom/hardware_cdrom.h"
@@ -38,6 +39,18 @@ bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
     return value >= low && value < high;
 }
 
+// The disc's tracks, a line each ("start control", Red Book and control byte), so that the
+// player can answer its Track Info requests without a round trip each.
+std::string trackLines(Drive& drive, const DiskInfo& disk) {
+    std::string lines;
+    for (int track = disk.lowestTrack; track <= disk.highestTrack; ++track) {
+        TrackInfo info;
+        if (drive.trackInfo(track, info) != DeviceError::None) return "";
+        lines += std::to_string(info.start) + ' ' + std::to_string(info.control) + '\n';
+    }
+    return lines;
+}
+
 Message answerQuery(DriveHolding& holding, MessageKind kind, const Message& request) {
     Drive& drive = holding.drive;
     switch (kind) {
@@ -46,7 +59,9 @@ Message answerQuery(DriveHolding& holding, MessageKind kind, const Message& requ
         case MessageKind::DiskInfo: {
             DiskInfo info;
             const DeviceError error = drive.diskInfo(info);
-            return reply(holding, code(error), {info.lowestTrack, info.highestTrack, info.leadOut});
+            const std::string tracks = error == DeviceError::None ? trackLines(drive, info) : "";
+            return reply(holding, code(error), {info.lowestTrack, info.highestTrack, info.leadOut},
+                         tracks);
         }
         case MessageKind::TrackInfo: {
             if (!inRange(request.words[0], 0, 256)) return failure(holding);

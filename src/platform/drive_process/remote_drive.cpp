@@ -4,6 +4,8 @@
 #include "platform/drive_process/remote_drive.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,15 +76,49 @@ std::uint32_t RemoteDrive::deviceStatus() {
 }
 
 DeviceError RemoteDrive::diskInfo(DiskInfo& info) {
+    tracks_.reset();
     const std::optional<Message> reply = ask(ask0(MessageKind::DiskInfo), 3);
     if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.lowestTrack = byteOf(reply->words[2]);
     info.highestTrack = byteOf(reply->words[3]);
     info.leadOut = static_cast<std::uint32_t>(reply->words[4]);
+    holdTracks(info, reply->text);
     return DeviceError::None;
 }
 
+// The reply's track list, when it has a well-formed line for every track; a drive of an
+// older build sends none, and each track is then asked for.
+void RemoteDrive::holdTracks(const DiskInfo& disk, const std::string& lines) {
+    HeldTracks held{disk.lowestTrack, {}, link_.changes()};
+    std::istringstream text(lines);
+    for (std::string line; std::getline(text, line);) {
+        unsigned long start = 0;
+        unsigned control = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%lu %u%c", &start, &control, &rest) != 2 ||
+            start > UINT32_MAX || control > 0xFF) {
+            return;
+        }
+        held.tracks.push_back(
+            TrackInfo{static_cast<std::uint32_t>(start), static_cast<std::uint8_t>(control)});
+    }
+    const int count = disk.highestTrack - disk.lowestTrack + 1;
+    if (count > 0 && held.tracks.size() == static_cast<std::size_t>(count)) tracks_ = held;
+}
+
+std::optional<TrackInfo> RemoteDrive::heldTrack(int track) {
+    link_.takeNotices();
+    if (!tracks_ || tracks_->changes != link_.changes()) return std::nullopt;
+    const int at = track - tracks_->lowestTrack;
+    if (at < 0 || at >= static_cast<int>(tracks_->tracks.size())) return std::nullopt;
+    return tracks_->tracks[static_cast<std::size_t>(at)];
+}
+
 DeviceError RemoteDrive::trackInfo(int track, TrackInfo& info) {
+    if (const std::optional<TrackInfo> held = heldTrack(track)) {
+        info = *held;
+        return DeviceError::None;
+    }
     const std::optional<Message> reply = ask(makeMessage(MessageKind::TrackInfo, {track}), 2);
     if (const DeviceError error = answerError(reply); error != DeviceError::None) return error;
     info.start = static_cast<std::uint32_t>(reply->words[2]);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
@@ -24,6 +26,8 @@ inline constexpr std::uint32_t kStatusGone = kStatusDoorOpen | kStatusDoorUnlock
 // while nothing can have changed it: no request that changes the drive, no notice from it,
 // not past its next event, and within kHoldMs unless the drive is steady. The Q-channel of a
 // steady drive's play is worked out from its last answer and the play's anchor until then.
+// Track Info comes from the track list the Disk Info reply carried, until anything may have
+// changed the drive.
 class RemoteDrive final : public Drive {
   public:
     explicit RemoteDrive(DriveLink& link) : link_(link) {}
@@ -60,6 +64,8 @@ class RemoteDrive final : public Drive {
     std::optional<DriveLink::Held> stillHeld();
     std::optional<std::uint32_t> heldStatus();
     std::optional<QChannelInfo> heldQChannel();
+    void holdTracks(const DiskInfo& disk, const std::string& lines);
+    std::optional<TrackInfo> heldTrack(int track);
 
     // The last Q-channel answer while a steady drive played, and the link's count of what
     // may have changed the drive when it came.
@@ -68,9 +74,17 @@ class RemoteDrive final : public Drive {
         std::uint64_t changes = 0;
     };
 
+    // The disc's tracks as the last Disk Info reply listed them, from lowestTrack on.
+    struct HeldTracks {
+        int lowestTrack = 0;
+        std::vector<TrackInfo> tracks;
+        std::uint64_t changes = 0;
+    };
+
     DriveLink& link_;
     bool playing_ = false;
     std::optional<HeldQChannel> qChannel_;
+    std::optional<HeldTracks> tracks_;
 };
 
 // The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
