@@ -22,11 +22,7 @@ source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/../tests/e2e/lib/cdrom_double.bash"
 cdrom_double_setup "$BUILD"
 command -v cdda-player >/dev/null || fail "cdda-player is not installed (libcdio-utils)"
-DOUBLE_ENV=()
-for assignment in "${CDROM_DOUBLE_ENV[@]}"; do
-    [[ $assignment == TONDEL_CDROM_DOUBLE_DEVICE=* || $assignment == LD_PRELOAD=* ]] &&
-        DOUBLE_ENV+=("$assignment")
-done
+cdrom_double_measured_env
 LINK=$CDROM_DOUBLE_DEVICE
 
 # The other program's own tmux server.

@@ -15,6 +15,7 @@ BUILDS=()
 for build in "${@:-build/tondel}"; do BUILDS+=("$(realpath "$build")"); done
 PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
+source "$(dirname "$0")/lib/first_frame.bash"
 
 stop_bench_drives() {
     local lock pid
@@ -26,8 +27,6 @@ stop_bench_drives() {
 }
 trap stop_bench_drives EXIT
 
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 drive_off() {
     local runtime=$1 program=$2 drive
     drive=$(cat "$runtime/tondel/drive.lock" 2>/dev/null || true)
@@ -35,20 +34,6 @@ drive_off() {
     XDG_RUNTIME_DIR=$runtime "$(dirname "$program")/tondel-drive" off >/dev/null 2>&1 ||
         kill "$drive"
     while kill -0 "$drive" 2>/dev/null; do sleep 0.01; done
-}
-
-# Milliseconds from respawning the pane on a command to the text showing.
-shown_ms() {
-    local command=$1 text=$2 start
-    tm kill-session -t "$PANE" 2>/dev/null || true
-    tm new-session -d -s "$PANE" -x 80 -y 25 "sleep 600"
-    sleep 0.2
-    start=$(now_ns)
-    tm respawn-pane -k -t "$PANE" "$command"
-    until screen | grep -qF -- "$text"; do
-        (($(now_ns) - start < 5000000000)) || fail "nothing shown"
-    done
-    awk -v ns=$(($(now_ns) - start)) 'BEGIN { printf "%.2f\n", ns / 1e6 }'
 }
 
 # One round of every case; each line: "case-name milliseconds".

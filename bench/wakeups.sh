@@ -27,6 +27,7 @@ OLD=${4:+$(realpath "$4")}
 AUDIO=${AUDIO:-none}
 PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
+source "$(dirname "$0")/lib/first_frame.bash"
 
 # With AUDIO=pulse a private PulseAudio with a null sink takes the sound, and every pane is
 # pointed at it (tests/e2e/lib/sound.bash).
@@ -50,11 +51,9 @@ stop_bench_drives() {
 }
 trap stop_bench_drives EXIT
 
-now_ns() { date +%s%N; }
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
 all_switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%d", n }'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # The counters of a process, or zeros for none.
 counters() { [[ -n $1 ]] && echo "$(switches "$1") $(all_switches "$1") $(cpu_ns "$1")" || echo "0 0 0"; }
 
@@ -178,19 +177,8 @@ tick_ms=$(key_answers t)
 echo
 echo "key answered (median of $REPEATS, ms): raw cat $cat_ms, tondel $tondel_ms, drive in the player $builtin_ms, tick loop $tick_ms"
 
-# Start-up: from asking tmux for a new pane to the pane showing the whole first screen.
-shown_ms() {
-    local command=$1 text=$2 start
-    stop_server
-    tm new-session -d -s bench -x 80 -y 25 "sleep 600"
-    sleep 0.2
-    start=$(now_ns)
-    tm respawn-pane -k -t "$PANE" "$command"
-    until screen | grep -qF -- "$text"; do
-        (($(now_ns) - start < 5000000000)) || fail "nothing shown"
-    done
-    awk -v ns=$(($(now_ns) - start)) 'BEGIN { printf "%.2f\n", ns / 1e6 }'
-}
+# Start-up: from asking tmux for a new pane to the pane showing the whole first screen
+# (shown_ms).
 first_frames() {
     for _ in $(seq "$REPEATS"); do shown_ms "$1" "$2"; done | median
 }

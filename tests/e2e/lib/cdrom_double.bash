@@ -37,3 +37,16 @@ wait_for_request() {
         sleep 0.05
     done
 }
+
+# Fills DOUBLE_ENV for a program whose cost is measured on the double: the node and the
+# preload alone, since the log and the control file would cost every request a file
+# operation.
+cdrom_double_measured_env() {
+    local assignment
+    DOUBLE_ENV=()
+    for assignment in "${CDROM_DOUBLE_ENV[@]}"; do
+        [[ $assignment == TONDEL_CDROM_DOUBLE_DEVICE=* || $assignment == LD_PRELOAD=* ]] &&
+            DOUBLE_ENV+=("$assignment")
+    done
+    return 0
+}
