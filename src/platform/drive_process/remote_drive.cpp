@@ -210,7 +210,8 @@ std::optional<std::uint32_t> RemoteDrive::heldStatus() {
 std::optional<QChannelInfo> RemoteDrive::heldQChannel() {
     if (!qChannel_) return std::nullopt;
     const std::optional<DriveLink::Held> held = stillHeld();
-    if (!held || qChannel_->changes != link_.changes() || !held->moments.play) {
+    if (!held || qChannel_->changes != link_.changes() || !held->moments.steady ||
+        !held->moments.play) {
         return std::nullopt;
     }
     const PlayAnchor& play = *held->moments.play;
