@@ -17,16 +17,6 @@ PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/lib/first_frame.bash"
 
-stop_bench_drives() {
-    local lock pid
-    for lock in "$WORK"/run.*/tondel/drive.lock; do
-        [[ -f $lock ]] && pid=$(cat "$lock") || continue
-        grep -qa tondel-drive "/proc/$pid/cmdline" 2>/dev/null && kill -9 "$pid"
-    done
-    cleanup
-}
-trap stop_bench_drives EXIT
-
 drive_off() {
     local runtime=$1 program=$2 drive
     drive=$(cat "$runtime/tondel/drive.lock" 2>/dev/null || true)

@@ -39,17 +39,13 @@ if [[ $AUDIO == pulse ]]; then
     PULSE_AT="PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native"
 fi
 
-# The drives of the runtime folders below go with the script, as tmux.bash's own do.
-stop_bench_drives() {
-    local lock pid
-    for lock in "$WORK"/run.*/tondel/drive.lock; do
-        [[ -f $lock ]] && pid=$(cat "$lock") || continue
-        grep -qa tondel-drive "/proc/$pid/cmdline" 2>/dev/null && kill -9 "$pid"
-    done
+# The sound server goes with the script too (the drives of its runtime folders go in
+# tmux.bash's cleanup).
+stop_bench_sound() {
     [[ -z $PULSE_AT ]] || pulse_stop
     cleanup
 }
-trap stop_bench_drives EXIT
+trap stop_bench_sound EXIT
 
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
 all_switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }

@@ -11,12 +11,13 @@ PANE=${PANE:-e2e}
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$WORK/tmux.conf"
 
 # A runtime folder of our own, so a drive process tondel starts is ours alone; any drive
-# still running in it (or in the one a script points XDG_RUNTIME_DIR at) is killed at exit.
+# still running in it, in another runtime folder a script made beside it ($WORK/run*), or in
+# the one a script points XDG_RUNTIME_DIR at is killed at exit.
 export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 stop_drives() {
     local lock pid
-    for lock in "$WORK/run/tondel/drive.lock" "$XDG_RUNTIME_DIR/tondel/drive.lock"; do
+    for lock in "$WORK"/run*/tondel/drive.lock "$XDG_RUNTIME_DIR/tondel/drive.lock"; do
         [ -f "$lock" ] || continue
         pid=$(cat "$lock" 2>/dev/null || true)
         [[ "$pid" =~ ^[0-9]+$ ]] || continue
