@@ -278,7 +278,9 @@ TEST(DriveProcess, ASteadyDrivesPlayIsFollowedWithoutAskingUntilItsNextEvent) {
     ASSERT_EQ(answered, DeviceError::None);
     EXPECT_TRUE(drive.audioPlaying());
     // The two plays began a moment apart: the same place, give or take that moment.
-    const auto frames = [](const Msf& t) { return (t.minute * 60 + t.second) * 75 + t.frame; };
+    const auto frames = [](const Msf& t) {
+        return static_cast<int>(msfFrames(t.minute, t.second, t.frame));
+    };
     EXPECT_EQ(later.track, there.track);
     EXPECT_EQ(later.index, 0);
     EXPECT_NEAR(frames(later.discTime), frames(there.discTime), 8);

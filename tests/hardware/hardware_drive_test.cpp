@@ -344,6 +344,12 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
 }
 
+// The drive told the player of a change within `withinMs`, as the player's wait would see it.
+bool toldWithin(DriveLink& player, int withinMs) {
+    pollfd watched{player.descriptor(), POLLIN, 0};
+    return ::poll(&watched, 1, withinMs) == 1 && player.takeNotices();
+}
+
 // A player sleeping in front of a stopped hardware drive is not asking; the drive's process
 // looks at the device for it and tells it when the tray is opened by hand, and again when
 // it is pushed back in.
@@ -354,11 +360,7 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
         runtime.place, "", {"--cdrom", node(), "--audio", "none"}, true, tondel::testing::nowMs});
     std::string error;
     ASSERT_TRUE(player.open(error)) << error;
-    const auto told = [&](int withinMs) {
-        pollfd watched{player.descriptor(), POLLIN, 0};
-        const bool readable = ::poll(&watched, 1, withinMs) == 1;
-        return readable && player.takeNotices();
-    };
+    const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     EXPECT_FALSE(told(1500)) << "nothing changed, nothing is told";
     control("tray open\n");
     EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
@@ -380,10 +382,7 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
     std::string error;
     ASSERT_TRUE(player.open(error)) << error;
     RemoteDrive drive(player);
-    const auto told = [&](int withinMs) {
-        pollfd watched{player.descriptor(), POLLIN, 0};
-        return ::poll(&watched, 1, withinMs) == 1 && player.takeNotices();
-    };
+    const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     const std::int64_t track2 = frameOf(4500);
     ASSERT_EQ(drive.play(track2, 75 * 60), DeviceError::None);
     QChannelInfo q;

@@ -14,7 +14,7 @@ Msf msf(std::int64_t frames) {
 }
 
 std::int64_t framesOf(const Msf& time) {
-    return time.minute * kFramesPerMinute + time.second * kFramesPerSecond + time.frame;
+    return msfFrames(time.minute, time.second, time.frame);
 }
 
 }  // namespace
