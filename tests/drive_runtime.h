@@ -30,7 +30,10 @@ class DriveRuntime {
         place = platform::socketPlace(folder_.c_str(), ::getuid());
     }
     ~DriveRuntime() {
-        if (const pid_t pid = drivePid(); pid > 0) ::kill(pid, SIGKILL);
+        // A drive a link of this test started is its child: reaped here, it leaves no zombie.
+        if (const pid_t pid = drivePid(); pid > 0 && ::kill(pid, SIGKILL) == 0) {
+            ::waitpid(pid, nullptr, 0);
+        }
         std::filesystem::remove_all(folder_);
         ::unsetenv("XDG_RUNTIME_DIR");
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# End to end in tmux and the shell: the drive in its own process. Play, exit: the drive
-# plays on and tondel says so; tondel-drive status shows the position advancing; a second
-# tondel takes the play over; the panel's eject, insert and close show in the running
-# player; a drive killed mid-play reads as not ready and a fresh one takes its place; off
-# ends it for good.
+# End to end in tmux and the shell: the drive in its own process. The drive a player starts
+# is its child in a session of its own. Play, exit: the drive plays on and tondel says so;
+# tondel-drive status shows the position advancing; a second tondel takes the play over;
+# the panel's eject, insert and close show in the running player; a drive killed mid-play
+# reads as not ready and a fresh one takes its place; off ends it for good, and the player
+# that started it leaves no zombie.
 # Usage: drive_process.sh path/to/tondel
 set -euo pipefail
 
@@ -21,6 +22,14 @@ status_time() { "$drive" status | grep -oE 'playing track [0-9]+ at [0-9:]+' || 
 
 start first
 expect_at 5 51 "   Stop   "
+# The drive the player started is its child, spawned straight into a session of its own:
+# the terminal's hang-up and ^C do not reach it.
+player=$(pgrep -P "$(pane_flag pane_pid)" -x tondel) || fail "no player in the pane"
+spawned=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
+read -r parent session < <(ps -o ppid=,sid= -p "$spawned")
+((parent == player)) || fail "the drive's parent is $parent, not the player $player"
+((session == spawned && session != $(ps -o sid= -p "$player"))) ||
+    fail "the drive is in session $session, the player in $(ps -o sid= -p "$player")"
 tm send-keys -t first p
 expect_at 5 51 " Playing  "
 tm send-keys -t first x
@@ -78,8 +87,9 @@ took_ms=$(((${EPOCHREALTIME/./} - ${killed/./}) / 1000))
 tm send-keys -t second l
 "$drive" off
 expect_at 5 51 "   Open   "
+# The player started that drive and runs on: it reaps it (a zombie still takes a kill -0).
 for _ in $(seq 50); do kill -0 "$new" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$new" 2>/dev/null && fail "the drive did not end on off"
+kill -0 "$new" 2>/dev/null && fail "the drive did not end on off: $(ps -o pid,ppid,stat,cmd -p "$new")"
 "$drive" status 2>/dev/null && fail "a drive answers after off"
 [[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] || fail "the socket outlived the drive"
 grep -q "door unlocked on the way out" "$XDG_RUNTIME_DIR/tondel/drive.log" ||

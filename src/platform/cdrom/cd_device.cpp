@@ -73,7 +73,7 @@ AnalogStatus analogStatus(std::uint8_t code) {
 
 std::unique_ptr<CdDevice> CdDevice::open(const std::string& path, std::string& error) {
     captureCdioLog();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = openFailure(path, errno);
         return nullptr;

@@ -400,7 +400,7 @@ cdrom_drive_t* openCddaReader(const std::string& device, CdIo_t* cdio, std::stri
 std::unique_ptr<SectorSource> openCddaSectors(const CddaSettings& settings, std::string& error) {
     captureCdioLog();
     const std::string& device = settings.device;
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = openFailure(device, errno);
         return nullptr;

@@ -1,19 +1,16 @@
-// The player's side of the drive socket, and the start of a drive: fork, setsid, fork
-// again, descriptors 0-2 to /dev/null and the drive's log, 3 the write end of a pipe the
-// drive closes once it listens (kReadyFdVariable), exec. Everything the children need is
-// prepared before the first fork, since a child may call only async-signal-safe functions.
+// The player's side of the drive socket, and the start of a drive (spawned_drives.h): its
+// descriptors 0-2 on /dev/null and the drive's log, 3 the write end of a pipe the drive
+// closes once it listens (kReadyFdVariable).
 #include "platform/drive_process/drive_link.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/drive_process/drive_server.h"
@@ -21,23 +18,6 @@
 
 namespace tondel::platform {
 namespace {
-
-// In the grandchild: the descriptors, a clean signal mask, then the drive's program.
-[[noreturn]] void execDrive(const char* program, char* const* argv, char* const* envp, int null,
-                            int log, int ready) {
-    ::dup2(null, 0);
-    ::dup2(log >= 0 ? log : null, 1);
-    ::dup2(log >= 0 ? log : null, 2);
-    if (ready >= 0) ::dup2(ready, 3);
-    ::close_range(ready >= 0 ? 4 : 3, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::chdir("/") != 0) ::_exit(127);
-    ::execve(program, argv, envp);
-    ::_exit(127);
-}
 
 // This process's environment for the drive's exec, naming descriptor 3 when it is the pipe.
 std::vector<std::string> driveEnvironment(bool ready) {
@@ -48,13 +28,6 @@ std::vector<std::string> driveEnvironment(bool ready) {
     }
     if (ready) environment.push_back(prefix + "3");
     return environment;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Waits until nobody holds the pipe's write end: the drive listens, or has ended.
@@ -83,6 +56,7 @@ void DriveLink::drop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ++changes_;
+    drives_.reapEnded();
 }
 
 bool DriveLink::connectNow() {
@@ -95,31 +69,25 @@ bool DriveLink::connectNow() {
 bool DriveLink::startDrive(std::string& error, int* readyOut) {
     const std::string program =
         settings_.program.empty() ? programFolder() + "/tondel-drive" : settings_.program;
-    std::vector<std::string> words{program, "serve"};
-    words.insert(words.end(), settings_.serveArguments.begin(), settings_.serveArguments.end());
+    DriveSpawn spawn;
+    spawn.argv = {program, "serve"};
+    spawn.argv.insert(spawn.argv.end(), settings_.serveArguments.begin(),
+                      settings_.serveArguments.end());
     int ready[2] = {-1, -1};
     if (readyOut != nullptr && ::pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
-    std::vector<std::string> environment = driveEnvironment(ready[1] >= 0);
-    const std::vector<char*> argv = pointers(words);
-    const std::vector<char*> envp = pointers(environment);
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    const int log = ::open(settings_.place.log.c_str(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const pid_t child = null < 0 ? -1 : ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::fork() == 0)
-            execDrive(program.c_str(), argv.data(), envp.data(), null, log, ready[1]);
-        ::_exit(0);
-    }
-    const int forkError = errno;
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    for (int fd : {log, null, ready[1]}) {
+    spawn.environment = driveEnvironment(ready[1] >= 0);
+    spawn.ready = ready[1];
+    spawn.null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int nullError = errno;
+    spawn.log = ::open(settings_.place.log.c_str(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int spawnError = spawn.null < 0 ? nullError : drives_.spawn(spawn);
+    for (int fd : {spawn.log, spawn.null, spawn.ready}) {
         if (fd >= 0) ::close(fd);
     }
     if (readyOut != nullptr) *readyOut = ready[0];
-    if (child < 0) {
-        error = std::string("cannot start tondel-drive: ") + std::strerror(forkError);
+    if (spawnError != 0) {
+        error = std::string("cannot start tondel-drive: ") + std::strerror(spawnError);
         return false;
     }
     startedAtMs_ = settings_.clockMs();
@@ -148,6 +116,7 @@ bool DriveLink::open(std::string& error) {
         if (started) waitForListening(ready, kStartWaitMs);
         ::close(ready);
     }
+    drives_.reapEnded();  // one that met another drive starting at once has ended by now
     if (!started) return false;
     // Listening now, unless it met another drive that starts too, or could not start.
     const std::int64_t until = settings_.clockMs() + kStartWaitMs;
@@ -172,6 +141,7 @@ void DriveLink::reconnect() {
     }
     if (lastAttemptMs_ && now - *lastAttemptMs_ < kReconnectMs) return;
     lastAttemptMs_ = now;
+    drives_.reapEnded();
     std::string error;
     if (!prepareSocketFolder(settings_.place, ::getuid(), error)) return;
     if (connectNow()) return;

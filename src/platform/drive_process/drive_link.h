@@ -15,6 +15,7 @@
 #include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/message.h"
 #include "platform/drive_process/socket_place.h"
+#include "platform/drive_process/spawned_drives.h"
 
 namespace tondel::platform {
 
@@ -59,6 +60,11 @@ class DriveLink {
     int descriptor() const { return fd_; }
     // Reads what the drive sent unasked, without waiting; true when the drive changed.
     bool takeNotices();
+    // Readable once a drive this link started has ended (after "off", say), for the waits
+    // to watch while not connected; -1 when there is none.
+    int endedDriveDescriptor() const { return drives_.endedDescriptor(); }
+    // Reaps the drives this link started that have ended.
+    void reapEndedDrives() { drives_.reapEnded(); }
 
     // The moments the last reply ended with, and when their request was sent (by this
     // link's clock, no later than the drive counted them from).
@@ -84,6 +90,7 @@ class DriveLink {
     void hold(const Message& reply, MessageKind request, std::int64_t askedMs);
 
     DriveLinkSettings settings_;
+    SpawnedDrives drives_;
     int fd_ = -1;
     bool startedDrive_ = false;
     bool driveLeft_ = false;

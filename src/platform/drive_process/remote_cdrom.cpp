@@ -154,8 +154,14 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         std::optional<std::int64_t> untilMs;
     };
 
-    int watchedDescriptor() override { return link_.descriptor(); }
-    void drainWatched() override { link_.takeNotices(); }
+    // Unconnected, a drive this player started is watched for its end, to be reaped then.
+    int watchedDescriptor() override {
+        return link_.connected() ? link_.descriptor() : link_.endedDriveDescriptor();
+    }
+    void drainWatched() override {
+        link_.takeNotices();
+        link_.reapEndedDrives();
+    }
 
     DriveLink link_;  // declared first: the others refer to it
     RemoteDrive drive_;

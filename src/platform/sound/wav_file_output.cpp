@@ -64,7 +64,7 @@ class WavFileOutput : public SoundOutput {
 
     bool open(std::string& error) override {
         if (fd_ >= 0) return true;
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (created_ ? 0 : O_TRUNC);
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (created_ ? 0 : O_TRUNC);
         fd_ = ::open(path_.c_str(), flags, 0644);
         if (fd_ < 0) {
             error = "cannot write " + path_ + ": " + std::strerror(errno);
