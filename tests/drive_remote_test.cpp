@@ -84,6 +84,33 @@ TEST(DriveProcess, AnswersAsTheInProcessDriveDoes) {
     EXPECT_EQ(remote.play(track2, std::int64_t{1} << 40), DeviceError::GeneralFailure);
 }
 
+// The player sets itself up while its drive starts: the set-up returns without waiting, and
+// the first request waits for the drive instead, here with no awaitDrive() between.
+TEST(DriveProcess, ADriveStartedWithoutWaitingAnswersTheFirstRequest) {
+    DriveRuntime runtime;
+    CdromSettings settings{"short", nowMs, true, "none"};
+    settings.awaitLater = true;
+    std::string error;
+    auto cdrom = makeCdrom("virtual", settings, error);
+    ASSERT_NE(cdrom, nullptr) << error;
+    DiskInfo remote, local;
+    ASSERT_EQ(cdrom->drive()->diskInfo(remote), DeviceError::None);
+    VirtualDrive([] { return 0; }, builtInDisc("short")).diskInfo(local);
+    EXPECT_EQ(remote.highestTrack, local.highestTrack);
+    EXPECT_EQ(remote.leadOut, local.leadOut);
+    EXPECT_TRUE(cdrom->awaitDrive(error)) << error;
+}
+
+// A drive's program that cannot be run is said at once, not after the wait for its answer.
+TEST(DriveProcess, ADriveProgramThatCannotRunIsSaidAtOnce) {
+    DriveRuntime runtime;
+    DriveLink link(
+        DriveLinkSettings{runtime.place, runtime.folder() + "/no-such-drive", {}, true, nowMs});
+    std::string error;
+    EXPECT_FALSE(link.connectOrStart(error));
+    EXPECT_EQ(error, "cannot start tondel-drive: No such file or directory");
+}
+
 TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     DriveRuntime runtime;
     {

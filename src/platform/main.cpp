@@ -89,6 +89,7 @@ int run(const Options& options) {
     CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
     settings.play = options.play;
     settings.read = options.read;
+    settings.awaitLater = true;  // a drive being started comes up while the terminal is set
     std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
     if (!cdrom) {
         std::cerr << "tondel: " << error << '\n';
@@ -136,6 +137,13 @@ int run(const Options& options) {
     if (options.mouse) {
         machine.setInterrupt(0x33, &mouse);
         console.mouse = &mouse;
+    }
+    // A drive that cannot serve says why on the terminal as it was: nothing is written to
+    // the screen before the first frame.
+    if (!cdrom->awaitDrive(error)) {
+        frontEnd.restore();
+        std::cerr << "tondel: " << error << '\n';
+        return kUsageError;
     }
     const int status = runPlayer(frontEnd);
     // The terminal is given back by now, so these lines stay on it.

@@ -44,9 +44,19 @@ start() {
     PANE=$1
     shift
     tm new-session -d -s "$PANE" -x 80 -y 25 \
-        "env TERM=tmux-256color XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $double_env \
+        "stty -g >$WORK/stty-before-$PANE; \
+         env TERM=tmux-256color XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $double_env \
          '$tondel' --audio none $* 2>$WORK/stderr-$PANE; \
-         echo \"tondel status \$?\"; exec sleep 600"
+         echo \"tondel status \$?\"; stty -g >$WORK/stty-after-$PANE; exec sleep 600"
+}
+# After a refusal: nothing was written to the terminal, and its settings are as they were.
+expect_terminal_untouched() {
+    [[ "$(screen | grep -v '^$')" == "tondel status 2" ]] || fail "the player wrote to the terminal"
+    [[ "$(pane_flag alternate_on)" == 0 ]] || fail "the screen was left in the alternate screen"
+    local _
+    for _ in $(seq 50); do [[ -s $WORK/stty-after-$PANE ]] && break; sleep 0.02; done
+    cmp -s "$WORK/stty-before-$PANE" "$WORK/stty-after-$PANE" ||
+        fail "the terminal's settings changed: $(cat "$WORK/stty-before-$PANE" "$WORK/stty-after-$PANE")"
 }
 status() { env $double_env "$drive" status; }
 status_time() { status | grep -oE '(playing|paused) track [0-9]+ at [0-9:]+' || true; }
@@ -110,7 +120,7 @@ start refused --cdrom "$link"
 expect_exit_status 2
 grep -qx "tondel: no permission to open $link: the group '.*' grants it (.*)" \
     "$WORK/stderr-refused" || fail "no permission line: $(cat "$WORK/stderr-refused")"
-[[ "$(pane_flag alternate_on)" == 0 ]] || fail "the screen was left in the alternate screen"
+expect_terminal_untouched
 : >"$WORK/control"
 
 # A drive serving the virtual disc is named, not taken over by a device.
@@ -122,4 +132,5 @@ start busy --cdrom "$link"
 expect_exit_status 2
 grep -qxF "tondel: the drive process serves the virtual drive already (tondel-drive off ends it)" \
     "$WORK/stderr-busy" || fail "no word on the running drive: $(cat "$WORK/stderr-busy")"
+expect_terminal_untouched
 echo "PASS"

@@ -62,6 +62,12 @@ class Cdrom {
     // Reads what the kernel announced; true when the drive is to be looked at now, and the
     // drive's next look then asks the device itself rather than its last look's answers.
     virtual bool takeMediaEvents() { return false; }
+    // Waits for a drive being started in its own process (see CdromSettings::awaitLater);
+    // false with the one line why it cannot serve.
+    virtual bool awaitDrive(std::string& error) {
+        static_cast<void>(error);
+        return true;
+    }
     // The terminal window's title for what the drive holds (disc_title.h), asked before
     // every frame is sent; empty: the terminal's own.
     virtual std::string windowTitle();
@@ -76,6 +82,9 @@ struct CdromSettings {
     std::string device{};                   // a hardware drive's --cdrom value (auto or a path)
     std::string play = "digital";           // --play: digital or analog
     std::string read = "plain";             // --read: plain or paranoia
+    // A drive that has to be started in its own process is not waited for: the caller sets
+    // itself up meanwhile and calls awaitDrive() before the first request.
+    bool awaitLater = false;
 };
 
 struct CdromBackEnd {

@@ -49,6 +49,7 @@ std::string programFolder() {
 DriveLink::DriveLink(DriveLinkSettings settings) : settings_(std::move(settings)) {}
 
 DriveLink::~DriveLink() {
+    if (ready_ >= 0) ::close(ready_);
     drop();
 }
 
@@ -66,7 +67,7 @@ bool DriveLink::connectNow() {
     return fd_ >= 0;
 }
 
-bool DriveLink::startDrive(std::string& error, int* readyOut) {
+bool DriveLink::startDrive(std::string& error, bool awaited) {
     const std::string program =
         settings_.program.empty() ? programFolder() + "/tondel-drive" : settings_.program;
     DriveSpawn spawn;
@@ -74,7 +75,7 @@ bool DriveLink::startDrive(std::string& error, int* readyOut) {
     spawn.argv.insert(spawn.argv.end(), settings_.serveArguments.begin(),
                       settings_.serveArguments.end());
     int ready[2] = {-1, -1};
-    if (readyOut != nullptr && ::pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
+    if (awaited && ::pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
     spawn.environment = driveEnvironment(ready[1] >= 0);
     spawn.ready = ready[1];
     spawn.null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -85,17 +86,23 @@ bool DriveLink::startDrive(std::string& error, int* readyOut) {
     for (int fd : {spawn.log, spawn.null, spawn.ready}) {
         if (fd >= 0) ::close(fd);
     }
-    if (readyOut != nullptr) *readyOut = ready[0];
     if (spawnError != 0) {
+        if (ready[0] >= 0) ::close(ready[0]);
         error = std::string("cannot start tondel-drive: ") + std::strerror(spawnError);
         return false;
     }
+    ready_ = ready[0];
+    awaiting_ = awaited;
     startedAtMs_ = settings_.clockMs();
     startedDrive_ = true;
     return true;
 }
 
 bool DriveLink::open(std::string& error) {
+    return connectOrStart(error) && awaitDrive(error);
+}
+
+bool DriveLink::connectOrStart(std::string& error) {
     std::string folderError;
     if (!prepareSocketFolder(settings_.place, ::getuid(), folderError)) {
         error = folderError;
@@ -110,14 +117,18 @@ bool DriveLink::open(std::string& error) {
         error = "no drive is running";
         return false;
     }
-    int ready = -1;
-    const bool started = startDrive(error, &ready);
-    if (ready >= 0) {
-        if (started) waitForListening(ready, kStartWaitMs);
-        ::close(ready);
+    return startDrive(error, true);
+}
+
+bool DriveLink::awaitDrive(std::string& error) {
+    if (!awaiting_) return true;
+    awaiting_ = false;
+    if (ready_ >= 0) {
+        waitForListening(ready_, kStartWaitMs);
+        ::close(ready_);
+        ready_ = -1;
     }
     drives_.reapEnded();  // one that met another drive starting at once has ended by now
-    if (!started) return false;
     // Listening now, unless it met another drive that starts too, or could not start.
     const std::int64_t until = settings_.clockMs() + kStartWaitMs;
     while (settings_.clockMs() < until) {
@@ -146,7 +157,7 @@ void DriveLink::reconnect() {
     if (!prepareSocketFolder(settings_.place, ::getuid(), error)) return;
     if (connectNow()) return;
     if ((errno == ENOENT || errno == ECONNREFUSED) && settings_.startDrive) {
-        startDrive(error, nullptr);
+        startDrive(error, false);
     }
 }
 
@@ -174,6 +185,10 @@ bool DriveLink::takeNotices() {
 }
 
 std::optional<Message> DriveLink::request(const Message& message) {
+    if (awaiting_) {
+        std::string unheard;  // a drive that does not come up reads as not answering
+        awaitDrive(unheard);
+    }
     if (fd_ < 0) reconnect();
     if (fd_ < 0) return std::nullopt;
     takeNotices();

@@ -46,6 +46,12 @@ class DriveLink {
     // Connects now, starting the drive when none answers and waiting up to 2 s for it.
     // False with a one-line reason when no drive could be reached.
     bool open(std::string& error);
+    // open() in two steps, so that the caller can set itself up while a drive starts:
+    // connects now or starts the drive without waiting for it (false with a one-line
+    // reason when neither can be done), then, after that true, waits for a drive it started
+    // (the first request waits too when this is not called).
+    bool connectOrStart(std::string& error);
+    bool awaitDrive(std::string& error);
     // One request and its reply; nullopt when the drive does not answer in time, has gone,
     // or sent something that is no message (the connection is then dropped).
     std::optional<Message> request(const Message& message);
@@ -81,9 +87,9 @@ class DriveLink {
 
   private:
     bool connectNow();
-    // Starts a drive; with `ready`, the read end of a pipe that reads at its end once the
-    // drive listens (or has ended), for the caller to wait on and close.
-    bool startDrive(std::string& error, int* ready);
+    // Starts a drive; `awaited`: with a pipe that reads at its end once the drive listens
+    // (or has ended), for awaitDrive() to wait on.
+    bool startDrive(std::string& error, bool awaited);
     void reconnect();
     void drop();
     bool notice(const Message& message);
@@ -92,6 +98,8 @@ class DriveLink {
     DriveLinkSettings settings_;
     SpawnedDrives drives_;
     int fd_ = -1;
+    int ready_ = -1;         // the read end of a started drive's pipe, until awaited
+    bool awaiting_ = false;  // a drive was started for awaitDrive() to wait for
     bool startedDrive_ = false;
     bool driveLeft_ = false;
     std::optional<std::int64_t> lastAttemptMs_;

@@ -66,6 +66,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           panel_(link_),
           discGiven_(settings.discGiven),
           hardware_(!device.empty()),
+          device_(device),
           wantedPlay_(playingWords(settings.play == "analog", settings.read == "paranoia")) {
         watchFromOutside(this);
     }
@@ -73,28 +74,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     DriveProcessCdrom(const DriveProcessCdrom&) = delete;
     DriveProcessCdrom& operator=(const DriveProcessCdrom&) = delete;
 
-    bool open(std::string& error) { return link_.open(error); }
+    bool connectOrStart(std::string& error) { return link_.connectOrStart(error); }
 
-    // Whether the drive serves `device`: false with the reason when it serves another
-    // drive, or could not open the device it was started for.
-    bool serves(const std::string& device, std::string& error) {
-        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
-        // Three lines: the source, why it cannot be served (or nothing), how it plays.
-        std::vector<std::string> lines(3);
-        if (reply && reply->words[0] == 1) {
-            std::istringstream text(reply->text);
-            for (std::string& line : lines) std::getline(text, line);
-        }
-        const std::string source = lines[0].empty() ? "virtual" : lines[0];
-        if (!lines[1].empty()) {
-            error = lines[1];
-            return false;
-        }
-        runningPlay_ = lines[2];
-        if (source != "virtual" && sameDevice(source, device)) return true;
-        const std::string serving = source == "virtual" ? "the virtual drive" : source;
-        error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
-        return false;
+    bool awaitDrive(std::string& error) override {
+        return link_.awaitDrive(error) && (!hardware_ || serves(error));
     }
 
     InterruptHandler* extension() override { return &extension_; }
@@ -154,6 +137,28 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         std::optional<std::int64_t> untilMs;
     };
 
+    // Whether the drive serves device_: false with the reason when it serves another
+    // drive, or could not open the device it was started for.
+    bool serves(std::string& error) {
+        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
+        // Three lines: the source, why it cannot be served (or nothing), how it plays.
+        std::vector<std::string> lines(3);
+        if (reply && reply->words[0] == 1) {
+            std::istringstream text(reply->text);
+            for (std::string& line : lines) std::getline(text, line);
+        }
+        const std::string source = lines[0].empty() ? "virtual" : lines[0];
+        if (!lines[1].empty()) {
+            error = lines[1];
+            return false;
+        }
+        runningPlay_ = lines[2];
+        if (source != "virtual" && sameDevice(source, device_)) return true;
+        const std::string serving = source == "virtual" ? "the virtual drive" : source;
+        error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
+        return false;
+    }
+
     // Unconnected, a drive this player started is watched for its end, to be reaped then.
     int watchedDescriptor() override {
         return link_.connected() ? link_.descriptor() : link_.endedDriveDescriptor();
@@ -170,10 +175,19 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     std::optional<RemoteMixerPorts> ports_;
     bool discGiven_;
     bool hardware_;           // a hardware drive was asked for
+    std::string device_;      // its device
     std::string wantedPlay_;  // how it was asked to play, and how the running drive plays
     std::string runningPlay_;
     std::optional<Title> title_;
 };
+
+// The set-up once its drive answers (or, with awaitLater, once a drive is starting).
+std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
+                               const CdromSettings& settings, std::string& error) {
+    if (!cdrom->connectOrStart(error)) return nullptr;
+    if (!settings.awaitLater && !cdrom->awaitDrive(error)) return nullptr;
+    return cdrom;
+}
 
 }  // namespace
 
@@ -183,9 +197,7 @@ std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std:
         error = std::move(opened.error);
         return nullptr;
     }
-    auto cdrom = std::make_unique<DriveProcessCdrom>(settings, "");
-    if (!cdrom->open(error)) return nullptr;
-    return cdrom;
+    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);
 }
 
 std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error) {
@@ -200,9 +212,7 @@ std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std
         error = "--cdrom auto: libcdio finds no CD drive";
         return nullptr;
     }
-    auto cdrom = std::make_unique<DriveProcessCdrom>(settings, device);
-    if (!cdrom->open(error) || !cdrom->serves(device, error)) return nullptr;
-    return cdrom;
+    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings, error);
 }
 
 }  // namespace tondel::platform

@@ -18,6 +18,8 @@ std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std:
 // The same for a hardware drive (the settings' device: auto or a path): a drive this player
 // starts serves that device; a running drive must serve it already. nullptr with the one
 // line the drive (or the device) gives for why not.
+// With the settings' awaitLater, both return once a drive is starting, and what is said
+// here of a drive that cannot be reached or cannot serve comes from awaitDrive() instead.
 std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error);
 
 }  // namespace tondel::platform
