@@ -27,13 +27,17 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Maintainer) == *"<"*"@"*">" ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == *"audio CD player"* ]] || fail "Description: $(field Description)"
-# dpkg-shlibdeps read the programs: the C and C++ runtimes. The sound libraries are loaded
-# when sound is first opened, so the programs do not link them; the package recommends the
-# one of each back end built in.
+# dpkg-shlibdeps read the programs: the C runtime, and the C++ runtime only where a program
+# loads it (the sanitizer builds; the others carry their own copy). The sound libraries are
+# loaded when sound is first opened, so the programs do not link them; the package
+# recommends the one of each back end built in.
 depends=$(field Depends)
-for library in libc6 libstdc++6; do
-    [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: $depends"
-done
+[[ $depends == *"libc6 ("* ]] || fail "Depends lacks libc6: $depends"
+if ldd "$build/tondel" "$build/tondel-drive" | grep -q 'libstdc++'; then
+    [[ $depends == *"libstdc++6 ("* ]] || fail "Depends lacks libstdc++6: $depends"
+else
+    [[ $depends != *libstdc++6* ]] || fail "Depends names libstdc++6, which no program loads: $depends"
+fi
 ! ldd "$build/tondel" | grep -qE 'libpulse|libasound' || fail "tondel links a sound library"
 recommends=$(field Recommends 2>/dev/null || true)
 backends=$("$build/tondel" --version)
