@@ -11,13 +11,14 @@ import os
 import pty
 import select
 import signal
-import statistics
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from startup_cases import drive_off, fresh_runtime, print_medians, startup_cases  # noqa: E402
 
 ROUNDS = int(sys.argv[1])
 BASE = dict(os.environ, TERM="tmux-256color", LC_ALL="C.UTF-8")
@@ -42,27 +43,7 @@ def shown_ms(command, env):
     return ms
 
 
-def drive_off(program, runtime):
-    subprocess.run([os.path.join(os.path.dirname(program), "tondel-drive"), "off"],
-                   env=dict(BASE, XDG_RUNTIME_DIR=runtime), capture_output=True)
-    time.sleep(0.05)
-
-
-def fresh_runtime():
-    runtime = tempfile.mkdtemp()
-    os.chmod(runtime, 0o700)
-    return runtime
-
-
-cases = [("shell printing a line", ["sh", "-c", "echo ready; exec sleep 600"], None)]
-for program in sys.argv[2:]:
-    virtual = [program, "--cdrom", "virtual", "--disc", "demo"]
-    builtin = [program, "--cdrom", "builtin", "--disc", "demo"]
-    cases += [(program + ": drive process running", virtual, fresh_runtime()),
-              (program + ": starting its drive", virtual, "fresh"),
-              (program + ": drive in the player", builtin, None),
-              (program + ": drive in the player, --audio none", builtin + ["--audio", "none"],
-               None)]
+cases = startup_cases(sys.argv[2:], fresh_runtime)
 times = {}
 for round_number in range(ROUNDS + 1):
     for name, command, runtime in cases:
@@ -72,15 +53,11 @@ for round_number in range(ROUNDS + 1):
             env["XDG_RUNTIME_DIR"] = fresh or runtime
         ms = shown_ms(command, env)
         if fresh:
-            drive_off(command[0], fresh)
+            drive_off(command[0], fresh, BASE)
         if round_number > 0:
             times.setdefault(name, []).append(ms)
         time.sleep(0.05)
 for name, command, runtime in cases:
     if runtime and runtime != "fresh":
-        drive_off(command[0], runtime)
-print("| case | median, ms | min | max |")
-print("|---|---|---|---|")
-for name, _, _ in cases:
-    values = sorted(times[name])
-    print("| %s | %.2f | %.2f | %.2f |" % (name, statistics.median(values), values[0], values[-1]))
+        drive_off(command[0], runtime, BASE)
+print_medians(cases, times)

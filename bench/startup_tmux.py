@@ -12,11 +12,13 @@ import os
 import select
 import shlex
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from startup_cases import drive_off, fresh_runtime, print_medians, startup_cases  # noqa: E402
 
 ROUNDS = int(sys.argv[1])
 WORK = tempfile.mkdtemp()
@@ -50,27 +52,8 @@ def shown_ms(fd, command, env):
     return (time.perf_counter() - start) * 1000
 
 
-def drive_off(program, runtime):
-    subprocess.run([os.path.join(os.path.dirname(program), "tondel-drive"), "off"],
-                   env=dict(os.environ, XDG_RUNTIME_DIR=runtime), capture_output=True)
-    time.sleep(0.05)
-
-
-def fresh_runtime():
-    runtime = tempfile.mkdtemp(dir=WORK)
-    os.chmod(runtime, 0o700)
-    return runtime
-
-
-cases = [("shell printing a line", ["sh", "-c", "echo ready; exec sleep 600"], None)]
-for program in [os.path.realpath(p) for p in sys.argv[2:]]:
-    virtual = [program, "--cdrom", "virtual", "--disc", "demo"]
-    builtin = [program, "--cdrom", "builtin", "--disc", "demo"]
-    cases += [(program + ": drive process running", virtual, fresh_runtime()),
-              (program + ": starting its drive", virtual, "fresh"),
-              (program + ": drive in the player", builtin, None),
-              (program + ": drive in the player, --audio none", builtin + ["--audio", "none"],
-               None)]
+cases = startup_cases([os.path.realpath(p) for p in sys.argv[2:]],
+                      lambda: fresh_runtime(WORK))
 os.mkfifo(FIFO)
 tmux("new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", "exec sleep 600")
 # Held open for writing too, so that no gap between writers reads as the end.
@@ -81,23 +64,19 @@ try:
     for round_number in range(ROUNDS + 1):
         for name, command, runtime in cases:
             env = {"TERM": "tmux-256color", "LC_ALL": "C.UTF-8"}
-            fresh = fresh_runtime() if runtime == "fresh" else None
+            fresh = fresh_runtime(WORK) if runtime == "fresh" else None
             if fresh or runtime:
                 env["XDG_RUNTIME_DIR"] = fresh or runtime
             ms = shown_ms(fd, command, env)
             if fresh:
-                drive_off(command[0], fresh)
+                drive_off(command[0], fresh, os.environ)
             if round_number > 0:
                 times.setdefault(name, []).append(ms)
 finally:
     for name, command, runtime in cases:
         if runtime and runtime != "fresh":
-            drive_off(command[0], runtime)
+            drive_off(command[0], runtime, os.environ)
     subprocess.run(["tmux", "-L", SOCKET, "kill-server"], capture_output=True)
     os.close(fd)
     shutil.rmtree(WORK, ignore_errors=True)
-print("| case | median, ms | min | max |")
-print("|---|---|---|---|")
-for name, _, _ in cases:
-    values = sorted(times[name])
-    print("| %s | %.2f | %.2f | %.2f |" % (name, statistics.median(values), values[0], values[-1]))
+print_medians(cases, times)
