@@ -33,7 +33,11 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # recommends the one of each back end built in.
 depends=$(field Depends)
 [[ $depends == *"libc6 ("* ]] || fail "Depends lacks libc6: $depends"
-if ldd "$build/tondel" "$build/tondel-drive" | grep -q 'libstdc++'; then
+# (Read whole first: grep -q would end ldd early, and pipefail then reads that as no match.)
+programs=("$build/tondel")
+[[ $with_drive == 1 ]] && programs+=("$build/tondel-drive")
+loaded=$(ldd "${programs[@]}")
+if [[ $loaded == *libstdc++* ]]; then
     [[ $depends == *"libstdc++6 ("* ]] || fail "Depends lacks libstdc++6: $depends"
 else
     [[ $depends != *libstdc++6* ]] || fail "Depends names libstdc++6, which no program loads: $depends"
@@ -57,7 +61,8 @@ fi
 for file in "${wanted[@]}"; do
     grep -qx -- "$file" <<<"$contents" || fail "the package lacks $file: $contents"
 done
-if grep -v '/$' <<<"$contents" | grep -qv '^\./usr/'; then
+files=$(grep -v '/$' <<<"$contents")
+if grep -qv '^\./usr/' <<<"$files"; then
     fail "files outside /usr: $contents"
 fi
 echo "$info" | sed -n '/Package:/,$p'
