@@ -20,9 +20,8 @@ BUILD=$(dirname "$TONDEL")
 PANE=bench
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/../tests/e2e/lib/cdrom_double.bash"
-cdrom_double_setup "$BUILD"
-command -v cdda-player >/dev/null || fail "cdda-player is not installed (libcdio-utils)"
-cdrom_double_measured_env
+source "$(dirname "$0")/lib/process_cpu.bash"
+cdrom_double_beside_cdda "$BUILD"
 LINK=$CDROM_DOUBLE_DEVICE
 
 # The other program's own tmux server.
@@ -31,16 +30,9 @@ stop_peer() { peer kill-server 2>/dev/null || true; }
 trap 'stop_peer; cleanup' EXIT
 peer new-session -d -s keeper "exec sleep 3600"
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
 wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 counters() { echo "$(cpu_ns "$1") $(wakes "$1") $(cpu_ns "$2") $(wakes "$2") $(cpu_ns "$3") $(wakes "$3")"; }
-wait_pid() {
-    local deadline=$((SECONDS + 10))
-    until [[ -s $1 ]]; do
-        ((SECONDS < deadline)) || fail "$1 was never written"
-        sleep 0.05
-    done
-}
+wait_pid() { wait_written "$1" || fail "$1 was never written"; }
 
 # One window: tondel's player $1 and drive $2, cdda-player $3.
 window() {

@@ -22,14 +22,8 @@ stop() {
 }
 trap 'stop; rm -rf "$WORK"' EXIT
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
-wait_for() {
-    local deadline=$((SECONDS + 10))
-    until [[ -s $1 ]]; do
-        ((SECONDS < deadline)) || { echo "$1 was never written" >&2; exit 1; }
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/lib/process_cpu.bash"
+wait_for() { wait_written "$1" || { echo "$1 was never written" >&2; exit 1; }; }
 
 echo "| round | ${BUILDS[0]}: player | drive | ${BUILDS[1]}: player | drive |"
 echo "|---|---|---|---|---|"

@@ -7,9 +7,7 @@ set -euo pipefail
 tondel=${1:?usage: drive_play_cpu.sh path/to/tondel [seconds]}
 seconds=${2:-20}
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
-
-# CPU time in nanoseconds, all threads.
-ticks() { cat /proc/"$1"/task/*/schedstat | awk '{n += $1} END {printf "%d", n}'; }
+source "$(dirname "$0")/lib/process_cpu.bash"
 pid_of() { # the newest process whose command line starts with $1
     local p newest=""
     for p in /proc/[0-9]*; do
@@ -29,11 +27,11 @@ measure() {
     sleep 1
     player=$(pid_of "$tondel --cdrom $cdrom")
     drive=$([[ $cdrom == virtual ]] && cat "$XDG_RUNTIME_DIR/tondel/drive.lock" || echo "")
-    t0=$(ticks "$player")
-    [[ -n $drive ]] && d0=$(ticks "$drive")
+    t0=$(cpu_ns "$player")
+    [[ -n $drive ]] && d0=$(cpu_ns "$drive")
     sleep "$seconds"
-    t1=$(ticks "$player")
-    [[ -n $drive ]] && d1=$(ticks "$drive")
+    t1=$(cpu_ns "$player")
+    [[ -n $drive ]] && d1=$(cpu_ns "$drive")
     awk -v p=$((t1 - t0)) -v d=$((d1 - d0)) -v s="$seconds" -v l="$label" \
         'BEGIN {printf "%-18s player %.3f %%  drive %.3f %%  together %.3f %%\n", l,
                 p / s / 1e7, d / s / 1e7, (p + d) / s / 1e7}'

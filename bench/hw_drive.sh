@@ -29,9 +29,7 @@ OLD=${4:+$(realpath "$4")}
 BUILD=$(dirname "$TONDEL")
 source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/../tests/e2e/lib/cdrom_double.bash"
-cdrom_double_setup "$BUILD"
-command -v cdda-player >/dev/null || fail "cdda-player is not installed (libcdio-utils)"
-cdrom_double_measured_env
+cdrom_double_beside_cdda "$BUILD"
 LINK=$CDROM_DOUBLE_DEVICE
 COUNT_REQUESTS=${COUNT_REQUESTS:-}
 [[ -z $COUNT_REQUESTS ]] || DOUBLE_ENV+=("TONDEL_CDROM_DOUBLE_LOG=$CDROM_DOUBLE_LOG")

@@ -38,6 +38,14 @@ wait_for_request() {
     done
 }
 
+# For a benchmark that measures a program on the double beside cdda-player (which plays the
+# double too): the double set up for build $1, cdda-player there, DOUBLE_ENV filled.
+cdrom_double_beside_cdda() {
+    cdrom_double_setup "$1"
+    command -v cdda-player >/dev/null || fail "cdda-player is not installed (libcdio-utils)"
+    cdrom_double_measured_env
+}
+
 # Fills DOUBLE_ENV for a program whose cost is measured on the double: the node and the
 # preload alone, since the log and the control file would cost every request a file
 # operation.
