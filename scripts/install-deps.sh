@@ -17,6 +17,9 @@ if [ "${1:-}" = "--tests" ]; then
   # The install and package tests: groff and man to read the manual pages with warnings on,
   # dpkg-dev for cpack's dpkg-shlibdeps.
   packages+=(groff-base man-db dpkg-dev)
+  # The package's checks: lintian, hardening-check (devscripts), desktop-file-validate, and
+  # bash-completion to ask the completion what it offers.
+  packages+=(lintian devscripts desktop-file-utils bash-completion)
   # systemd-socket-activate starts the drive as its socket unit would; systemd-analyze
   # checks the units.
   packages+=(systemd)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the .deb with cpack into a scratch folder and reads it back with dpkg-deb: its name,
 # version, maintainer, description and the libraries dpkg-shlibdeps found, and its files.
-# Usage: deb.sh BUILD_DIR VERSION WITH_DRIVE(0|1)
+# Then lintian finds no error in it, and hardening-check passes on the programs of a hardened
+# build.
+# Usage: deb.sh BUILD_DIR VERSION WITH_DRIVE(0|1) HARDENED(0|1)
 set -euo pipefail
-build=$1 version=$2 with_drive=$3
+build=$1 version=$2 with_drive=$3 hardened=${4:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -49,13 +51,16 @@ if [[ $backends == *"sound: pulse"* ]]; then
     [[ $recommends == *libpulse0* ]] || fail "Recommends lacks libpulse0: $recommends"
 fi
 if [[ $backends == *" alsa "* ]]; then
-    [[ $recommends == *libasound2* ]] || fail "Recommends lacks libasound2: $recommends"
+    [[ $recommends == *"libasound2 | libasound2t64"* ]] ||
+        fail "Recommends lacks libasound2 or its Debian 13 name: $recommends"
 fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-wanted=(./usr/bin/tondel ./usr/share/man/man1/tondel.1 ./usr/share/doc/tondel/README.md)
+wanted=(./usr/bin/tondel ./usr/share/man/man1/tondel.1.gz ./usr/share/doc/tondel/README.md
+    ./usr/share/doc/tondel/copyright ./usr/share/doc/tondel/changelog.gz
+    ./usr/share/applications/tondel.desktop ./usr/share/bash-completion/completions/tondel)
 if [[ $with_drive == 1 ]]; then
-    wanted+=(./usr/bin/tondel-drive ./usr/share/man/man1/tondel-drive.1
+    wanted+=(./usr/bin/tondel-drive ./usr/share/man/man1/tondel-drive.1.gz
         ./usr/lib/systemd/user/tondel-drive.socket ./usr/lib/systemd/user/tondel-drive.service)
 fi
 for file in "${wanted[@]}"; do
@@ -64,6 +69,25 @@ done
 files=$(grep -v '/$' <<<"$contents")
 if grep -qv '^\./usr/' <<<"$files"; then
     fail "files outside /usr: $contents"
+fi
+
+if command -v lintian >/dev/null; then
+    # Errors fail; warnings are shown (an unstripped sanitizer build may have some).
+    report=$(lintian --allow-root --tag-display-limit 0 "$deb" 2>&1) || true
+    grep -q '^E:' <<<"$report" && fail "lintian: $report"
+    [[ -z $report ]] || echo "lintian: $report"
+else
+    echo "lintian not installed: not run"
+fi
+if [[ $hardened == 1 ]]; then
+    command -v hardening-check >/dev/null || fail "hardening-check (devscripts) is needed"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    programs=("$work/unpacked/usr/bin/tondel")
+    [[ $with_drive == 1 ]] && programs+=("$work/unpacked/usr/bin/tondel-drive")
+    # Control-flow protection needs every object marked, and the C++ runtime linked in
+    # statically is not; the five checks Debian's hardening=+all gives are all made.
+    verdict=$(hardening-check --nocfprotection "${programs[@]}") ||
+        fail "hardening-check: $verdict"
 fi
 echo "$info" | sed -n '/Package:/,$p'
 echo "PASS"

@@ -20,9 +20,12 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" ||
     fail "cmake --install: $(cat "$work/install.log")"
 
-expected=(usr/bin/tondel usr/share/man/man1/tondel.1 usr/share/doc/tondel/README.md)
+expected=(usr/bin/tondel usr/share/man/man1/tondel.1.gz usr/share/doc/tondel/README.md
+    usr/share/doc/tondel/copyright usr/share/doc/tondel/changelog.gz
+    usr/share/applications/tondel.desktop usr/share/bash-completion/completions/tondel)
 if [[ $with_drive == 1 ]]; then
-    expected+=(usr/bin/tondel-drive usr/share/man/man1/tondel-drive.1
+    expected+=(usr/bin/tondel-drive usr/share/man/man1/tondel-drive.1.gz
+        usr/share/bash-completion/completions/tondel-drive
         usr/lib/systemd/user/tondel-drive.socket usr/lib/systemd/user/tondel-drive.service)
 fi
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) ||
@@ -32,20 +35,32 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -pr
 line=$("$root/usr/bin/tondel" --version) || fail "installed tondel --version failed"
 [[ $line == "tondel $version (sound: "*"; images: "*")" ]] || fail "--version: $line"
 
-for page in "$root"/usr/share/man/man1/*.1; do
-    warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff failed on $page: $warnings"
     [[ -z $warnings ]] || fail "groff warns on $(basename "$page"): $warnings"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
     [[ -z $warnings ]] || fail "man warns on $(basename "$page"): $warnings"
-    grep -q "^\.TH .* \"tondel $version\" " "$page" || fail "$(basename "$page") names no version $version"
+    zgrep -q "^\.TH .* \"tondel $version\" " "$page" || fail "$(basename "$page") names no version $version"
 done
 
 # The page gives every option the program knows an item of its own.
-page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tondel.1" 2>/dev/null)
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tondel.1.gz" 2>/dev/null)
 options=$("$root/usr/bin/tondel" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 for option in $options; do
     grep -qE -- "^ {7}$option( |\$)" <<<"$page" || fail "tondel(1) has no item for $option"
 done
+
+# The changelog's newest entry is this version; the copyright file is machine-readable.
+zcat "$root/usr/share/doc/tondel/changelog.gz" | head -n 1 | grep -q "^tondel ($version) " ||
+    fail "changelog.gz does not open with $version"
+grep -qx 'License: GPL-3.0-or-later' "$root/usr/share/doc/tondel/copyright" ||
+    fail "the copyright file names no licence"
+if command -v desktop-file-validate >/dev/null; then
+    verdict=$(desktop-file-validate "$root/usr/share/applications/tondel.desktop" 2>&1) ||
+        fail "desktop-file-validate: $verdict"
+fi
+bash "$(dirname "$0")/completion.sh" "$root/usr/share/bash-completion/completions/tondel" ||
+    [[ $? == 77 ]] || fail "the bash completion (above)"
 
 if [[ $with_drive == 1 ]]; then
     units=$root/usr/lib/systemd/user
@@ -64,6 +79,13 @@ if [[ $with_drive == 1 ]]; then
             grep -q "Failed to initialize" <<<"$verdict" ||
                 fail "systemd-analyze verify: $verdict"
             echo "systemd-analyze verify not run here: $verdict"
+        fi
+        # The sandbox keeps the service's exposure low (9.8 of 10 without one).
+        if ! exposure=$(cd "$units" && XDG_RUNTIME_DIR="$work/run" systemd-analyze security \
+            --offline=yes --user --threshold=20 tondel-drive.service 2>&1); then
+            grep -q "Overall exposure" <<<"$exposure" &&
+                fail "the service's exposure is over 2.0: $(grep Overall <<<"$exposure")"
+            echo "systemd-analyze security not run here: $(tail -n 1 <<<"$exposure")"
         fi
     fi
 fi

@@ -106,7 +106,8 @@ void onWakingSignal(int signal) {
     const int savedErrno = errno;
     if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) lastStopSignal = signal;
     const char code = wakeCode(signal);
-    (void)::write(wakePipe[1], &code, 1);
+    // A full pipe already holds a wake-up, so a write that fails loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &code, 1);
     errno = savedErrno;
 }
 
