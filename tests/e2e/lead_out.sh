@@ -34,7 +34,7 @@ hex "$WORK/end.bin" >"$WORK/end.hex"
 expect_heard_to_the_end() {
     local recording=$1 found at after
     hex "$recording" >"$WORK/heard.hex"
-    found=$(grep -obF -f "$WORK/end.hex" "$WORK/heard.hex" | head -n1 | cut -d: -f1)
+    found=$(grep -obF -m1 -f "$WORK/end.hex" "$WORK/heard.hex" | cut -d: -f1) || true
     [[ -n "$found" ]] || fail "$recording lacks the last second of the disc"
     ((found % 2 == 0)) || fail "the disc's end was found between bytes of $recording"
     at=$((found / 2 + kept))
