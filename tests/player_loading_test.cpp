@@ -154,7 +154,7 @@ TEST(PlayerLoading, DataDiscIsRefusedAtOnce) {
 // a concert ripped as one track) loads and plays like any other disc.
 TEST(PlayerLoading, SingleTrackDiscIsDataDiscOnlyWhenItsTrackIsData) {
     ImageFolder folder;
-    folder.write("song.bin", knownPcm(1, 5 * 75));
+    folder.write("song.bin", knownPcm(1, 375));  // 5 s
     folder.write("song.cue", "FILE song.bin BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
     folder.write("data.cue", "FILE song.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
     struct Case {
