@@ -53,19 +53,36 @@ TEST(CdQueries, DiskInfoTakesTracksAndLeadOutAsDelivered) {
     EXPECT_EQ(state.status, PlayerState{}.status);
 }
 
-TEST(CdQueries, SingleTrackDiscIsRefusedAsDataDisc) {
-    RecordingDrive fake;
-    fake.disk = {1, 1, 0x00341E00};
-    CdMachine cd(&fake);
-    DriveState drive{4};
-    DiscInfo disc{2, 9, 0x112233, 3, 1, 2, 3, 1};
-    PlayerState state;
-    EXPECT_FALSE(CDDKINFO(drive, disc, state));
-    EXPECT_EQ(state.status, StDataDisc);
-    EXPECT_EQ(disc.firstTrack, 2);
-    EXPECT_EQ(disc.lastTrack, 9);
-    EXPECT_EQ(disc.leadOut, 0x112233u);
-    EXPECT_EQ(drive.lastError, 0);
+// A single track is asked after: a data track is refused as "Data Disc", an audio track is
+// a disc like any other.
+TEST(CdQueries, SingleTrackDiscIsRefusedOnlyWhenItIsData) {
+    struct Case {
+        std::uint8_t control;
+        bool loads;
+    };
+    for (const Case& c : {Case{0x41, false}, Case{0x01, true}, Case{0x00, true}}) {
+        RecordingDrive fake;
+        fake.disk = {1, 1, 0x00341E00};
+        fake.track = {0x00000200, c.control};
+        CdMachine cd(&fake);
+        DriveState drive{4};
+        DiscInfo disc{2, 9, 0x112233, 3, 1, 2, 3, 1};
+        PlayerState state;
+        EXPECT_EQ(CDDKINFO(drive, disc, state), c.loads) << int{c.control};
+        EXPECT_EQ(fake.calls, (std::vector<std::string>{"disk", "track 1"})) << int{c.control};
+        EXPECT_EQ(drive.lastError, 0);
+        if (c.loads) {
+            EXPECT_EQ(state.status, PlayerState{}.status);
+            EXPECT_EQ(disc.firstTrack, 1);
+            EXPECT_EQ(disc.lastTrack, 1);
+            EXPECT_EQ(disc.leadOut, 0x341E00u);
+        } else {
+            EXPECT_EQ(state.status, StDataDisc);
+            EXPECT_EQ(disc.firstTrack, 2);
+            EXPECT_EQ(disc.lastTrack, 9);
+            EXPECT_EQ(disc.leadOut, 0x112233u);
+        }
+    }
 }
 
 TEST(CdQueries, TrackInfoSendsTheLowByteAndReadsStartAndType) {

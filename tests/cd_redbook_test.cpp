@@ -88,5 +88,18 @@ TEST(CdRedBook, SectorNumbers) {
     for (const Case& c : cases) EXPECT_EQ(RBTOSIERRA(c.b), c.sector) << std::hex << c.b;
 }
 
+// A span counts every frame it covers, the two seconds of an address's lead-in included.
+TEST(CdRedBook, SpanFrameCounts) {
+    struct Case {
+        RedBookAddress span;
+        long frames;
+    };
+    const Case cases[] = {
+        {rb(0, 0, 0), 0},    {rb(0, 0, 1), 1},      {rb(0, 2, 0), 150},
+        {rb(1, 0, 0), 4500}, {rb(0, 59, 74), 4499}, {rb(255, 59, 74), 1151999},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spanFrames(c.span), c.frames) << std::hex << c.span;
+}
+
 }  // namespace
 }  // namespace tondel

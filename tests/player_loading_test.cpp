@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "image_files.h"
 #include "platform/cdrom/virtual_drive.h"
 #include "platform/console/console.h"
 #include "player_drive_replies.h"
@@ -147,6 +148,41 @@ TEST(PlayerLoading, DataDiscIsRefusedAtOnce) {
     expectTransport(rig, Greyed);
     rig.runFor(12000);  // no timeout turns it into "No Disc!"
     EXPECT_EQ(statusText(), "Data Disc");
+}
+
+// One track is a data disc only when that track is data: a one-track audio image (a single,
+// a concert ripped as one track) loads and plays like any other disc.
+TEST(PlayerLoading, SingleTrackDiscIsDataDiscOnlyWhenItsTrackIsData) {
+    ImageFolder folder;
+    folder.write("song.bin", knownPcm(1, 375));  // 5 s
+    folder.write("song.cue", "FILE song.bin BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+    folder.write("data.cue", "FILE song.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+    struct Case {
+        std::string disc;
+        bool plays;
+    };
+    for (const Case& c :
+         {Case{folder / "song.cue", true}, Case{folder / "data.cue", false}, Case{"data", false}}) {
+        SCOPED_TRACE(c.disc);
+        Rig rig(withDisc(c.disc));
+        rig.start();
+        rig.pass();
+        if (!c.plays) {
+            EXPECT_EQ(statusText(), "Data Disc");
+            expectTransport(rig, Greyed);
+            continue;
+        }
+        EXPECT_EQ(statusText(), "Stop");
+        EXPECT_EQ(trackShown(), "01");
+        EXPECT_EQ(timeShown(), "00:07");  // the lead-out, 5 s after 0:02
+        press(rig, "P");
+        rig.runFor(2000);
+        EXPECT_EQ(statusText(), "Playing");
+        EXPECT_EQ(trackShown(), "01");
+        EXPECT_EQ(timeShown(), "00:02");
+        ASSERT_TRUE(waitForStatus(rig, "Stop", 4000));
+        EXPECT_EQ(buttonState(rig, BtnPlay), Up);
+    }
 }
 
 TEST(PlayerLoading, WithoutDriveOnlyExitInfoAndMixerAct) {

@@ -57,10 +57,10 @@ std::vector<std::string> stepAt(int mode, int track, Msf position) {
 }
 
 using Calls = std::vector<std::string>;
-// Track 2 from 0:22:00 (frame 1650) and track 1 from 0:02:00 (frame 150), to 2 s before
-// the lead-out at 1:02:00 (frame 4650).
-const Calls kPlaysTrack2{"stop", "play 1650 2850"};
-const Calls kPlaysTrack1{"stop", "play 150 4350"};
+// Track 2 from 0:22:00 (frame 1650) and track 1 from 0:02:00 (frame 150), each to the
+// lead-out at 1:02:00 (frame 4650).
+const Calls kPlaysTrack2{"stop", "play 1650 3000"};
+const Calls kPlaysTrack1{"stop", "play 150 4500"};
 const Calls kEndsThePlay{"stop", "stop"};
 
 TEST(PlayerModeSteps, ScanMovesOnOncePastTenSeconds) {
@@ -113,7 +113,7 @@ TEST(PlayerModeSteps, RepeatAndShuffleActOnlyInsideTheWindowsBeforeTheEnd) {
         EXPECT_EQ(shuffled.size(), c.acts ? 2u : 0u) << name;
         if (c.acts && shuffled.size() == 2) {
             EXPECT_EQ(shuffled[0], "stop") << name;
-            EXPECT_TRUE(shuffled[1] == kPlaysTrack2[1] || shuffled[1].starts_with("play 3150 "))
+            EXPECT_TRUE(shuffled[1] == kPlaysTrack2[1] || shuffled[1] == "play 3150 1500")
                 << name << ": " << shuffled[1];
         }
     }

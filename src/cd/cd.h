@@ -57,6 +57,8 @@ void RBTISUBSTR(DiscInfo& record, RedBookAddress b);          // fields 5-7 := b
 void RBTOTIME(DiscInfo& record, RedBookAddress b);
 RedBookAddress TIMETORB(const DiscInfo& record);
 long RBTOSIERRA(RedBookAddress b);
+// The frames a span covers, all of them: the count a play over the span needs.
+long spanFrames(RedBookAddress span);
 
 // Drive detection and device requests.
 bool MSCDEXTEST(DriveState& drive);

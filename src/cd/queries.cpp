@@ -60,9 +60,14 @@ bool CDDKINFO(DriveState& drive, DiscInfo& disc, PlayerState& state) {
     if (!ioctlIn(drive, block)) return false;
     const int lowest = block.bytes[1];
     const int highest = block.bytes[2];
+    // A single track is refused only when it is data: a one-track audio disc plays.
     if (lowest == highest) {
-        state.status = StDataDisc;
-        return false;
+        TrackEntry only;
+        if (!CDTKINFO(drive, lowest, only)) return false;
+        if (only.dataTrack) {
+            state.status = StDataDisc;
+            return false;
+        }
     }
     disc.firstTrack = lowest;
     disc.lastTrack = highest;

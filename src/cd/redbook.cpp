@@ -1,5 +1,6 @@
 // Red Book time arithmetic on packed addresses (frame in the low byte, then second, then
-// minute; 75 frames to the second) and the HSG sector number of an address.
+// minute; 75 frames to the second), the HSG sector number of an address and the frame
+// count of a span.
 #include <cstdint>
 
 #include "cd/cd.h"
@@ -92,6 +93,12 @@ long RBTOSIERRA(RedBookAddress b) {
     RBTOTIME(scratch, b);
     return static_cast<long>(scratch.minutes) * kSecondsPerMinute * kFramesPerSecond +
            static_cast<long>(scratch.seconds) * kFramesPerSecond + (scratch.frames - kHsgOrigin);
+}
+
+long spanFrames(RedBookAddress span) {
+    const Fields time = unpack(span);
+    return (static_cast<long>(time.minutes) * kSecondsPerMinute + time.seconds) * kFramesPerSecond +
+           time.frames;
 }
 
 }  // namespace tondel

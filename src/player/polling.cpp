@@ -184,7 +184,9 @@ bool INIT_CD(DriveState& drive, DiscInfo& disc, TrackTable& tracks, PlayerState&
 
 void PlayToEnd(DriveState& drive, const DiscInfo& disc, RedBookAddress start) {
     PROC();
-    CDPLAY(drive, start, RBTOSIERRA(RBSUBSTR(start, disc.leadOut)));
+    // The whole span to the lead-out: the HSG number of the span would leave its last
+    // 150 frames unplayed.
+    CDPLAY(drive, start, spanFrames(RBSUBSTR(start, disc.leadOut)));
 }
 
 }  // namespace tondel

@@ -42,10 +42,9 @@ bool stepPosition(DiscInfo& disc, bool forward) {
     return disc.minutes >= 0;
 }
 
-// True when a play from the address would end before it began: the play runs to two
-// seconds before the lead-out.
+// True when a play from the address would have nothing to play: it runs to the lead-out.
 bool pastEnd(const DiscInfo& disc, RedBookAddress target) {
-    return target >= disc.leadOut || RBTOSIERRA(RBSUBSTR(target, disc.leadOut)) <= 0;
+    return target >= disc.leadOut;
 }
 
 void seekTo(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, PlayerState& state,
