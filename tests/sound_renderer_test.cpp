@@ -34,6 +34,7 @@ struct RendererRig {
         made.mode = mode;
         made.anchorFrame = anchor;
         made.endFrame = end;
+        made.endsAtLeadOut = end >= disc.leadOut;
         made.audio = disc.audio;
         made.changes = ++changes;
         return made;
@@ -185,6 +186,26 @@ TEST(SoundRenderer, PauseResumeTrackChangeStopAndLevelChangesNeverClick) {
             largestStep(side(rig.source(track2 * kSector + 5000, 4410), which, 0, 4410));
         EXPECT_LE(largestStep(side(rig.out, which, 0, rig.frames())), own) << "side " << which;
         EXPECT_GT(own, 200);
+    }
+}
+
+// A play to the lead-out ends where the disc does: its last samples come out as stored,
+// where a play that ends short of the lead-out fades out over its last 10 ms.
+TEST(SoundRenderer, APlayToTheLeadOutIsHeardToItsLastSample) {
+    for (const bool toLeadOut : {true, false}) {
+        RendererRig rig("short");
+        const std::int64_t end = toLeadOut ? rig.disc.leadOut : rig.disc.leadOut - 75;
+        const std::int64_t from = end - 2 * 75;
+        rig.render(rig.play(from, end), 3 * kSampleRate);
+        const std::int64_t tail = 1000;  // frames: more than the 441 of a fade
+        const std::int64_t endSample = end * kSector;
+        const std::vector<std::int16_t> stored = rig.source(endSample - tail, tail);
+        const std::vector<std::int16_t> heard(rig.out.begin() + 2 * (2 * 75 * kSector - tail),
+                                              rig.out.begin() + 2 * 2 * 75 * kSector);
+        EXPECT_EQ(heard == stored, toLeadOut) << (toLeadOut ? "to the lead-out" : "short of it");
+        EXPECT_EQ(heard.front(), stored.front());  // the same sound until the fade begins
+        EXPECT_TRUE(std::all_of(rig.out.begin() + 2 * 2 * 75 * kSector, rig.out.end(),
+                                [](std::int16_t sample) { return sample == 0; }));
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end in tmux: a disc is heard to its lead-out. The last track of a CUE/BIN image of
 # noise made here is played with --audio file:PATH, and the recording holds the image's
-# samples up to the lead-out, then only the 10 ms fade that ends every play, then silence.
+# samples up to the lead-out, unchanged to the last one, then only silence.
 # The same BIN as a one-track audio sheet loads as a disc (not "Data Disc") and plays to
 # its end the same way.
 # Usage: lead_out.sh path/to/tondel
@@ -12,9 +12,8 @@ source "$(dirname "$0")/lib/tmux.bash"
 source "$(dirname "$0")/lib/digits.bash"
 
 frame_bytes=4
-fade_frames=441                    # 10 ms at 44,100 Hz
-tail_frames=$((75 * 588))          # the last second of the disc
-kept=$(((tail_frames - fade_frames) * frame_bytes))
+tail_frames=$((75 * 588)) # the last second of the disc
+kept=$((tail_frames * frame_bytes))
 
 # Bytes as one line of hex digits, two a byte.
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
@@ -24,13 +23,12 @@ head -c $((375 * 2352)) /dev/urandom >"$WORK/noise.bin"
 printf '%s\n' 'FILE "noise.bin" BINARY' '  TRACK 01 AUDIO' '    INDEX 01 00:00:00' \
     '  TRACK 02 AUDIO' '    INDEX 01 00:02:00' >"$WORK/two.cue"
 printf '%s\n' 'FILE "noise.bin" BINARY' '  TRACK 01 AUDIO' '    INDEX 01 00:00:00' >"$WORK/one.cue"
-# What must be heard last before the fade: the final second of the BIN but its last 10 ms.
-head -c $((375 * 2352 - fade_frames * frame_bytes)) "$WORK/noise.bin" | tail -c "$kept" \
-    >"$WORK/end.bin"
+# What must be heard last: the final second of the BIN, to its last sample.
+tail -c "$kept" "$WORK/noise.bin" >"$WORK/end.bin"
 hex "$WORK/end.bin" >"$WORK/end.hex"
 
-# Checks that recording $1 holds the disc's end: the samples before the fade in one piece,
-# the fade heard after them, and nothing but silence after the fade.
+# Checks that recording $1 holds the disc's end: its last second in one piece, as stored,
+# and nothing but silence after it.
 expect_heard_to_the_end() {
     local recording=$1 found at after
     hex "$recording" >"$WORK/heard.hex"
@@ -39,10 +37,7 @@ expect_heard_to_the_end() {
     ((found % 2 == 0)) || fail "the disc's end was found between bytes of $recording"
     at=$((found / 2 + kept))
     after=$(tail -c +$((at + 1)) "$recording" | od -An -v -tx1 | tr -d ' \n')
-    [[ "${after:0:$((fade_frames * frame_bytes))}" =~ [1-9a-f] ]] ||
-        fail "$recording is silent where the disc's last 10 ms fade out"
-    [[ ! "${after:$((fade_frames * frame_bytes * 2))}" =~ [1-9a-f] ]] ||
-        fail "$recording holds sound after the lead-out"
+    [[ ! "$after" =~ [1-9a-f] ]] || fail "$recording holds sound after the lead-out"
 }
 
 # The drive in the player itself, so each run records its own file.

@@ -29,6 +29,9 @@ struct PlayState {
     std::int64_t anchorFrame = 0;
     std::int64_t anchorMs = 0;
     std::int64_t endFrame = 0;  // the play stops before this frame
+    // The play runs to the disc's lead-out: its end is where the disc's own sound ends, so
+    // it is heard to the last sample; a play that ends short of it fades out there instead.
+    bool endsAtLeadOut = false;
     // The audio of the disc in the drive; nullptr with no disc, or a disc that reads as
     // silence. Shared, so it outlives a disc taken out while a buffer is being read.
     std::shared_ptr<DiscAudio> audio;

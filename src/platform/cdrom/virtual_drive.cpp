@@ -57,6 +57,7 @@ void VirtualDrive::publish() {
     state.anchorFrame = audio_ == AudioMode::Playing ? segmentFrame_ : position_;
     state.anchorMs = audio_ == AudioMode::Playing ? segmentMs_ : 0;
     state.endFrame = audio_ == AudioMode::Idle ? state.anchorFrame : playEnd_;
+    state.endsAtLeadOut = disc_ && state.endFrame >= disc_->leadOut;
     state.audio = disc_ ? disc_->audio : nullptr;
     board_.publish(state);
 }

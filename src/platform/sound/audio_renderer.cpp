@@ -65,6 +65,7 @@ void AudioRenderer::adopt(const PlayState& order) {
     if (!resumeHere && !holdHere) position_ = order.anchorFrame * kSectorFrames;
     if (order.mode != AudioMode::Playing) return;
     end_ = order.endFrame * kSectorFrames;
+    endsAtLeadOut_ = order.endsAtLeadOut;
     sinceStart_ = 0;
     gain_ = target_;  // the sound fades in from silence: no gain change to ramp
     rampLeft_ = 0;
@@ -131,11 +132,14 @@ void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>
 
 void AudioRenderer::shape(std::span<std::int16_t> out) {
     const auto frames = static_cast<std::int64_t>(out.size() / 2);
-    const bool fading =
-        sinceStart_ < kFadeFrames || fadeOutLeft_ > 0 || end_ - (position_ + frames) < kFadeFrames;
+    // A play to the lead-out is not faded at its end: the disc's own sound ends there, and
+    // its last samples are heard as they are stored. One that ends short of it fades out.
+    const std::int64_t fadeEnd = endsAtLeadOut_ ? end_ + kFadeFrames : end_;
+    const bool fading = sinceStart_ < kFadeFrames || fadeOutLeft_ > 0 ||
+                        fadeEnd - (position_ + frames) < kFadeFrames;
     if (!fading && rampLeft_ == 0 && gain_[0] == 1.0 && gain_[1] == 1.0) return;  // bit-exact
     for (std::int64_t i = 0; i < frames; ++i) {
-        double envelope = fadeGain(sinceStart_ + i) * fadeGain(end_ - (position_ + i) - 1);
+        double envelope = fadeGain(sinceStart_ + i) * fadeGain(fadeEnd - (position_ + i) - 1);
         if (fadeOutLeft_ > 0) envelope *= fadeGain(fadeOutLeft_ - i - 1);
         if (rampLeft_ > 0) {
             gain_[0] += step_[0];

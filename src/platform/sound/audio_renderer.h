@@ -68,8 +68,9 @@ class AudioRenderer {
     bool sounding_ = false;
     bool stoppedByFade_ = false;  // the last sound ended in a fade-out, at position_
     SectorReader reader_;
-    std::int64_t position_ = 0;  // next source sample while sounding; the held one when not
-    std::int64_t end_ = 0;       // the sample the play ends before
+    std::int64_t position_ = 0;   // next source sample while sounding; the held one when not
+    std::int64_t end_ = 0;        // the sample the play ends before
+    bool endsAtLeadOut_ = false;  // ...which is the disc's end: no fade-out there
     std::int64_t sinceStart_ = 0;
     std::int64_t fadeOutLeft_ = 0;  // frames left of a fade-out; 0: none under way
 
