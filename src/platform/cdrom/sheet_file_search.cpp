@@ -1,6 +1,6 @@
-// A sheet's FILE looked for as written, then by its name in any case, then by its base
-// name: the fall-backs a sheet written on another system needs. Only names are compared;
-// the file found is opened and checked as any other.
+// A sheet's FILE looked for as written, then by its name in any case, then as a Windows
+// path, then by its base name: the fall-backs a sheet written on another system needs.
+// Only names are compared; the file found is opened and checked as any other.
 #include "platform/cdrom/sheet_file_search.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tondel::platform {
 namespace {
@@ -41,29 +42,51 @@ std::optional<std::string> leafInAnyCase(const std::string& folder, const std::s
     return best;
 }
 
-// `leaf` in `folder`, as written or in other letters.
-std::optional<std::string> inFolder(const std::string& folder, const std::string& leaf) {
-    if (leaf.empty() || leaf == "." || leaf == "..") return std::nullopt;
-    if (exists(folder + leaf)) return leaf;
-    return leafInAnyCase(folder, leaf);
+// `path` split after its last "/": the folder ("" or ending in "/") and the name in it.
+struct Split {
+    std::string folder;
+    std::string leaf;
+};
+
+Split split(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return Split{"", path};
+    return Split{path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The path of `leaf` in `folder`, as written or in other letters.
+std::optional<std::string> lookIn(const Split& place) {
+    if (place.leaf.empty() || place.leaf == "." || place.leaf == "..") return std::nullopt;
+    if (exists(place.folder + place.leaf)) return place.folder + place.leaf;
+    if (auto found = leafInAnyCase(place.folder, place.leaf)) return place.folder + *found;
+    return std::nullopt;
+}
+
+// A Windows path that names no drive ("Disc 1\Track01.wav"), read with "/".
+std::optional<std::string> relativeWindowsPath(const std::string& name) {
+    if (name.find('\\') == std::string::npos) return std::nullopt;
+    if (name.front() == '\\' || name.front() == '/' || (name.size() > 1 && name[1] == ':')) {
+        return std::nullopt;
+    }
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 }  // namespace
 
 SheetFilePlace findSheetFile(const std::string& sheetFolder, const std::string& name,
                              const std::string& written) {
-    if (exists(written)) return SheetFilePlace{written, ""};
-    // The name's own folder, as written, then the name's last part in any case.
-    const auto slash = written.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : written.substr(0, slash + 1);
-    const std::string leaf = written.substr(folder.size());
-    if (std::optional<std::string> found = leafInAnyCase(folder, leaf)) {
-        return SheetFilePlace{folder + *found, *found};
-    }
-    const auto cut = name.find_last_of("/\\");
-    if (cut == std::string::npos) return SheetFilePlace{written, ""};
-    if (std::optional<std::string> found = inFolder(sheetFolder, name.substr(cut + 1))) {
-        return SheetFilePlace{sheetFolder + *found, *found};
+    if (name.empty() || exists(written)) return SheetFilePlace{written, ""};
+    std::vector<Split> places = {split(written)};
+    if (const auto path = relativeWindowsPath(name)) places.push_back(split(sheetFolder + *path));
+    const std::size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos) places.push_back(Split{sheetFolder, name.substr(cut + 1)});
+    for (const Split& place : places) {
+        if (const auto found = lookIn(place)) {
+            const bool beside = found->compare(0, sheetFolder.size(), sheetFolder) == 0;
+            return SheetFilePlace{*found, beside ? found->substr(sheetFolder.size()) : *found};
+        }
     }
     return SheetFilePlace{written, ""};
 }
