@@ -83,4 +83,32 @@ expected=("tondel: bin-pipe.cue:2: pipe.bin: is a named pipe, not a plain file"
     "pipe.cue status 2")
 [[ "$(screen | grep -v '^$')" == "$(printf '%s\n' "${expected[@]}")" ]] ||
     fail "the pipes end otherwise"
+
+# The README's examples of a bad image's line are what the program prints for such images.
+readme="$(dirname "$0")/../../README.md"
+mkdir "$WORK/readme"
+cd "$WORK/readme"
+head -c 52920000 /dev/zero >album.bin # 5 minutes
+printf '%s\n' 'REM GENRE "Rock"' 'REM DATE 1999' 'PERFORMER "Band"' 'TITLE "Album"' \
+    'FILE "album.bin" BINARY' '  TRACK 01 AUDIO' '    TITLE "One"' '    INDEX 01 00:00:00' \
+    '  TRACK 02 AUDIO' '    TITLE "Two"' '    INDEX 00 03:59:00' '    INDEX 01 03:61:00' >time.cue
+printf '%s\n' 'FILE "album.bin" BINARY' '  TRACK 01 AUDIO' '    INDEX 01 05:01:00' >short.cue
+# 10 sectors, an ETNF chunk said to be longer than what follows it, END!, the NERO footer.
+{
+    head -c $((10 * 2352)) /dev/zero
+    printf 'ETNF\x00\x00\x00\xa0\x00\x00\x00\x00\x00\x00\x5b\xe0\x00\x00\x00\x07'
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00END!\x00\x00\x00\x00NERO\x00\x00\x5b\xe0'
+} >cut.nrg
+PANE=readme
+script=''
+for image in time.cue short.cue cut.nrg; do
+    name=album.${image##*.}
+    script+="ln -sf $image $name; '$tondel' --cdrom builtin --audio none --disc $name; "
+done
+tm new-session -d -s readme -x 200 -y 60 -c "$WORK/readme" "$script echo done; exec sleep 600"
+wait_for done 10
+printed=$(screen | grep '^tondel: ')
+documented=$(grep -E '^    tondel: album\.(cue|nrg):' "$readme" | sed 's/^    //')
+[[ "$printed" == "$documented" ]] ||
+    fail "the README shows '$documented', the program prints '$printed'"
 echo "PASS"

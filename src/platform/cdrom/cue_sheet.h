@@ -101,7 +101,7 @@ struct CueSheet {
 };
 
 // A sheet, or a one-line error that names the sheet and, where there is one, the line:
-// "album.cue:12: INDEX 01 03:61:00: the seconds run 00 to 59".
+// "album.cue:12: time 03:61:00: the seconds run 00 to 59".
 struct CueResult {
     std::optional<CueSheet> sheet;
     std::string error;
