@@ -303,14 +303,15 @@ struct Parser {
     }
 };
 
+constexpr std::string_view kCrLf = "\r\n";
+
 // The line at the front of `text`, taken off it: lines end in LF, CRLF or a CR alone, as
 // the sheet's writer had it.
 std::string_view nextLine(std::string_view& text) {
-    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    const std::size_t end = std::min(text.find_first_of(kCrLf), text.size());
     const std::string_view line = text.substr(0, end);
-    std::size_t next = end;
-    if (next < text.size()) next += text.substr(next, 2) == "\r\n" ? 2 : 1;
-    text.remove_prefix(next);
+    const bool crlf = text.substr(end, 2) == kCrLf;
+    text.remove_prefix(std::min(text.size(), end + (crlf ? 2 : 1)));
     return line;
 }
 
