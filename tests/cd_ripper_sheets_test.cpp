@@ -124,6 +124,29 @@ TEST(RipperSheets, CommandsWeDoNotUseAreReadPast) {
     }
 }
 
+// A title or performer with quotes of its own, as rippers write it inside the outer quotes.
+TEST(RipperSheets, TextWithQuotesInsideKeepsThem) {
+    struct Case {
+        std::string line;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"TITLE \"\"Heroes\"\"", "\"Heroes\""},
+        {"TITLE \"The 12\" Single\"", "The 12\" Single"},
+        {"TITLE \"Say \"Hi\" Twice\"  ", "Say \"Hi\" Twice"},
+        {"TITLE \"Plain\"", "Plain"},
+        {"TITLE Unquoted Words", "Unquoted Words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto result =
+            read("FILE a.bin BINARY\nTRACK 01 AUDIO\n" + c.line + "\nINDEX 01 00:00:00\n",
+                 {{"a.bin", {0, length(1)}}});
+        ASSERT_TRUE(result.sheet) << result.error;
+        EXPECT_EQ(result.sheet->tracks.at(0).title, c.text);
+    }
+}
+
 struct RipCase {
     const char* style;
     std::string text;
@@ -143,7 +166,7 @@ const RipCase kRips[] = {
      "    INDEX 01 00:00:00\r\n"
      "  TRACK 02 AUDIO\r\n    TITLE \"Breathe (In The Air)\"\r\n    PERFORMER \"Some Band\"\r\n"
      "    INDEX 00 01:05:50\r\n    INDEX 01 01:07:17\r\n"
-     "  TRACK 03 AUDIO\r\n    TITLE \"On The Run\"\r\n    PERFORMER \"Some Band\"\r\n"
+     "  TRACK 03 AUDIO\r\n    TITLE \"\"Heroes\"\"\r\n    PERFORMER \"Some Band\"\r\n"
      "    INDEX 00 03:50:02\r\n    INDEX 01 03:51:40\r\n",
      {{"Some Band - Some Album.wav", {kWaveHeader, length(6, 2, 30)}}},
      {1, 3, msf(6, 4, 30), {{msf(0, 2, 0), false, msf(0, 2, 0)},

@@ -62,12 +62,17 @@ std::vector<Word> words(std::string_view line, int lineNumber) {
 }
 
 // The rest of a line after its command: a quoted string, or the unquoted text as written.
+// Rippers write a title with quotes of its own inside the outer ones (""Heroes""): text
+// that opens and closes with a quote is what lies between them.
 std::string restOfLine(std::string_view line, const std::vector<Word>& parts, int lineNumber) {
     if (parts.size() == 2 && parts[1].quoted) return parts[1].text;
     if (parts.size() < 2) return "";
     const std::size_t begin = skipBlanks(line, parts[0].end);
     std::string_view rest = line.substr(begin);
     while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+        return std::string(rest.substr(1, rest.size() - 2));
+    }
     if (rest.find('"') != std::string_view::npos) {
         throw SheetError{lineNumber, "a quoted text must stand alone on its line"};
     }
