@@ -42,7 +42,7 @@ std::optional<ImageFile> ImageFile::open(const std::string& path, std::string& e
         ::close(fd);
         return std::nullopt;
     }
-    // Reads of a plain file never wait anyway; the flag is dropped so that none is refused.
+    // The flag was for the open alone: without it, reads go as they always have.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return ImageFile(fd);
