@@ -1,7 +1,8 @@
 // Fuzz target: a CUE sheet of any content, read with files whose sizes follow from their
 // names. A sheet that is read must lay out a disc the drive can hold: 1 to 99 tracks
-// numbered on, each starting after its index-0 area and after the track before it, the
-// spans running from 00:02:00 to the lead-out without a gap, and the lead-out within a CD.
+// numbered on, from at most 99 files, each starting after its index-0 area and after the
+// track before it, the spans running from 00:02:00 to the lead-out without a gap, and the
+// lead-out within a CD.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,7 @@ CueFileProbe fakeFile(const std::string& path, CueFileType type) {
 
 void check(const CueSheet& sheet) {
     const auto& tracks = sheet.tracks;
-    if (tracks.empty() || tracks.size() > 99) std::abort();
+    if (tracks.empty() || tracks.size() > 99 || sheet.files.size() > 99) std::abort();
     std::int64_t previous = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const auto& track = tracks[i];

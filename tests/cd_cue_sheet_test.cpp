@@ -111,6 +111,13 @@ const SheetCase kSheets[] = {
      {{"01 Intro.wav", {44, minutes(3)}}, {"02 Song.wav", {68, minutes(1)}}},
      {1, 2, msf(4, 2, 0), {{msf(0, 2, 0), false, msf(0, 2, 0)},
                            {msf(3, 2, 0), false, msf(3, 0, 0)}}}},
+    {"INDEX 02 within tracks: a track still starts at its INDEX 01", "index2.cue",
+     "FILE \"index2.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n    INDEX 02 01:00:00\n"
+     "  TRACK 02 AUDIO\n    INDEX 00 02:00:00\n    INDEX 01 02:02:00\n    INDEX 02 02:30:00\n"
+     "    INDEX 03 02:40:00\n",
+     {{"index2.bin", {0, minutes(3)}}},
+     {1, 2, msf(3, 2, 0), {{msf(0, 2, 0), false, msf(0, 2, 0)},
+                           {msf(2, 4, 0), false, msf(2, 2, 0)}}}},
     {"a sheet named unlike its BIN, tracks numbered from 3", "images/other.cue",
      "FILE \"one.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"
      "  TRACK 04 AUDIO\n    INDEX 01 00:20:00\n",
@@ -174,10 +181,15 @@ TEST(CueSheet, SpansSayWhichFileBytesAndWhichSilencePlay) {
     EXPECT_EQ(result.sheet->leadOut, 4740 + 750);
 }
 
-TEST(CueSheet, AcceptsMarkCrlfAnyCaseTabsAndUnquotedNamesWithBlanks) {
+TEST(CueSheet, AcceptsMarkLineEndsAnyCaseTabsAndUnquotedNamesWithBlanks) {
     const std::string sheets[] = {
         "\xEF\xBB\xBF"
         "FILE \"My Album.bin\" BINARY\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n",
+        "FILE \"My Album.bin\" BINARY\rTRACK 01 AUDIO\r\rINDEX 01 00:00:00\r",
+        "\xEF\xBB\xBF"
+        "REM COMMENT \"a Mac's sheet\"\rFILE \"My Album.bin\" BINARY\rTRACK 01 AUDIO\r"
+        "INDEX 01 00:00:00",
+        "FILE \"My Album.bin\" BINARY\r\nTRACK 01 AUDIO\rINDEX 01 00:00:00\n",
         "file My Album.bin binary\ntrack 1 audio\n\tindex 1 0:0:0",
         "  File\t\"My Album.bin\"\tBinary  \n\tTrack 01 Audio\n\t\tIndex 01 00:00:00\n\n",
     };
@@ -230,6 +242,15 @@ std::string manyTracks(int count) {
     return text;
 }
 
+// `count` FILEs of a.bin, each holding a track.
+std::string manyFiles(int count) {
+    std::string text;
+    for (int t = 1; t <= count; ++t) {
+        text += "FILE a.bin BINARY\nTRACK " + std::to_string(t) + " AUDIO\nINDEX 01 00:00:00\n";
+    }
+    return text;
+}
+
 TEST(CueSheet, BadSheetsAreRefusedWithTheSheetTheLineAndWhy) {
     const std::string head = "FILE a.bin BINARY\nTRACK 01 AUDIO\n";
     struct Case {
@@ -278,8 +299,17 @@ TEST(CueSheet, BadSheetsAreRefusedWithTheSheetTheLineAndWhy) {
          "a.cue:1: the disc would last longer than 99:59:74"},
         {"FILE a.bin BINARY\nFILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
          "a.cue:1: FILE a.bin holds no TRACK"},
-        {"FILE \"\x1b[2J\r.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+        {"FILE \"\x1b[2J\a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
          "a.cue:1: ?[2J?.bin: no such file"},
+        // Lines are counted alike whatever ends them: CR, LF, CRLF, or a mix.
+        {"FILE a.bin BINARY\rTRACK 01 AUDIO\r\rINDEX 01 00:60:00\r",
+         "a.cue:4: time 00:60:00: the seconds run 00 to 59"},
+        {"FILE a.bin BINARY\r\nTRACK 01 AUDIO\n\r\nINDEX 01 00:60:00\r\n",
+         "a.cue:4: time 00:60:00: the seconds run 00 to 59"},
+        {"FILE a.bin BINARY\rTRACK 01 AUDIO\rTITLE \"x\" y\r",
+         "a.cue:3: a quoted text must stand alone on its line"},
+        {manyFiles(99), ""},
+        {manyFiles(100), "a.cue:298: more than 99 FILEs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

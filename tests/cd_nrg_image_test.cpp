@@ -283,5 +283,26 @@ TEST(NrgImage, BadImagesGiveOneLineNamingTheFileAndWhatIsWrong) {
     }
 }
 
+// A disc holds at most 99 tracks: an image listing 99 is read, one listing 100 refused (in
+// track-at-once images, whose track lists stay small enough for libcdio at 99 tracks).
+TEST(NrgImage, NinetyNineTracksAreReadAndAHundredRefused) {
+    ImageFolder folder;
+    for (const NrgFooter footer : {NrgFooter::Nero, NrgFooter::Ner5}) {
+        for (const int count : {99, 100}) {
+            SCOPED_TRACE(std::to_string(count) + (footer == NrgFooter::Ner5 ? " NER5" : " NERO"));
+            std::vector<NrgTrack> tracks;
+            for (int t = 1; t <= count; ++t) tracks.push_back({false, knownPcm(t, 2), {}});
+            folder.write("many.nrg", NrgWriter(footer, NrgLayout::TrackAtOnce).image(tracks));
+            const platform::OpenedDisc opened = platform::openDisc(folder / "many.nrg");
+            if (count == 99) {
+                ASSERT_TRUE(opened.ok()) << opened.error;
+                EXPECT_EQ(opened.disc->tracks.size(), 99u);
+            } else {
+                EXPECT_EQ(opened.error, folder / "many.nrg" + ": more than 99 tracks");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tondel

@@ -200,6 +200,25 @@ TEST(DriveProcess, ThePanelStatusCarriesTheSheetsTitlesAndTheTrack) {
     EXPECT_EQ(line->rfind("disc " + sheet + ", tray closed", 0), 0u) << *line;
 }
 
+// A sheet's file found by another name is said on the status line, after the disc's name.
+TEST(DriveProcess, TheStatusLineSaysASheetsFileWasFoundByAnotherName) {
+    DriveRuntime runtime;
+    tondel::testing::ImageFolder folder;
+    folder.write("album.bin", tondel::testing::knownPcm(1, 75));
+    const std::string sheet = folder.write(
+        "album.cue", "FILE \"C:\\Music\\ALBUM.BIN\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    auto cdrom = playerCdrom(sheet);
+    ASSERT_NE(cdrom, nullptr);
+    DriveLink link = panelLink(runtime);
+    std::string error;
+    ASSERT_TRUE(link.open(error)) << error;
+    const std::optional<std::string> line = RemotePanel(link).statusLine();
+    ASSERT_TRUE(line);
+    const std::string said =
+        "disc " + sheet + " (file album.bin found for C:\\\\Music\\\\ALBUM.BIN), tray closed";
+    EXPECT_EQ(line->rfind(said, 0), 0u) << *line;
+}
+
 TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {
     DriveRuntime runtime;
     auto cdrom = playerCdrom();

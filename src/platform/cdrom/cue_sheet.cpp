@@ -1,5 +1,7 @@
 // The CUE sheet's text read line by line into FILE, TRACK and INDEX entries with their
-// metadata. Commands we do not use (SONGWRITER, CDTEXTFILE and the like) are passed over.
+// metadata. A REM line is a remark whatever follows it, and commands we do not use
+// (SONGWRITER, CDTEXTFILE, UPC_EAN and whatever else a ripper adds) are passed over
+// unread, quotes and all, since every writer has its own.
 #include <algorithm>
 #include <cctype>
 
@@ -60,12 +62,17 @@ std::vector<Word> words(std::string_view line, int lineNumber) {
 }
 
 // The rest of a line after its command: a quoted string, or the unquoted text as written.
+// Rippers write a title with quotes of its own inside the outer ones (""Heroes""): text
+// that opens and closes with a quote is what lies between them.
 std::string restOfLine(std::string_view line, const std::vector<Word>& parts, int lineNumber) {
     if (parts.size() == 2 && parts[1].quoted) return parts[1].text;
     if (parts.size() < 2) return "";
     const std::size_t begin = skipBlanks(line, parts[0].end);
     std::string_view rest = line.substr(begin);
     while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+        return std::string(rest.substr(1, rest.size() - 2));
+    }
     if (rest.find('"') != std::string_view::npos) {
         throw SheetError{lineNumber, "a quoted text must stand alone on its line"};
     }
@@ -123,6 +130,10 @@ struct Parser {
 
     void onFile(std::string_view text, const std::vector<Word>& parts) {
         if (parts.size() < 3) throw SheetError{line, "FILE needs a name and a type"};
+        // Each FILE is held open while the disc is in; 99 tracks need no more than 99.
+        if (sheet.files.size() >= static_cast<std::size_t>(kMaxFiles)) {
+            throw SheetError{line, "more than 99 FILEs"};
+        }
         const std::string type = upper(parts.back().text);
         CueFile file;
         if (type == "BINARY") {
@@ -243,10 +254,9 @@ struct Parser {
         return (t.number < 10 ? "0" : "") + std::to_string(t.number);
     }
 
-    void onLine(std::string_view text) {
+    // A line whose command we read: its words, quotes taken.
+    void onCommand(const std::string& command, std::string_view text) {
         const std::vector<Word> parts = words(text, line);
-        if (parts.empty()) return;
-        const std::string command = upper(parts[0].text);
         CueTrack dummy;
         CueTrack& current = track() == nullptr ? dummy : *track();
         if (command == "FILE") {
@@ -267,12 +277,48 @@ struct Parser {
             onText(sheet.title, current.title, restOfLine(text, parts, line));
         } else if (command == "PERFORMER") {
             onText(sheet.performer, current.performer, restOfLine(text, parts, line));
-        } else if (command == "REM") {
-            (track() == nullptr ? sheet.remarks : current.remarks)
-                .push_back(restOfLine(text, parts, line));
         }
     }
+
+    void onLine(std::string_view text) {
+        const std::size_t begin = skipBlanks(text, 0);
+        std::size_t end = begin;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        if (begin == end) return;
+        const std::string command = upper(text.substr(begin, end - begin));
+        if (command == "REM") {
+            (track() == nullptr ? sheet.remarks : track()->remarks).push_back(remark(text, end));
+        } else if (isReadCommand(command)) {
+            onCommand(command, text);
+        }
+    }
+
+    static bool isReadCommand(const std::string& command) {
+        static constexpr std::string_view kRead[] = {"FILE",    "TRACK",    "INDEX", "PREGAP",
+                                                     "POSTGAP", "FLAGS",    "ISRC",  "CATALOG",
+                                                     "TITLE",   "PERFORMER"};
+        return std::find(std::begin(kRead), std::end(kRead), command) != std::end(kRead);
+    }
+
+    // A REM line's text as written, blanks around it dropped.
+    static std::string remark(std::string_view text, std::size_t afterRem) {
+        std::string_view rest = text.substr(skipBlanks(text, afterRem));
+        while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+        return std::string(rest);
+    }
 };
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The line at the front of `text`, taken off it: lines end in LF, CRLF or a CR alone, as
+// the sheet's writer had it.
+std::string_view nextLine(std::string_view& text) {
+    const std::size_t end = std::min(text.find_first_of(kCrLf), text.size());
+    const std::string_view line = text.substr(0, end);
+    const bool crlf = text.substr(end, 2) == kCrLf;
+    text.remove_prefix(std::min(text.size(), end + (crlf ? 2 : 1)));
+    return line;
+}
 
 // The text without a UTF-8 byte-order mark.
 std::string_view withoutMark(std::string_view text) {
@@ -301,12 +347,8 @@ CueResult parseCueSheet(std::string_view text, const std::string& sheetName) {
     try {
         text = withoutMark(text);
         while (!text.empty()) {
-            const std::size_t end = text.find('\n');
-            std::string_view line = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             ++parser.line;
-            parser.onLine(line);
+            parser.onLine(nextLine(text));
         }
         if (parser.track() == nullptr) throw SheetError{0, "the sheet has no TRACK"};
         parser.closeTrack();

@@ -101,17 +101,18 @@ struct CueSheet {
 };
 
 // A sheet, or a one-line error that names the sheet and, where there is one, the line:
-// "album.cue:12: INDEX 01 03:61:00: the seconds run 00 to 59".
+// "album.cue:12: time 03:61:00: the seconds run 00 to 59".
 struct CueResult {
     std::optional<CueSheet> sheet;
     std::string error;
 };
 
 inline constexpr int kMaxTracks = 99;
+inline constexpr int kMaxFiles = kMaxTracks;
 
 // Parses the text; `sheetName` names the sheet in errors and its folder is where FILE
-// names are looked for. Accepts a UTF-8 byte-order mark, CRLF ends, commands in any case,
-// quoted and unquoted names.
+// names are looked for. Accepts a UTF-8 byte-order mark, LF, CRLF and CR line ends,
+// commands in any case, quoted and unquoted names.
 CueResult parseCueSheet(std::string_view text, const std::string& sheetName);
 // Places a parsed sheet's files and tracks on the disc, learning each file's extent.
 CueResult layOutCueSheet(CueSheet sheet, const std::string& sheetName, const CueFileLookup& lookup);

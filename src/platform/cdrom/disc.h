@@ -46,6 +46,9 @@ struct Disc {
     std::string performer;
     std::string catalog;
     std::vector<std::string> remarks;
+    // How the sheet's files were found when not by their names as written, in one short
+    // line ("file album.bin found for ALBUM.BIN"); empty when they all were.
+    std::string fileNote;
     // The disc's sectors; shared, since a copy of a disc holds the same audio. nullptr: a
     // disc whose audio reads as silence.
     std::shared_ptr<DiscAudio> audio;

@@ -1,16 +1,19 @@
 // Opening a disc image by its file name's ending. A CUE sheet is read with our own reader,
-// its files looked up beside it (a WAVE file's chunks walked to its samples); a sheet is
-// read whole, but no more than a sheet can sensibly be long. An NRG is read by libcdio.
+// its files looked up beside it, by other letters or their base name if need be (a WAVE
+// file's chunks walked to its samples); a sheet is read whole, but no more than a sheet can
+// sensibly be long. An NRG is read by libcdio.
 #include "platform/cdrom/disc_image.h"
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
+#include "platform/argument_text.h"
 #include "platform/cdrom/cue_sheet.h"
 #include "platform/cdrom/image_audio.h"
 #include "platform/cdrom/image_file.h"
 #include "platform/cdrom/nrg_image.h"
+#include "platform/cdrom/sheet_file_search.h"
 #include "platform/cdrom/wave_file.h"
 
 namespace tondel::platform {
@@ -56,11 +59,32 @@ std::string endingList() {
     return list;
 }
 
-OpenedDisc discOf(const CueResult& result, const std::string& path) {
+OpenedDisc discOf(const CueResult& result, const std::string& path, std::string fileNote = "") {
     if (!result.sheet) return failed(result.error);
     Disc disc = cueDisc(*result.sheet, path);
     disc.audio = std::make_shared<ImageAudio>(*result.sheet);
+    disc.fileNote = std::move(fileNote);
     return OpenedDisc{std::move(disc), ""};
+}
+
+// Each FILE looked for where the sheet puts it, else by another name; says which were found
+// so, in one short line ("file album.bin found for ALBUM.BIN").
+std::string findFiles(CueSheet& sheet, const std::string& sheetPath) {
+    const std::string folder = sheetPath.substr(0, sheetPath.rfind('/') + 1);
+    std::string note;
+    int more = 0;
+    for (CueFile& file : sheet.files) {
+        SheetFilePlace place = findSheetFile(folder, file.name, file.path);
+        file.path = std::move(place.path);
+        if (place.found.empty()) continue;
+        if (note.empty()) {
+            note = "file " + argumentText(place.found) + " found for " + argumentText(file.name);
+        } else {
+            ++more;
+        }
+    }
+    if (more > 0) note += " and " + std::to_string(more) + " more by other names";
+    return note;
 }
 
 OpenedDisc openSheet(const std::string& path, const ImageFile& file) {
@@ -71,7 +95,10 @@ OpenedDisc openSheet(const std::string& path, const ImageFile& file) {
         file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     if (!got) return failed(path + ": cannot be read");
     text.resize(*got);
-    return discOf(readCueSheet(text, path, probeFile), path);
+    CueResult parsed = parseCueSheet(text, path);
+    if (!parsed.sheet) return failed(parsed.error);
+    std::string note = findFiles(*parsed.sheet, path);
+    return discOf(layOutCueSheet(std::move(*parsed.sheet), path, probeFile), path, std::move(note));
 }
 
 // A file with no sheet: one data track of 2,048-byte (.iso) or 2,352-byte (.bin) sectors.

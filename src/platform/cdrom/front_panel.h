@@ -26,6 +26,7 @@ struct PanelStatus {
     bool locked = false;
     bool ready = false;               // a disc is in, spun up and readable
     std::optional<std::string> disc;  // the name of the disc in the tray; nullopt: none
+    std::string discNote;             // how its files were found, if not as its sheet says
     AudioMode audio = AudioMode::Idle;
     std::int64_t position = 0;  // the absolute frame under the pickup
     int track = 0;              // the track under the pickup; 0 in the lead-out or with no disc

@@ -1,4 +1,6 @@
-// Image files through POSIX open, fstat and pread; a directory or device is refused.
+// Image files through POSIX open, fstat and pread. Only a plain file is an image: a named
+// pipe would block the open until something writes to it, so the open does not wait, and
+// what it finds is checked before a byte is read.
 #include "platform/cdrom/image_file.h"
 
 #include <fcntl.h>
@@ -10,19 +12,39 @@
 #include <utility>
 
 namespace tondel::platform {
+namespace {
+
+// What a file that is not a plain file is, for the message that refuses it.
+std::string notPlain(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory";
+    if (S_ISFIFO(mode)) return "is a named pipe, not a plain file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a plain file";
+    if (S_ISSOCK(mode)) return "is a socket, not a plain file";
+    return "is not a plain file";
+}
+
+}  // namespace
 
 std::optional<ImageFile> ImageFile::open(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = path + (S_ISDIR(info.st_mode) ? ": is a directory" : ": is not a plain file");
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": " + std::strerror(errno);
         ::close(fd);
         return std::nullopt;
     }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": " + notPlain(info.st_mode);
+        ::close(fd);
+        return std::nullopt;
+    }
+    // The flag was for the open alone: without it, reads go as they always have.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return ImageFile(fd);
 }
 

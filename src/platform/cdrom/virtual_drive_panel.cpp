@@ -58,6 +58,7 @@ PanelStatus panelStatusOf(VirtualDrive& drive) {
     status.position = drive.positionFrames();
     if (const Disc* disc = drive.disc()) {
         status.disc = disc->name;
+        status.discNote = disc->fileNote;
         status.track = locate(*disc, status.position).track;
         status.discTitle = disc->title;
         status.discPerformer = disc->performer;

@@ -187,7 +187,8 @@ void followMixer(DriveHolding& holding) {
 std::string statusLine(DriveHolding& holding) {
     const PanelStatus status = holding.panel.status();
     const VolumeRegisters volume = holding.mixer.volume();
-    const std::string disc = status.disc ? "disc " + *status.disc : "no disc";
+    const std::string note = status.discNote.empty() ? "" : " (" + status.discNote + ")";
+    const std::string disc = status.disc ? "disc " + *status.disc + note : "no disc";
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            holding.soundNote + "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
