@@ -41,6 +41,9 @@ TEST(Options, AcceptedCommandLines) {
         {{"--disc=../x"}, Options::Action::Run, "virtual", "../x", true},
         {{"--version"}, Options::Action::Version, "virtual", "demo", true},
         {{"--version", "--help"}, Options::Action::Help, "virtual", "demo", true},
+        {{"-h"}, Options::Action::Help, "virtual", "demo", true},
+        {{"--disc", "short", "--"}, Options::Action::Run, "virtual", "short", true},
+        {{"--"}, Options::Action::Run, "virtual", "demo", true},
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
@@ -84,10 +87,15 @@ TEST(Options, RejectedCommandLines) {
         const char* error;
     };
     const Case cases[] = {
-        {{"--frobnicate"}, "unknown option --frobnicate"},
-        {{"-h"}, "unknown option -h"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
         {{"demo"}, "unexpected argument 'demo'"},
-        {{"--cdrom"}, "option --cdrom needs a value"},
+        {{"-"}, "unexpected argument '-'"},
+        // After "--" nothing is an option, and the player takes no other arguments.
+        {{"--", "--disc", "short"}, "unexpected argument '--disc'"},
+        {{"--", "--"}, "unexpected argument '--'"},
+        {{"--idle-exit", "30"}, "unknown option '--idle-exit'"},  // the drive's, not ours
+        {{"--cdrom"}, "option '--cdrom' needs a value"},
         {{"--cdrom", "sr0"},
          "unknown CD-ROM source 'sr0' (virtual, builtin, none, nodrive, auto or DEVICE)"},
         {{"--cdrom", "DEVICE"},
@@ -96,13 +104,13 @@ TEST(Options, RejectedCommandLines) {
         {{"--read", "twice"}, "unknown read mode 'twice' (plain or paranoia)"},
         {{"--disc", "Demo"}, "unknown disc 'Demo' (demo, data, mixed, enhanced, short or empty)"},
         {{"--disc="}, "unknown disc '' (demo, data, mixed, enhanced, short or empty)"},
-        {{"--no-mouse=yes"}, "option --no-mouse takes no value"},
+        {{"--no-mouse=yes"}, "option '--no-mouse' takes no value"},
         {{"--audio", "oss"}, "unknown audio output 'oss' (auto, pulse, alsa, none or file:PATH)"},
         {{"--audio=file:"}, "unknown audio output 'file:' (auto, pulse, alsa, none or file:PATH)"},
         {{"--audio=file"}, "unknown audio output 'file' (auto, pulse, alsa, none or file:PATH)"},
-        {{"--audio"}, "option --audio needs a value"},
+        {{"--audio"}, "option '--audio' needs a value"},
         // An error wins over --help: the command line is wrong either way.
-        {{"--help", "--bad"}, "unknown option --bad"},
+        {{"--help", "--bad"}, "unknown option '--bad'"},
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
@@ -172,34 +180,53 @@ TEST(Options, UsageNamesEveryOption) {
     EXPECT_TRUE(text.ends_with("\n"));
 }
 
-// The text as a person reads it: the choices in the synopsis, one line per CD-ROM source,
-// the help lines in one column.
+// The text as a person reads it: the choices in the synopsis, wrapped under the program's
+// name, one line per CD-ROM source, the help lines in one column, all within 80 columns.
 TEST(Options, UsageText) {
-    EXPECT_EQ(
-        platform::usage(),
-        "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE] "
-        "[--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse] "
-        "[--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog] "
-        "[--read plain|paranoia] [--help] [--version]\n"
-        "  --cdrom virtual   the virtual drive in its own process, tondel-drive (default)\n"
-        "  --cdrom builtin   the virtual drive inside the player (ends with it)\n"
-        "  --cdrom none      no CD extension installed\n"
-        "  --cdrom nodrive   the extension's drive letter is no CD-ROM drive\n"
-        "  --cdrom auto      the first CD drive libcdio finds, played by tondel-drive\n"
-        "  --cdrom DEVICE    a CD drive's device node, e.g. /dev/sr0 (any value with a /)\n"
-        "  --disc DISC       a built-in disc (default demo; empty: none) or an image file\n"
-        "  --no-mouse        no mouse driver is installed\n"
-        "  --audio auto      PulseAudio, else ALSA, else no sound (default; quiet about why)\n"
-        "  --audio pulse     the PulseAudio or PipeWire sound server (says why it cannot)\n"
-        "  --audio alsa      ALSA's default device\n"
-        "  --audio none      no sound\n"
-        "  --audio file:PATH a WAV file (44,100 Hz 16-bit stereo), written in real time\n"
-        "  --play digital    a CD drive's sectors read and played through our sound (default)\n"
-        "  --play analog     the CD drive's own play, heard from the drive (--cdrom DEVICE)\n"
-        "  --read plain      digital play reads each sector once (default)\n"
-        "  --read paranoia   digital play reads through paranoia (checks and re-reads)\n"
-        "  --help            this text\n"
-        "  --version         the program's version\n");
+    const std::string text = platform::usage();
+    EXPECT_TRUE(text.starts_with(
+        "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE]\n"
+        "              [--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse]\n"
+        "              [--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog]\n"
+        "              [--read plain|paranoia] [--help] [--version]\n"
+        "  --cdrom virtual   the virtual drive, in a process of its own (default)\n"))
+        << text;
+    for (const std::string& lines : {text, platform::optionLines(platform::Program::Drive)}) {
+        std::size_t start = 0;
+        while (start < lines.size()) {
+            const std::size_t end = lines.find('\n', start);
+            EXPECT_LT(end - start, 80u) << lines.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    EXPECT_NE(text.find("\n  --read paranoia   digital play reads through paranoia"), text.npos);
+    EXPECT_NE(text.find("\n  -h, --help        this text\n"), text.npos);
+}
+
+// tondel-drive serve takes the drive's options from the same table: its own --idle-exit,
+// none of the player's mouse.
+TEST(Options, TheDrivesOptions) {
+    using platform::Program;
+    const auto drive = [](std::vector<std::string_view> arguments) {
+        return platform::parseOptions(arguments, Program::Drive);
+    };
+    const Options taken = drive({"--idle-exit=30", "--disc", "short", "--audio", "none"});
+    ASSERT_EQ(taken.action, Options::Action::Run) << taken.error;
+    EXPECT_EQ(taken.idleExitSeconds, 30);
+    EXPECT_EQ(taken.disc, "short");
+    EXPECT_EQ(taken.audio.backEnd, platform::AudioBackEnd::None);
+    EXPECT_EQ(drive({"-h"}).action, Options::Action::Help);
+    EXPECT_EQ(drive({"--no-mouse"}).error, "unknown option '--no-mouse'");
+    EXPECT_EQ(drive({"--bogus"}).error, "unknown option '--bogus'");
+    for (std::string_view bad : {"0", "-5", "abc", "", "99999999999"}) {
+        const Options refused = drive({"--idle-exit", bad});
+        EXPECT_EQ(refused.action, Options::Action::Error) << bad;
+        EXPECT_TRUE(refused.error.starts_with("--idle-exit needs a number of seconds")) << bad;
+    }
+    const std::string lines = platform::optionLines(Program::Drive);
+    EXPECT_NE(lines.find("  --idle-exit SECS  "), lines.npos) << lines;
+    EXPECT_EQ(lines.find("--no-mouse"), lines.npos) << lines;
+    EXPECT_EQ(lines.find("--cdrom builtin"), lines.npos) << lines;
 }
 
 void INNER() {

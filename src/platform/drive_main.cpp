@@ -16,6 +16,8 @@
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/remote_drive.h"
+#include "platform/options.h"
+#include "platform/settings_file.h"
 
 namespace {
 
@@ -25,25 +27,28 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kNoDrive = 3;
 
-constexpr std::string_view kUsageText =
+constexpr std::string_view kCommands =
     "usage: tondel-drive status | eject | close | insert DISC | remove | off\n"
-    "       tondel-drive serve [--disc DISC] [--audio SINK] [--idle-exit SECONDS]\n"
-    "                          [--cdrom auto|DEVICE] [--play digital|analog] [--read "
-    "plain|paranoia]\n"
-    "  status   one line: disc, tray, door, what plays, the sound output and the levels\n"
-    "  eject    the drive's own button: stops play and opens the tray (not while locked)\n"
-    "  close    pushes the tray in; the disc spins up for about a second before it reads\n"
-    "  insert   with the tray open, puts DISC (a built-in name or an image file) in it\n"
+    "       tondel-drive serve [OPTION]...\n"
+    "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
+    "  eject    the drive's own button: stops the play and opens the tray (unlocked)\n"
+    "  close    pushes the tray in; the disc spins up for about a second\n"
+    "  insert   with the tray open, puts DISC (a built-in name or an image) in it\n"
     "  remove   with the tray open, takes the disc out\n"
-    "  off      ends the drive process (a running player then sees a drive not ready)\n"
-    "  serve    runs the drive in the foreground (tondel starts it on first use); with\n"
-    "           --cdrom, a CD drive instead of the virtual one, played through our sound\n"
-    "           (digital, read plain or with paranoia) or by the drive itself (analog)\n"
-    "  --help, --version\n"
+    "  off      ends the drive process (a running player sees a drive not ready)\n"
+    "  serve    runs the drive in the foreground (tondel starts it on first use);\n"
+    "           with --cdrom auto or DEVICE, a CD drive instead of the virtual one\n"
+    "Options of serve (also read from the settings file, see man tondel-drive):\n";
+
+constexpr std::string_view kExitStatus =
     "exit status: 0 done, 1 refused by the drive, 2 usage error, 3 no drive running\n";
 
+std::string usageText() {
+    return std::string(kCommands) + optionLines(Program::Drive) + std::string(kExitStatus);
+}
+
 int usageError(const std::string& message) {
-    std::cerr << "tondel-drive: " << message << '\n' << kUsageText;
+    std::cerr << "tondel-drive: " << message << "\nTry 'tondel-drive --help'.\n";
     return kUsage;
 }
 
@@ -55,48 +60,53 @@ std::string absoluteDisc(std::string_view value) {
     return std::string(folder) + "/" + std::string(value);
 }
 
-// Stores one serve option; the usage error's message, or "" when it was taken.
-std::string storeServeOption(DriveServerSettings& settings, std::string_view option,
-                             std::string_view value) {
-    if (option == "--disc") {
-        settings.disc = absoluteDisc(value);
-    } else if (option == "--audio") {
-        const std::optional<AudioSetting> audio = parseAudioSetting(value);
-        if (!audio) return "unknown --audio value '" + argumentText(value) + "'";
-        settings.audio = *audio;
-    } else if (option == "--cdrom") {
-        settings.cdrom = value == "auto" ? defaultCdDrive() : absoluteDisc(value);
+// The drive's settings from its options; the usage error's message, or "" when all are
+// taken. The player's own CD set-ups (builtin, none, nodrive), which a settings file shared
+// with the player may name, hold no hardware drive: this process is then the virtual drive.
+std::string serveSettings(const Options& options, DriveServerSettings& settings) {
+    settings.disc = absoluteDisc(options.disc);
+    settings.audio = options.audio;
+    if (options.cdrom == "auto") {
+        settings.cdrom = defaultCdDrive();
         if (settings.cdrom.empty()) return "--cdrom auto: libcdio finds no CD drive";
-    } else if (option == "--play") {
-        if (value != "digital" && value != "analog") return "--play is digital or analog";
-        settings.analog = value == "analog";
-    } else if (option == "--read") {
-        if (value != "plain" && value != "paranoia") return "--read is plain or paranoia";
-        settings.paranoia = value == "paranoia";
-    } else if (option == "--idle-exit") {
-        const int seconds = std::atoi(std::string(value).c_str());
-        if (seconds <= 0) return "--idle-exit needs a number of seconds";
-        settings.idleExitMs = std::int64_t{seconds} * 1000;
-    } else {
-        return "unknown option '" + argumentText(option) + "'";
+    } else if (options.cdrom.find('/') != std::string::npos) {
+        settings.cdrom = absoluteDisc(options.cdrom);
     }
+    settings.analog = options.play == "analog";
+    settings.paranoia = options.read == "paranoia";
+    if (options.idleExitSeconds > 0)
+        settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
     return "";
 }
 
 int serve(const std::vector<std::string_view>& arguments) {
-    DriveServerSettings settings = driveServerSettings();
-    for (std::size_t i = 0; i < arguments.size(); i += 2) {
-        const std::string_view option = arguments[i];
-        if (i + 1 >= arguments.size()) return usageError(argumentText(option) + " needs a value");
-        const std::string refused = storeServeOption(settings, option, arguments[i + 1]);
-        if (!refused.empty()) return usageError(refused);
+    const Options options = parseOptions(arguments, Program::Drive, userSettings());
+    switch (options.action) {
+        case Options::Action::Help: std::cout << usageText(); return 0;
+        case Options::Action::Version: std::cout << "tondel-drive " TONDEL_VERSION "\n"; return 0;
+        case Options::Action::Error:
+            if (options.errorInSettings) {
+                std::cerr << "tondel-drive: " << options.error << '\n';
+                return kUsage;
+            }
+            return usageError(options.error);
+        case Options::Action::Run: break;
     }
+    DriveServerSettings settings = driveServerSettings();
+    const std::string refused = serveSettings(options, settings);
+    if (!refused.empty()) return usageError(refused);
     const int status = serveDrive(settings, std::cerr);
     if (status == kServerAlreadyRunning) std::cerr << "tondel-drive: a drive is already running\n";
     return status;
 }
 
-int press(std::string_view command, const std::vector<std::string_view>& arguments) {
+int press(std::string_view command, std::vector<std::string_view> arguments) {
+    // "--" ends the options, so that a disc named "-x.cue" can be inserted.
+    if (!arguments.empty() && arguments.front() == "--") {
+        arguments.erase(arguments.begin());
+    } else if (!arguments.empty() && arguments.front().starts_with("-")) {
+        return usageError("unknown option '" + argumentText(arguments.front()) + "'");
+    }
     const bool needsDisc = command == "insert";
     if (arguments.size() != (needsDisc ? 1u : 0u)) {
         return usageError(needsDisc ? "insert needs one DISC"
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
     const std::string_view command = arguments.front();
     arguments.erase(arguments.begin());
     if (command == "--help" || command == "-h") {
-        std::cout << kUsageText;
+        std::cout << usageText();
         return 0;
     }
     if (command == "--version") {

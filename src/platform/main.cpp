@@ -155,16 +155,17 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const Options options = parseOptions(arguments);
+    const Options options = parseOptions(arguments, Program::Player, userSettings());
     switch (options.action) {
         case Options::Action::Help:
-            std::cout << usage() << "The keys, files and examples: man tondel\n";
+            std::cout << usage() << "The keys, the settings file and examples: man tondel\n";
             return 0;
         case Options::Action::Version:
             std::cout << versionLine("tondel", TONDEL_VERSION) << '\n';
             return 0;
         case Options::Action::Error:
-            std::cerr << "tondel: " << options.error << '\n' << usage();
+            std::cerr << "tondel: " << options.error << '\n';
+            if (!options.errorInSettings) std::cerr << "Try 'tondel --help'.\n";
             return kUsageError;
         case Options::Action::Run: break;
     }

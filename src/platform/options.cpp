@@ -30,8 +30,17 @@ struct Choice {
     bool (*matches)(std::string_view value) = nullptr;
 };
 
+constexpr unsigned kPlayer = 1;
+constexpr unsigned kDrive = 2;
+constexpr unsigned kBoth = kPlayer | kDrive;
+
+constexpr unsigned bitOf(Program program) {
+    return program == Program::Player ? kPlayer : kDrive;
+}
+
 struct OptionRow {
     std::string_view name;
+    unsigned programs;           // kPlayer, kDrive or both
     std::string_view valueName;  // for the help line; empty: the option takes no value
     // The words the value may be, checked before it is stored; nullptr: any value.
     std::vector<Choice> (*choices)();
@@ -42,6 +51,8 @@ struct OptionRow {
     // Stores the value (empty for an option without one); a one-line error refuses it.
     std::optional<std::string> (*store)(Parse& parse, std::string_view value);
     std::string_view help;  // one line; empty: one line per choice instead
+    // The drive's own line, where it takes fewer of the choices; empty: as the player's.
+    std::string_view driveHelp = "";
 };
 
 std::vector<Choice> cdromChoices() {
@@ -55,8 +66,8 @@ std::vector<Choice> cdromChoices() {
 std::vector<Choice> audioChoices() {
     // clang-format off
     return {
-        {"auto",      "PulseAudio, else ALSA, else no sound (default; quiet about why)"},
-        {"pulse",     "the PulseAudio or PipeWire sound server (says why it cannot)"},
+        {"auto",      "PulseAudio, else ALSA, else no sound (default; silent)"},
+        {"pulse",     "the PulseAudio or PipeWire server (says why it cannot)"},
         {"alsa",      "ALSA's default device"},
         {"none",      "no sound"},
         {"file:PATH", "a WAV file (44,100 Hz 16-bit stereo), written in real time"},
@@ -66,8 +77,8 @@ std::vector<Choice> audioChoices() {
 
 std::vector<Choice> playChoices() {
     return {
-        {"digital", "a CD drive's sectors read and played through our sound (default)"},
-        {"analog", "the CD drive's own play, heard from the drive (--cdrom DEVICE)"},
+        {"digital", "a CD drive's sectors played through our sound (default)"},
+        {"analog", "the CD drive plays by itself, heard from the drive"},
     };
 }
 
@@ -113,6 +124,19 @@ Stored storeRead(Parse& parse, std::string_view value) {
     return std::nullopt;
 }
 
+Stored storeIdleExit(Parse& parse, std::string_view value) {
+    int seconds = 0;
+    for (char digit : value) {
+        if (digit < '0' || digit > '9' || seconds > 100'000'000) seconds = -1;
+        if (seconds < 0) break;
+        seconds = seconds * 10 + (digit - '0');
+    }
+    if (seconds <= 0)
+        return "--idle-exit needs a number of seconds, not '" + argumentText(value) + "'";
+    parse.options.idleExitSeconds = seconds;
+    return std::nullopt;
+}
+
 Stored storeNoMouse(Parse& parse, std::string_view) {
     parse.options.mouse = false;
     return std::nullopt;
@@ -130,27 +154,42 @@ Stored storeVersion(Parse& parse, std::string_view) {
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    {"--cdrom",    "SOURCE", cdromChoices, nullptr,        "CD-ROM source", storeCdrom,   ""},
-    {"--disc",     "DISC",   discChoices,  looksLikeImage, "disc",          storeDisc,
-     "a built-in disc (default demo; empty: none) or an image file"},
-    {"--no-mouse", "",       nullptr,      nullptr,        "",              storeNoMouse,
+    {"--cdrom",     kBoth,   "SOURCE",  cdromChoices, nullptr,        "CD-ROM source", storeCdrom,   "",
+     "virtual (default), auto or a CD drive's DEVICE"},
+    {"--disc",      kBoth,   "DISC",    discChoices,  looksLikeImage, "disc",          storeDisc,
+     "a built-in disc (default demo; empty: none) or an image"},
+    {"--no-mouse",  kPlayer, "",        nullptr,      nullptr,        "",              storeNoMouse,
      "no mouse driver is installed"},
-    {"--audio",    "SINK",   audioChoices, nullptr,        "audio output",  storeAudio,   ""},
-    {"--play",     "PLAY",   playChoices,  nullptr,        "play",          storePlay,    ""},
-    {"--read",     "READ",   readChoices,  nullptr,        "read mode",     storeRead,    ""},
-    {"--help",     "",       nullptr,      nullptr,        "",              storeHelp,    "this text"},
-    {"--version",  "",       nullptr,      nullptr,        "",              storeVersion,
+    {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   ""},
+    {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    ""},
+    {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    ""},
+    {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
+     "ends the drive once idle this long (default 600)"},
+    {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},
+    {"--version",   kBoth,   "",        nullptr,      nullptr,        "",              storeVersion,
      "the program's version"},
 };
 // clang-format on
 
 constexpr std::size_t kHelpColumn = 20;
 
+// The row's long name: "-h, --help" is "--help".
+std::string_view longName(const OptionRow& row) {
+    const auto comma = row.name.find(", ");
+    return comma == row.name.npos ? row.name : row.name.substr(comma + 2);
+}
+
 const OptionRow* findOption(std::string_view name) {
+    if (name == "-h") name = "--help";
     for (const OptionRow& row : kOptions) {
-        if (row.name == name) return &row;
+        if (longName(row) == name) return &row;
     }
     return nullptr;
+}
+
+// Settings are what the options set; asking for help or the version is not one.
+bool isSetting(const OptionRow& row) {
+    return row.store != storeHelp && row.store != storeVersion;
 }
 
 bool takesValue(const OptionRow& row) {
@@ -204,68 +243,154 @@ Options finished(Parse parse) {
     return std::move(parse.options);
 }
 
+// Stores one value (empty for a flag) for the row; the one-line error otherwise.
+std::optional<std::string> take(Parse& parse, const OptionRow& row, std::string_view value) {
+    if (auto refused = refusal(row, value)) return refused;
+    return row.store(parse, value);
+}
+
+// One line of the settings file; nullopt when taken (or left to the other program).
+std::optional<std::string> applySetting(Parse& parse, Program program, const SettingLine& line) {
+    const OptionRow* row = findOption("--" + line.name);
+    if (row == nullptr || !isSetting(*row)) {
+        return "unknown setting '" + argumentText(line.name) + "'";
+    }
+    // The other program's settings are checked too, so that a mistake in one is said by
+    // whichever program starts first; only this program's are kept.
+    Parse other;
+    Parse& into = (row->programs & bitOf(program)) != 0 ? parse : other;
+    if (!takesValue(*row)) {
+        if (!line.value || *line.value == "yes") return take(into, *row, "");
+        if (*line.value == "no") return std::nullopt;
+        return line.name + " is yes or no, not '" + argumentText(*line.value) + "'";
+    }
+    if (!line.value) return line.name + " needs a value (" + line.name + " = ...)";
+    return take(into, *row, *line.value);
+}
+
+std::optional<std::string> applySettings(Parse& parse, Program program, const Settings& settings) {
+    if (!settings.error.empty()) return settings.error;
+    for (const SettingLine& line : settings.lines) {
+        if (auto refused = applySetting(parse, program, line)) {
+            return argumentText(settings.path) + ":" + std::to_string(line.number) + ": " +
+                   *refused;
+        }
+    }
+    return std::nullopt;
+}
+
 void addHelpLine(std::string& text, std::string_view left, std::string_view help) {
     std::string line = "  " + std::string(left);
     line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
     text += line + std::string(help) + "\n";
 }
 
+// "[--name VALUES]" for the synopsis.
+std::string synopsisItem(const OptionRow& row) {
+    const std::string name(longName(row));
+    if (!takesValue(row)) return "[" + name + "]";
+    const std::vector<Choice> choices = row.choices ? row.choices() : std::vector<Choice>{};
+    const std::string values = choices.empty()
+                                   ? std::string(row.valueName)
+                                   : joined(choices, "|", "|") + (row.isFile ? "|FILE" : "");
+    return "[" + name + " " + values + "]";
+}
+
+// The words after the lead, wrapped at 80 columns under the first word.
+std::string wrapped(std::string lead, const std::vector<std::string>& items) {
+    constexpr std::size_t kColumns = 80;
+    const std::string indent(lead.size() + 1, ' ');
+    std::string text;
+    std::string line = std::move(lead);
+    bool first = false;  // the lead is the line's first word
+    for (const std::string& item : items) {
+        if (!first && line.size() + 1 + item.size() > kColumns) {
+            text += line + "\n";
+            line = indent;
+            first = true;
+        }
+        line += (first ? "" : " ") + item;
+        first = false;
+    }
+    return text + line + "\n";
+}
+
 }  // namespace
 
-Options parseOptions(std::span<const std::string_view> arguments) {
+Options parseOptions(std::span<const std::string_view> arguments, Program program,
+                     const Settings& settings) {
     Parse parse;
+    if (auto refused = applySettings(parse, program, settings)) {
+        Options options = failure(std::move(*refused));
+        options.errorInSettings = true;
+        return options;
+    }
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view name = arguments[i];
+        if (name == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
         std::optional<std::string_view> value;
         if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const OptionRow* row = findOption(name);
+        const OptionRow* row = optionsEnded ? nullptr : findOption(name);
+        if (row != nullptr && (row->programs & bitOf(program)) == 0) row = nullptr;
         if (row == nullptr) {
-            if (name.starts_with("-")) return failure("unknown option " + argumentText(name));
-            return failure("unexpected argument '" + argumentText(name) + "'");
+            if (name.starts_with("-") && name != "-" && !optionsEnded) {
+                return failure("unknown option '" + argumentText(name) + "'");
+            }
+            return failure("unexpected argument '" + argumentText(arguments[i]) + "'");
         }
         if (!takesValue(*row) && value) {
-            return failure("option " + argumentText(name) + " takes no value");
+            return failure("option '" + argumentText(name) + "' takes no value");
         }
         if (takesValue(*row) && !value) {
             if (i + 1 >= arguments.size()) {
-                return failure("option " + argumentText(name) + " needs a value");
+                return failure("option '" + argumentText(name) + "' needs a value");
             }
             value = arguments[++i];
         }
-        if (auto refused = refusal(*row, value.value_or(""))) return failure(std::move(*refused));
-        if (auto refused = row->store(parse, value.value_or(""))) {
+        if (auto refused = take(parse, *row, value.value_or(""))) {
             return failure(std::move(*refused));
         }
     }
     return finished(std::move(parse));
 }
 
-std::string usage() {
-    std::string synopsis = "usage: tondel";
+std::string optionLines(Program program) {
     std::string lines;
     for (const OptionRow& row : kOptions) {
+        if ((row.programs & bitOf(program)) == 0) continue;
         const std::string name(row.name);
         if (!takesValue(row)) {
-            synopsis += " [" + name + "]";
             addHelpLine(lines, name, row.help);
             continue;
         }
+        const std::string withValue = name + " " + std::string(row.valueName);
+        if (program == Program::Drive && !row.driveHelp.empty()) {
+            addHelpLine(lines, withValue, row.driveHelp);
+            continue;
+        }
+        if (!row.help.empty()) addHelpLine(lines, withValue, row.help);
         const std::vector<Choice> choices = row.choices ? row.choices() : std::vector<Choice>{};
-        const std::string values = choices.empty()
-                                       ? std::string(row.valueName)
-                                       : joined(choices, "|", "|") + (row.isFile ? "|FILE" : "");
-        synopsis += " [" + name + " " + values + "]";
-        if (!row.help.empty())
-            addHelpLine(lines, name + " " + std::string(row.valueName), row.help);
         for (const Choice& choice : choices) {
             if (!choice.help.empty())
                 addHelpLine(lines, name + " " + std::string(choice.value), choice.help);
         }
     }
-    return synopsis + "\n" + lines;
+    return lines;
+}
+
+std::string usage() {
+    std::vector<std::string> items;
+    for (const OptionRow& row : kOptions) {
+        if ((row.programs & kPlayer) != 0) items.push_back(synopsisItem(row));
+    }
+    return wrapped("usage: tondel", items) + optionLines(Program::Player);
 }
 
 }  // namespace tondel::platform

@@ -8,14 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/settings_file.h"
 #include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
+
+// Whose options: the player's (tondel) or the drive's (tondel-drive serve). One table holds
+// both; the settings file may name either's, and each program takes its own.
+enum class Program { Player, Drive };
 
 struct Options {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     std::string error;              // one line, for Action::Error
+    bool errorInSettings = false;   // the error names the settings file and its line
     std::string cdrom = "virtual";  // a CD back end's name (see cdrom.h)
     std::string disc = "demo";
     bool discGiven = false;  // --disc was given (it reaches only a drive the player starts)
@@ -24,13 +30,21 @@ struct Options {
     std::string audioValue = "auto";  // as given, for a drive process the player starts
     std::string play = "digital";     // a hardware drive's play: digital or analog
     std::string read = "plain";       // how a digital play reads: plain or paranoia
+    int idleExitSeconds = 0;          // the drive's --idle-exit; 0: its default
 };
 
-// The arguments after the program's name. Options take their value as the next argument
-// or after "=" ("--disc short", "--disc=short"); a later option overrides an earlier one.
-Options parseOptions(std::span<const std::string_view> arguments);
+// The arguments after the program's name (after "serve" for the drive), over the settings.
+// Options take their value as the next argument or after "=" ("--disc short",
+// "--disc=short"); a later option overrides an earlier one, the command line the settings
+// file; "-h" is "--help", and "--" ends the options.
+Options parseOptions(std::span<const std::string_view> arguments, Program program = Program::Player,
+                     const Settings& settings = {});
 
-// The usage text, ending in a newline.
+// The player's usage text, within 80 columns and ending in a newline.
 std::string usage();
+
+// One help line per option of the program (and per choice where the choices have their
+// own), indented by two, within 80 columns.
+std::string optionLines(Program program);
 
 }  // namespace tondel::platform

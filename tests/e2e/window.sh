@@ -84,7 +84,9 @@ set +e
 status=$?
 set -e
 [[ $status == 2 ]] || fail "bad option: status $status"
-grep -q "^tondel: unknown disc 'nothing'" "$WORK/err" && grep -q "^usage: tondel" "$WORK/err" ||
+# One line naming the word, then where help is: not the whole usage text.
+[[ $(sed -n 1p "$WORK/err") == "tondel: unknown disc 'nothing' ("* &&
+    $(sed -n '2,$p' "$WORK/err") == "Try 'tondel --help'." ]] ||
     fail "bad option: $(cat "$WORK/err")"
 # An argument that an error names comes out escaped and shortened: it can neither retitle
 # the terminal nor flood it.

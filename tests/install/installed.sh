@@ -47,7 +47,7 @@ done
 page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tondel.1.gz" 2>/dev/null)
 options=$("$root/usr/bin/tondel" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 for option in $options; do
-    grep -qE -- "^ {7}$option( |\$)" <<<"$page" || fail "tondel(1) has no item for $option"
+    grep -qE -- "^ {7}(-[a-z], )?$option( |,|\$)" <<<"$page" || fail "tondel(1) has no item for $option"
 done
 
 # The changelog's newest entry is this version; the copyright file is machine-readable.

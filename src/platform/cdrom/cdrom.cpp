@@ -68,12 +68,12 @@ std::unique_ptr<Cdrom> makeNoDrive(const CdromSettings&, std::string&) {
 
 // clang-format off
 constexpr CdromBackEnd kBackEnds[] = {
-    {"virtual", "the virtual drive in its own process, tondel-drive (default)", nullptr, makeDriveProcessCdrom},
+    {"virtual", "the virtual drive, in a process of its own (default)", nullptr, makeDriveProcessCdrom},
     {"builtin", "the virtual drive inside the player (ends with it)", nullptr, makeBuiltin},
     {"none", "no CD extension installed", nullptr, makeNone},
     {"nodrive", "the extension's drive letter is no CD-ROM drive", nullptr, makeNoDrive},
     {"auto", "the first CD drive libcdio finds, played by tondel-drive", nullptr, makeHardwareDriveCdrom},
-    {"DEVICE", "a CD drive's device node, e.g. /dev/sr0 (any value with a /)", looksLikeDevice, makeHardwareDriveCdrom},
+    {"DEVICE", "a CD drive's device node, e.g. /dev/sr0 (a value with a /)", looksLikeDevice, makeHardwareDriveCdrom},
 };
 // clang-format on
 

@@ -15,6 +15,8 @@ printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$WORK/tmux
 # the one a script points XDG_RUNTIME_DIR at is killed at exit.
 export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# No settings file but the one a script writes: the user's own must not steer a test.
+export XDG_CONFIG_HOME="$WORK/config"
 stop_drives() {
     local lock pid
     for lock in "$WORK"/run*/tondel/drive.lock "$XDG_RUNTIME_DIR/tondel/drive.lock"; do
