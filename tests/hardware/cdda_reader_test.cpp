@@ -59,6 +59,7 @@ class CddaTest : public ::testing::Test {
         control(kDefaultDisc);
         testing::hardware::clearLog();
     }
+    void TearDown() override { control(kDefaultDisc); }
 
     // The reader as openCddaAudio makes it, but for its waits: these reads come many times
     // faster than a play's (and slower builds read slower), so a read here may wait as long

@@ -47,8 +47,8 @@ DigitalDrive::~DigitalDrive() {
 std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
     if (!view.disc) return std::nullopt;
     Disc disc = *view.disc;
-    const bool audio = std::ranges::any_of(disc.tracks, [](const DiscTrack& t) { return !t.data; });
     // A disc of data tracks alone has nothing to play, and nothing to say about it.
+    const bool audio = std::ranges::any_of(disc.tracks, [](const DiscTrack& t) { return !t.data; });
     readerError_.clear();
     sound_ = std::make_shared<DeviceSound>(audio ? openReader() : nullptr);
     readerStopped_ = false;
@@ -185,7 +185,7 @@ std::optional<PlayAnchor> DigitalDrive::playAnchor() {
 PanelStatus DigitalDrive::panelStatus() {
     follow();
     PanelStatus status = panelStatusOf(virtual_);
-    if (sound_) status.silentWhy = readerError_;
+    status.silentWhy = silentWhy();
     return status;
 }
 

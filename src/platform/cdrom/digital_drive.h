@@ -73,7 +73,7 @@ class DigitalDrive final : public HardwareDrive {
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }
-    std::string silentWhy() const override { return readerError_; }
+    std::string silentWhy() const override { return sound_ ? readerError_ : ""; }
     void setSoundClock(SoundClock* sound) override { virtual_.setSoundClock(sound); }
 
   private:
