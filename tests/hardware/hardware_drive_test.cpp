@@ -323,6 +323,13 @@ TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     EXPECT_TRUE(logged("CDROMVOLCTRL 10,255,0,0"));
 }
 
+// Sends the drive's process a signal; false when there is none to send it to (kill(0, ...)
+// would signal this test's whole process group).
+bool signalDrive(const DriveRuntime& runtime, int signal) {
+    const pid_t pid = runtime.drivePid();
+    return pid > 0 && ::kill(pid, signal) == 0;
+}
+
 // What a user meets when the device cannot be used: one line each. The node is the double's
 // link to /dev/full, root's group's and open to all: no group to join.
 TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
@@ -394,7 +401,7 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         EXPECT_EQ(error,
                   "the drive process serves " + node() + " already (tondel-drive off ends it)");
     }
-    ::kill(runtime.drivePid(), SIGTERM);
+    ASSERT_TRUE(signalDrive(runtime, SIGTERM));
     ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
     ASSERT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
     EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
@@ -413,7 +420,7 @@ TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
         const auto player = makeCdrom(node(), settings, error);
         ASSERT_NE(player, nullptr) << error;
         ASSERT_EQ(player->drive()->lockDoor(true), DeviceError::None);
-        ASSERT_EQ(::kill(runtime.drivePid(), SIGKILL), 0);
+        ASSERT_TRUE(signalDrive(runtime, SIGKILL));
         ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
     }
     EXPECT_TRUE(keptLocked()) << "the kernel keeps a lock past the last close";
@@ -502,9 +509,9 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
     EXPECT_FALSE(told(2500)) << "playing on as its anchor says, nothing is told";
     // 2.5 s at 75 frames a second, worked out in the player: the drive's process, stopped,
     // could not have answered.
-    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    ASSERT_TRUE(signalDrive(runtime, SIGSTOP));
     const DeviceError answered = drive.qChannel(q);
-    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    ASSERT_TRUE(signalDrive(runtime, SIGCONT));
     ASSERT_EQ(answered, DeviceError::None);
     EXPECT_NEAR(static_cast<double>(discFrame(q) - first), 187, 15);
 
