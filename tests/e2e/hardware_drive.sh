@@ -115,6 +115,24 @@ for play in digital analog; do
         fail "$play: the device door is still locked: $(grep -v SUBCHNL "$WORK/double.log" | tail -20)"
 done
 
+# A drive killed with its door locked leaves the kernel's lock on: the player's next drive
+# takes it off, as its status says, and the tray opens.
+start locked --cdrom "$link"
+expect_at 5 51 "   Stop   "
+tm send-keys -t locked l
+for _ in $(seq 50); do status | grep -q ", door locked," && break; sleep 0.1; done
+status | grep -q ", door locked," || fail "the door did not lock: $(status)"
+kill -9 "$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")"
+[[ -e "$WORK/control.lock" ]] || fail "the double does not keep the kernel's lock"
+for _ in $(seq 50); do status 2>/dev/null | grep -q ", door unlocked," && break; sleep 0.1; done
+status | grep -q ", door unlocked," || fail "the player's fresh drive: $(status)"
+env $double_env "$drive" eject || fail "the fresh drive does not eject: $(status)"
+expect_at 5 51 "   Open   "
+tm send-keys -t locked x
+expect_exit_status 0
+env $double_env "$drive" off
+for _ in $(seq 50); do status >/dev/null 2>&1 || break; sleep 0.1; done
+
 # A scratch of 2.4 s, 4 s into the disc, played digitally: silence, and then the sound again.
 echo "readerror 300-479" >"$WORK/control"
 start scratch --cdrom "$link" --audio "file:$WORK/scratch.wav"
