@@ -72,7 +72,8 @@ def copy_tree(scratch):
 
 def failed_tests(log):
     with open(log, encoding="utf-8", errors="replace") as text:
-        return re.findall(r"^\s*\d+ - (\S+) \(", text.read(), re.M)
+        # A parameterised test's name is followed by "# GetParam() = ..." before its outcome.
+        return re.findall(r"^\s*\d+ - (\S+).* \([^()]*\)$", text.read(), re.M)
 
 
 def main():
