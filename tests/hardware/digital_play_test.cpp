@@ -132,16 +132,22 @@ TEST_P(DigitalPlay, AScratchOfSecondsIsSilenceAndThePlayGoesOnPastIt) {
 }
 
 // A reader that met a change reads nothing more; where the drive holds the same disc after
-// it (the tray opened and closed between two looks), a new play reads it again.
-TEST_P(DigitalPlay, ANewPlayReadsAgainWhereTheReaderStopped) {
+// it (the tray opened and closed between two looks), a new play, or a resume, reads it again.
+TEST_P(DigitalPlay, ANewPlayOrAResumeReadsAgainWhereTheReaderStopped) {
+    // The reader meets the change before the drive next looks at the device: it is the
+    // reader that asks the drive whether its medium changed, as it reads on.
+    const auto trayOpenedAndClosed = [this](const char* note) {
+        clearLog();
+        control(std::string("tray open\ntray closed\ndisc 0,4500,9000,13500\n# ") + note + "\n");
+        for (int i = 0; i < 500 && !logged("CDROM_MEDIA_CHANGED"); ++i) {
+            play(0.02);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        play(0.5);
+    };
     ASSERT_EQ(cdrom->drive()->play(frameOf(0), 30 * 75), DeviceError::None);
     play(1.0);
-    control("tray open\ntray closed\ndisc 0,4500,9000,13500\n");
-    // The reader meets the change before the drive next looks at the device.
-    for (int i = 0; i < 20; ++i) {
-        play(0.1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    trayOpenedAndClosed("before the play");
     const std::int64_t stopped = written;
     play(1.0);
     nowNs += 300'000'000;  // the drive looks at the device again
@@ -149,12 +155,23 @@ TEST_P(DigitalPlay, ANewPlayReadsAgainWhereTheReaderStopped) {
     ASSERT_EQ(cdrom->drive()->play(frameOf(1000), 30 * 75), DeviceError::None);
     const std::int64_t began = written;
     play(2.0);
+
+    trayOpenedAndClosed("before the resume");
+    nowNs += 300'000'000;
+    ASSERT_EQ(cdrom->drive()->stopAudio(), DeviceError::None);
+    play(0.5);
+    ASSERT_EQ(cdrom->drive()->resumeAudio(), DeviceError::None);
+    const std::int64_t resumed = written;
+    play(2.0);
     output->close();
-    const Bytes silent = recorded(stopped, kSampleRate / 2);
-    ASSERT_TRUE(std::ranges::all_of(silent, [](std::uint8_t b) { return b == 0; }))
-        << "the reader had stopped";
+
+    const auto silent = [](const Bytes& bytes) {
+        return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
+    };
+    ASSERT_TRUE(silent(recorded(stopped, kSampleRate / 2))) << "the reader had stopped";
     // After the fade out of the play it replaced (silent as it was).
     expectSame(recorded(began + kFade + 10 * kSector, 100 * kSector), doubleSectors(1010, 100));
+    EXPECT_FALSE(silent(recorded(resumed + kFade + 10 * kSector, 100 * kSector)));
 }
 
 // A disc that reads nowhere stops the reader; the drive keeps the disc (silent) rather than
