@@ -134,15 +134,15 @@ TEST_P(DigitalPlay, AScratchOfSecondsIsSilenceAndThePlayGoesOnPastIt) {
 // A reader that met a change reads nothing more; where the drive holds the same disc after
 // it (the tray opened and closed between two looks), a new play, or a resume, reads it again.
 TEST_P(DigitalPlay, ANewPlayOrAResumeReadsAgainWhereTheReaderStopped) {
-    // The reader meets the change before the drive next looks at the device: it is the
-    // reader that asks the drive whether its medium changed, as it reads on.
+    // The reader meets the change before the drive next looks at the device: the reader, as
+    // it reads on, is the one that asks the drive whether its medium changed.
     const auto trayOpenedAndClosed = [this](const char* note) {
-        clearLog();
         control(std::string("tray open\ntray closed\ndisc 0,4500,9000,13500\n# ") + note + "\n");
-        for (int i = 0; i < 500 && !logged("CDROM_MEDIA_CHANGED"); ++i) {
+        for (int i = 0; i < 1000 && !logged("CDROM_MEDIA_CHANGED 1"); ++i) {
             play(0.02);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        clearLog();
         play(0.5);
     };
     ASSERT_EQ(cdrom->drive()->play(frameOf(0), 30 * 75), DeviceError::None);
