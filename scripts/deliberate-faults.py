@@ -24,13 +24,14 @@ COPIED = ["CMakeLists.txt", "cmake", "src", "tests", "bench", "fuzz", "scripts",
 
 
 def parse(path):
-    """Entries of the list: blocks of '# description', 'file:', 'find:', 'put:' lines."""
+    """Entries of the list: blocks of '# description', 'file:', 'find:', 'put:' lines; a block
+    of comment lines alone heads the entries after it."""
     entries, entry = [], {}
     with open(path, encoding="utf-8") as text:
         for number, line in enumerate(text, 1):
             line = line.rstrip("\n")
             if not line.strip():
-                if entry:
+                if set(entry) - {"name"}:  # a block of comments alone is a heading
                     entries.append(entry)
                 entry = {}
                 continue
@@ -43,7 +44,7 @@ def parse(path):
             # \n in find and put stands for a line break.
             entry[key] = value[1:] if value.startswith(" ") else value
             entry[key] = entry[key].replace("\\n", "\n")
-    if entry:
+    if set(entry) - {"name"}:
         entries.append(entry)
     for e in entries:
         for key in ("name", "file", "find", "put"):
@@ -71,7 +72,8 @@ def copy_tree(scratch):
 
 def failed_tests(log):
     with open(log, encoding="utf-8", errors="replace") as text:
-        return re.findall(r"^\s*\d+ - (\S+) \(", text.read(), re.M)
+        # A parameterised test's name is followed by "# GetParam() = ..." before its outcome.
+        return re.findall(r"^\s*\d+ - (\S+).* \([^()]*\)$", text.read(), re.M)
 
 
 def main():

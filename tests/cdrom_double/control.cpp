@@ -115,6 +115,8 @@ void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
         drive.changeDisc(std::nullopt);
     } else if (verb == "disc" && parseDisc(arg)) {
         drive.changeDisc(parseDisc(arg));
+    } else if (verb == "button" && arg == "eject") {
+        log.line(drive.pressEject() ? "BUTTON eject" : "BUTTON eject -> door held");
     } else if (verb == "skip" && parseFrames(arg, frames)) {
         drive.skip(frames);
     } else if (verb == "readerror" && parseRange(arg, range)) {

@@ -4,6 +4,8 @@
 //   tray open | tray closed        the tray moved by hand (an open tray stops play)
 //   disc LAYOUT | disc none      the disc in the tray (a change sets media-changed)
 //   skip FRAMES                    the drive's own skip button: a running play jumps on
+//   button eject                   the drive's own eject button: opens the tray unless the
+//                                  door is held (locked, or open for data)
 //   readerror LBA | readerror A-B  READ CD of those sectors fails with a medium error
 //   openerror EACCES|EBUSY|ENOENT|ENXIO   opening the node fails so
 //   notcdrom                       the node is a plain character device again

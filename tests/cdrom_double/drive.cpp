@@ -4,7 +4,12 @@
 #include <cerrno>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "double_samples.h"
+#include "real.h"
 
 namespace cdrom_double {
 
@@ -20,6 +25,27 @@ int64_t nowNs() {
 
 Drive::Drive() = default;
 
+void Drive::keepLockIn(std::string path) {
+    lockPath = std::move(path);
+    doorHeld = keptLock();
+}
+
+bool Drive::keptLock() const {
+    struct stat st {};
+    return lockPath.empty() ? keepLocked : real().stat(lockPath.c_str(), &st) == 0;
+}
+
+void Drive::setKeptLock(bool lock) {
+    keepLocked = lock;
+    if (lockPath.empty()) return;
+    if (!lock) {
+        ::unlink(lockPath.c_str());
+        return;
+    }
+    const int fd = real().open(lockPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) real().close(fd);
+}
+
 const Disc* Drive::readyDisc() const {
     return disc && !trayIsOpen ? &*disc : nullptr;
 }
@@ -31,7 +57,7 @@ void Drive::opened(bool forData) {
 
 void Drive::closed() {
     --openCount;
-    if (openCount == 0 && !keepLocked) doorHeld = false;
+    if (openCount == 0 && !keptLock()) doorHeld = false;
 }
 
 int Drive::openForData() {
@@ -118,7 +144,7 @@ std::pair<AudioStatus, int32_t> Drive::subchannel() {
 // The kernel refuses an eject while the door is kept locked or the drive is open more than
 // once, and unlocks the door itself before it opens the tray.
 int Drive::eject() {
-    if (openCount > 1 || keepLocked) return EBUSY;
+    if (openCount > 1 || keptLock()) return EBUSY;
     doorHeld = false;
     moveTray(true);
     return 0;
@@ -137,10 +163,16 @@ int Drive::closeTray() {
 
 // As the kernel: the lock is kept past the last close; unlocking needs the only open.
 int Drive::lockDoor(bool lock) {
-    keepLocked = lock;
+    setKeptLock(lock);
     if (openCount > 1 && !lock) return EBUSY;
     doorHeld = lock;
     return 0;
+}
+
+bool Drive::pressEject() {
+    if (doorHeld) return false;
+    moveTray(true);
+    return true;
 }
 
 bool Drive::takeMediaChanged() {

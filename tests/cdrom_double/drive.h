@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,10 @@ enum class AudioStatus : uint8_t {
 class Drive {
   public:
     Drive();
+
+    // The kernel's lock belongs to the device, not to a process: kept in the file at `path`
+    // (there while locked), a lock left by a process that ended holds in the next one.
+    void keepLockIn(std::string path);
 
     // The disc as the drive reports it: none while the tray is open.
     const Disc* readyDisc() const;
@@ -80,6 +85,8 @@ class Drive {
 
     // The tray moved by hand and the disc put in it, from the control file.
     void moveTray(bool open);
+    // The drive's own eject button: it opens the tray unless the door is held; false then.
+    bool pressEject();
     // The drive's own skip button: a running play jumps `frames` on, up to its end.
     void skip(int32_t frames);
     void changeDisc(std::optional<Disc> newDisc);
@@ -96,10 +103,13 @@ class Drive {
     int32_t positionNow();
     void settle();
     void noteMediaChange();
+    bool keptLock() const;
+    void setKeptLock(bool lock);
 
     std::optional<Disc> disc;
     bool trayIsOpen = false;
     bool keepLocked = false;  // the kernel's lock, set by CDROM_LOCKDOOR
+    std::string lockPath;     // where it is kept for every process; empty: in this one
     bool doorHeld = false;    // the drive's own: what the kernel or a packet last told it
     bool mediaChanged = false;
     unsigned changes = 0;

@@ -64,6 +64,9 @@ struct Double {
         }
         drive.changeDisc(initialDisc());
         drive.takeMediaChanged();
+        // Beside the control file, every process of a test meets the same kernel lock.
+        const std::string controlFile = environment("TONDEL_CDROM_DOUBLE_CONTROL");
+        if (!controlFile.empty()) drive.keepLockIn(controlFile + ".lock");
     }
 
     // Under the mutex: the control file read again if it changed.

@@ -238,7 +238,8 @@ IoctlResult argumentLess(Drive& drive, unsigned long request) {
         case CDROM_DISC_STATUS: return discStatus(drive);
         case CDROM_DRIVE_STATUS: return driveStatus(drive);
         case CDROM_MEDIA_CHANGED:
-            return done("CDROM_MEDIA_CHANGED", drive.takeMediaChanged() ? 1 : 0);
+            if (drive.takeMediaChanged()) return done("CDROM_MEDIA_CHANGED 1", 1);
+            return done("CDROM_MEDIA_CHANGED");
         case CDROM_GET_CAPABILITY: return done("CDROM_GET_CAPABILITY", capabilities);
         default: return failed(unknownName(request), EIO);
     }

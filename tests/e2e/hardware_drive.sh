@@ -2,8 +2,9 @@
 # End to end in tmux on the CD drive test double: --cdrom with a device node, played by
 # tondel-drive digitally and by the drive itself (analog). Play, pause, the time advancing,
 # exit leaving it playing, tondel-drive status showing it, a new tondel taking it over, the
-# door the player locked unlocked at off; a device that cannot be opened stops tondel before
-# it takes the screen (exit status 2, one line, the terminal as it was). A build without
+# door the player locked unlocked at off; a scratch of seconds played through; a device that
+# cannot be opened, or a disc that cannot be read, stops tondel before it takes the screen
+# (exit status 2, one line, the terminal as it was). A build without
 # libcdio says in one line that it has no hardware drives.
 # Usage: hardware_drive.sh path/to/tondel
 set -euo pipefail
@@ -114,12 +115,69 @@ for play in digital analog; do
         fail "$play: the device door is still locked: $(grep -v SUBCHNL "$WORK/double.log" | tail -20)"
 done
 
-# A device that cannot be opened: one line before the screen is taken, exit status 2.
+# A drive killed with its door locked leaves the kernel's lock on: the player's next drive
+# takes it off, as its status says, and the tray opens.
+start locked --cdrom "$link"
+expect_at 5 51 "   Stop   "
+tm send-keys -t locked l
+for _ in $(seq 50); do status | grep -q ", door locked," && break; sleep 0.1; done
+status | grep -q ", door locked," || fail "the door did not lock: $(status)"
+kill -9 "$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")"
+[[ -e "$WORK/control.lock" ]] || fail "the double does not keep the kernel's lock"
+for _ in $(seq 50); do status 2>/dev/null | grep -q ", door unlocked," && break; sleep 0.1; done
+status | grep -q ", door unlocked," || fail "the player's fresh drive: $(status)"
+env $double_env "$drive" eject || fail "the fresh drive does not eject: $(status)"
+expect_at 5 51 "   Open   "
+tm send-keys -t locked x
+expect_exit_status 0
+env $double_env "$drive" off
+for _ in $(seq 50); do status >/dev/null 2>&1 || break; sleep 0.1; done
+
+# A scratch of 2.4 s, 4 s into the disc, played digitally: silence, and then the sound again.
+echo "readerror 300-479" >"$WORK/control"
+start scratch --cdrom "$link" --audio "file:$WORK/scratch.wav"
+expect_at 5 51 "   Stop   "
+tm send-keys -t scratch p
+expect_at 5 51 " Playing  "
+for _ in $(seq 150); do [[ "$(status_time)" > "playing track 1 at 00:09" ]] && break; sleep 0.1; done
+tm send-keys -t scratch x
+expect_exit_status 0
+env $double_env "$drive" off
+for _ in $(seq 50); do status >/dev/null 2>&1 || break; sleep 0.1; done
+# Sectors of the recording, silent or not: a silent stretch of the scratch's length or more,
+# with sound before it and at least a second of sound after it.
+python3 - "$WORK/scratch.wav" <<'PY' || fail "the sound does not come back after the scratch"
+import sys
+data = open(sys.argv[1], "rb").read()[44:]
+loud = [any(data[i:i + 2352]) for i in range(0, len(data) - 2351, 2352)]
+runs, at = [], 0
+while at < len(loud):
+    end = at
+    while end < len(loud) and loud[end] == loud[at]:
+        end += 1
+    runs.append((loud[at], end - at))
+    at = end
+hole = [i for i, (sound, n) in enumerate(runs) if not sound and 170 <= n <= 200]
+ok = hole and hole[0] > 0 and runs[hole[0] - 1][1] >= 75 and hole[0] + 1 < len(runs) \
+    and runs[hole[0] + 1][0] and runs[hole[0] + 1][1] >= 75
+print(runs if not ok else "", file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+: >"$WORK/control"
+
+# A device that cannot be opened, or a disc whose audio cannot be read at all: one line
+# before the screen is taken, exit status 2.
 echo "openerror EACCES" >"$WORK/control"
 start refused --cdrom "$link"
 expect_exit_status 2
-grep -qx "tondel: no permission to open $link: the group '.*' grants it (.*)" \
+grep -qxF "tondel: no permission to open $link: no group of users may open it (group root, mode 0666): ask the machine's administrator for access" \
     "$WORK/stderr-refused" || fail "no permission line: $(cat "$WORK/stderr-refused")"
+expect_terminal_untouched
+echo "readerror 0-13499" >"$WORK/control"
+start unreadable --cdrom "$link"
+expect_exit_status 2
+grep -qxF "tondel: $link: cannot read the disc's audio (Could not read any data from drive)" \
+    "$WORK/stderr-unreadable" || fail "no word on the disc: $(cat "$WORK/stderr-unreadable")"
 expect_terminal_untouched
 : >"$WORK/control"
 

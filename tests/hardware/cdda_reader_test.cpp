@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cdrom_double/double_samples.h"
@@ -57,6 +59,7 @@ class CddaTest : public ::testing::Test {
         control(kDefaultDisc);
         testing::hardware::clearLog();
     }
+    void TearDown() override { control(kDefaultDisc); }
 
     // The reader as openCddaAudio makes it, but for its waits: these reads come many times
     // faster than a play's (and slower builds read slower), so a read here may wait as long
@@ -92,6 +95,15 @@ class CddaTest : public ::testing::Test {
     }
 };
 
+// Whether the drive has been asked for a sector at or after `lba`.
+bool readAsFarAs(std::int64_t lba) {
+    std::istringstream lines(logText());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("READCD ", 0) == 0 && std::stol(line.substr(7)) >= lba) return true;
+    }
+    return false;
+}
+
 class CddaModeTest : public CddaTest, public ::testing::WithParamInterface<CddaReadMode> {};
 
 TEST_P(CddaModeTest, ReadsAWholeTrackAndAcrossTheBoundariesOnEitherSide) {
@@ -124,6 +136,53 @@ TEST_P(CddaModeTest, AnUnreadableSectorIsSilenceAndThePlayGoesOn) {
     EXPECT_TRUE(readsTheDisc(*audio, 5004, 5400));
     EXPECT_FALSE(audio->discChanged());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// However many sectors will not read, in a stretch or one here and there, each is silence,
+// the reading goes on past them, and what was read before them still plays. The reading
+// runs ahead into the fault before the play reads on.
+TEST_P(CddaModeTest, SectorsThatWillNotReadAreSilenceHoweverMany) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> bad;  // LBAs
+        std::int64_t from;
+        std::int64_t to;
+    };
+    std::vector<std::int64_t> scratch(160);
+    std::iota(scratch.begin(), scratch.end(), 2000);
+    std::vector<std::int64_t> isolated(210);  // one in each of the reader's 27-sector reads
+    for (std::size_t i = 0; i < isolated.size(); ++i) {
+        isolated[i] = 13 + 27 * static_cast<std::int64_t>(i);
+    }
+    for (const Case& c : {Case{"a scratch of 160 sectors", scratch, 1860, 2600},
+                          Case{"210 sectors, one a read", isolated, 0, 5800}}) {
+        SCOPED_TRACE(c.what);
+        std::string faults = kDefaultDisc;
+        for (const std::int64_t lba : c.bad) faults += "readerror " + std::to_string(lba) + "\n";
+        control(faults);
+        std::unique_ptr<CddaAudio> audio = open(GetParam());
+        ASSERT_NE(audio, nullptr);
+        testing::hardware::clearLog();  // after the reader's own probes at open
+        std::vector<std::uint8_t> out(kBlock * kSectorBytes);
+        audio->read(c.from + kLeadIn, out);
+        // The read-ahead holds 300 sectors: it reads 150 sectors into the scratch.
+        for (int i = 0; i < 500 && !readAsFarAs(c.from + 290); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::int64_t wrong = -1;
+        for (std::int64_t lba = c.from; lba < c.to && wrong < 0; lba += kBlock) {
+            audio->read(lba + kLeadIn, out);
+            std::vector<std::uint8_t> expected = audioOf(lba, kBlock);
+            for (std::int64_t i = 0; i < kBlock; ++i) {
+                if (std::ranges::find(c.bad, lba + i) != c.bad.end()) {
+                    std::fill_n(expected.begin() + i * kSectorBytes, kSectorBytes, 0);
+                }
+            }
+            if (out != expected) wrong = lba;
+        }
+        EXPECT_EQ(wrong, -1) << "other samples from LBA " << wrong;
+        EXPECT_FALSE(audio->discChanged());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CddaModeTest,
@@ -176,10 +235,9 @@ TEST_F(CddaTest, OpensAtTheSpeedAsked) {
 }
 
 // Plays on after a change at the drive until the reader has met it (within the read-ahead's
-// 4 s and, for a disc that reads nowhere, 2 s of failures): then it reads silence.
+// 4 s): then it reads silence.
 TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
-    for (const char* change : {"disc 0,3000,6000", "tray open", "disc none",
-                               "disc 0,4500,9000,13500\nreaderror 0-13499"}) {
+    for (const char* change : {"disc 0,3000,6000", "tray open", "disc none"}) {
         SCOPED_TRACE(change);
         control("tray closed\ndisc 0,4500,9000,13500\n");
         std::unique_ptr<CddaAudio> audio = open();
@@ -216,7 +274,7 @@ TEST_F(CddaTest, OpeningFailsWithALineNamingTheDeviceAndTheReason) {
     };
     for (const Case& c : {
              Case{"openerror ENOENT", ": no such device"},
-             Case{"openerror EACCES", ": no permission to read the drive (the group "},
+             Case{"openerror EACCES", ": no permission to read the drive: "},
              Case{"openerror EBUSY", ": the drive is busy in another program"},
              Case{"openerror ENXIO", ": no drive answers there"},
              Case{"notcdrom", ": not a CD drive"},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "cdrom_double/double_samples.h"
@@ -113,6 +114,64 @@ TEST_P(DigitalPlay, AnUnreadableStretchIsSilenceAndThePlayGoesOn) {
     // The sectors either side as they are.
     expectSame(recorded(began + 90 * kSector, 10 * kSector), doubleSectors(90, 10));
     expectSame(recorded(began + 110 * kSector, 100 * kSector), doubleSectors(110, 100));
+}
+
+// A scratch of two seconds and more: the play goes on past it, with the sound it had before.
+TEST_P(DigitalPlay, AScratchOfSecondsIsSilenceAndThePlayGoesOnPastIt) {
+    control(std::string(kDefaultDisc) + "readerror 300-459\n");
+    ASSERT_EQ(cdrom->drive()->play(frameOf(0), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(9.0);
+    EXPECT_TRUE(cdrom->drive()->audioPlaying());
+    output->close();
+    const Bytes hole = recorded(began + 300 * kSector, 160 * kSector);
+    ASSERT_EQ(hole.size(), static_cast<std::size_t>(4 * 160 * kSector));
+    EXPECT_TRUE(std::ranges::all_of(hole, [](std::uint8_t b) { return b == 0; }));
+    expectSame(recorded(began + 100 * kSector, 200 * kSector), doubleSectors(100, 200));
+    expectSame(recorded(began + 460 * kSector, 200 * kSector), doubleSectors(460, 200));
+}
+
+// A reader that met a change reads nothing more; where the drive holds the same disc after
+// it (the tray opened and closed between two looks), a new play, or a resume, reads it again.
+TEST_P(DigitalPlay, ANewPlayOrAResumeReadsAgainWhereTheReaderStopped) {
+    // The reader meets the change before the drive next looks at the device: the reader, as
+    // it reads on, is the one that asks the drive whether its medium changed.
+    const auto trayOpenedAndClosed = [this](const char* note) {
+        control(std::string("tray open\ntray closed\ndisc 0,4500,9000,13500\n# ") + note + "\n");
+        for (int i = 0; i < 1000 && !logged("CDROM_MEDIA_CHANGED 1"); ++i) {
+            play(0.02);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        clearLog();
+        play(0.5);
+    };
+    ASSERT_EQ(cdrom->drive()->play(frameOf(0), 30 * 75), DeviceError::None);
+    play(1.0);
+    trayOpenedAndClosed("before the play");
+    const std::int64_t stopped = written;
+    play(1.0);
+    nowNs += 300'000'000;  // the drive looks at the device again
+    EXPECT_TRUE(cdrom->drive()->audioPlaying()) << "the same disc is still in";
+    ASSERT_EQ(cdrom->drive()->play(frameOf(1000), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(2.0);
+
+    trayOpenedAndClosed("before the resume");
+    nowNs += 300'000'000;
+    ASSERT_EQ(cdrom->drive()->stopAudio(), DeviceError::None);
+    play(0.5);
+    ASSERT_EQ(cdrom->drive()->resumeAudio(), DeviceError::None);
+    const std::int64_t resumed = written;
+    play(2.0);
+    output->close();
+
+    const auto silent = [](const Bytes& bytes) {
+        return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
+    };
+    ASSERT_TRUE(silent(recorded(stopped, kSampleRate / 2))) << "the reader had stopped";
+    // After the fade out of the play it replaced (silent as it was).
+    expectSame(recorded(began + kFade + 10 * kSector, 100 * kSector), doubleSectors(1010, 100));
+    EXPECT_FALSE(silent(recorded(resumed + kFade + 10 * kSector, 100 * kSector)));
 }
 
 // A disc that reads nowhere stops the reader; the drive keeps the disc (silent) rather than

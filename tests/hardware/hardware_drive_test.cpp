@@ -167,6 +167,42 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     EXPECT_TRUE(logged("CDROM_LOCKDOOR 0"));
 }
 
+// A lock left on the door by a program that ended without taking it off (one killed, say):
+// the drive starts as it reports, unlocked, and an eject opens the tray.
+TEST_P(HardwareDriveTest, ALockLeftOnTheDoorIsTakenOffAtTheStart) {
+    const int fd = ::open(node().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, CDROM_LOCKDOOR, 1), 0);
+    ::close(fd);
+    ASSERT_TRUE(keptLocked());
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
+    EXPECT_FALSE(keptLocked());
+    const PanelResult ejected = cdrom->frontPanel()->eject();
+    EXPECT_TRUE(ejected.done) << ejected.reason;
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
+}
+
+// A lock set while the tray is open holds once it closes: the drive shows it, and refuses
+// the eject, until it is taken off.
+TEST_P(HardwareDriveTest, ALockSetWithTheTrayOpenHoldsOnceItCloses) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.eject(), DeviceError::None);
+    ASSERT_EQ(drive.lockDoor(true), DeviceError::None);
+    ASSERT_TRUE(cdrom->frontPanel()->close());
+    letTheDiscSpinUp();
+    EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusDoorUnlocked), 0u);
+    EXPECT_TRUE(cdrom->frontPanel()->status().locked);
+    EXPECT_TRUE(keptLocked());
+    EXPECT_EQ(cdrom->frontPanel()->eject().reason, "the door is locked");
+    ASSERT_EQ(drive.lockDoor(false), DeviceError::None);
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
+    const PanelResult ejected = cdrom->frontPanel()->eject();
+    EXPECT_TRUE(ejected.done) << ejected.reason;
+}
+
 // Close, pressed just after the tray was pulled out by hand, reaches the device.
 TEST_P(HardwareDriveTest, ATrayOpenedByHandClosesAtOnceFromThePanel) {
     const auto cdrom = open();
@@ -258,6 +294,25 @@ TEST_P(AnalogDriveTest, PlayPauseResumeAndStopFollowTheSubchannel) {
     EXPECT_EQ(drive.resumeAudio(), DeviceError::GeneralFailure);
 }
 
+// The unlock reaches the drive while it plays (libcdio's handle open for the play): its
+// own eject button, refused while the door is locked, opens the tray after it.
+TEST_P(AnalogDriveTest, AnUnlockWhilePlayingFreesTheDrivesOwnButton) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.play(frameOf(0), 750), DeviceError::None);
+    ASSERT_EQ(drive.lockDoor(true), DeviceError::None);
+    control(std::string(kDefaultDisc) + "button eject\n");
+    letTheDriveLook();
+    EXPECT_TRUE(logged("BUTTON eject -> door held"));
+    EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
+    ASSERT_EQ(drive.lockDoor(false), DeviceError::None);
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
+    EXPECT_FALSE(logged("CDROM_LOCKDOOR 0 -> EBUSY"));
+    control(std::string(kDefaultDisc) + "# pressed again\nbutton eject\n");
+    letTheDriveLook();
+    EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u) << logText();
+}
+
 TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     DriveHolding holding([this] { return nowMs_; }, open());
     followMixer(holding);
@@ -268,13 +323,19 @@ TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     EXPECT_TRUE(logged("CDROMVOLCTRL 10,255,0,0"));
 }
 
-// What a user meets when the device cannot be used: one line each.
+// Sends the drive's process a signal; false when there is none to send it to (kill(0, ...)
+// would signal this test's whole process group).
+bool signalDrive(const DriveRuntime& runtime, int signal) {
+    const pid_t pid = runtime.drivePid();
+    return pid > 0 && ::kill(pid, signal) == 0;
+}
+
+// What a user meets when the device cannot be used: one line each. The node is the double's
+// link to /dev/full, root's group's and open to all: no group to join.
 TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
     struct stat info {};
     ASSERT_EQ(::stat(node().c_str(), &info), 0);
-    const group* owner = ::getgrgid(info.st_gid);
-    ASSERT_NE(owner, nullptr);
-    const std::string group = owner->gr_name;
+    ASSERT_EQ(info.st_gid, 0U);
     struct Case {
         std::string control;
         std::string device;
@@ -282,8 +343,12 @@ TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
     };
     const Case cases[] = {
         {"openerror EACCES", node(),
-         "no permission to open " + node() + ": the group '" + group +
-             "' grants it (sudo adduser $USER " + group + ", then log in again)"},
+         "no permission to open " + node() +
+             ": no group of users may open it (group root, mode 0666): ask the machine's "
+             "administrator for access"},
+        // Played digitally, a disc whose audio cannot be read at all.
+        {"readerror 0-13499", node(),
+         node() + ": cannot read the disc's audio (Could not read any data from drive)"},
         {"openerror ENOENT", node(), "no such device: " + node()},
         {"openerror ENXIO", node(), "no drive answers at " + node() + " (no such device)"},
         {"openerror EBUSY", node(), node() + " is busy: another program is using the drive"},
@@ -336,12 +401,65 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         EXPECT_EQ(error,
                   "the drive process serves " + node() + " already (tondel-drive off ends it)");
     }
-    ::kill(runtime.drivePid(), SIGTERM);
+    ASSERT_TRUE(signalDrive(runtime, SIGTERM));
     ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
     ASSERT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
     EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
     EXPECT_EQ(error,
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
+}
+
+// A drive killed with its door locked leaves the kernel's lock on; the next drive takes it
+// off, as it reports, and ejects.
+TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
+    const DriveRuntime runtime;
+    control(kDefaultDisc);
+    CdromSettings settings{"demo", tondel::testing::nowMs, false, "none"};
+    std::string error;
+    {
+        const auto player = makeCdrom(node(), settings, error);
+        ASSERT_NE(player, nullptr) << error;
+        ASSERT_EQ(player->drive()->lockDoor(true), DeviceError::None);
+        ASSERT_TRUE(signalDrive(runtime, SIGKILL));
+        ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
+    }
+    EXPECT_TRUE(keptLocked()) << "the kernel keeps a lock past the last close";
+    // A player meeting the killed drive's socket may be answered before the new drive is up.
+    std::unique_ptr<Cdrom> player;
+    ASSERT_TRUE(eventually([&] {
+        return (player = makeCdrom(node(), settings, error)) != nullptr;
+    })) << error;
+    EXPECT_NE(player->drive()->deviceStatus() & kStatusDoorUnlocked, 0u);
+    EXPECT_FALSE(keptLocked());
+    EXPECT_EQ(player->drive()->eject(), DeviceError::None);
+}
+
+// A disc whose audio cannot be read, put in while the drive runs, plays as silence, and the
+// drive's status says why; the next disc that reads plays again.
+TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
+    control(kDefaultDisc);
+    std::int64_t nowMs = 1000;
+    std::string error;
+    DriveHolding holding([&] { return nowMs; },
+                         makeHardwareCdrom({node(), false, false, [&] { return nowMs; }}, error));
+    ASSERT_EQ(error, "");
+    holding.soundNote = "sound to nowhere";
+    EXPECT_EQ(holding.panel.status().silentWhy, "");
+    control("tray closed\ndisc 0,3000,6000\nreaderror 0-5999\n");
+    nowMs += 2 * kWatchMs;
+    const std::string why =
+        node() + ": cannot read the disc's audio (Could not read any data from drive)";
+    EXPECT_EQ(holding.panel.status().silentWhy, why);
+    EXPECT_NE(statusLine(holding).find("; silent: " + why + "; master "), std::string::npos)
+        << statusLine(holding);
+    control(kDefaultDisc);
+    nowMs += 2 * kWatchMs;
+    EXPECT_EQ(holding.panel.status().silentWhy, "");
+    EXPECT_NE(statusLine(holding).find("; sound to nowhere; "), std::string::npos);
+    // Played digitally, a disc of data alone is no fault: there is nothing to play.
+    control("tray closed\ndisc 0d,4500\n");
+    EXPECT_NE(makeHardwareCdrom({node(), false, false, [] { return 0; }}, error), nullptr) << error;
+    control(kDefaultDisc);
 }
 
 // The drive told the player of a change within `withinMs`, as the player's wait would see it.
@@ -391,9 +509,9 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
     EXPECT_FALSE(told(2500)) << "playing on as its anchor says, nothing is told";
     // 2.5 s at 75 frames a second, worked out in the player: the drive's process, stopped,
     // could not have answered.
-    ASSERT_EQ(::kill(runtime.drivePid(), SIGSTOP), 0);
+    ASSERT_TRUE(signalDrive(runtime, SIGSTOP));
     const DeviceError answered = drive.qChannel(q);
-    ASSERT_EQ(::kill(runtime.drivePid(), SIGCONT), 0);
+    ASSERT_TRUE(signalDrive(runtime, SIGCONT));
     ASSERT_EQ(answered, DeviceError::None);
     EXPECT_NEAR(static_cast<double>(discFrame(q) - first), 187, 15);
 

@@ -42,6 +42,11 @@ inline bool logged(const std::string& line) {
     return logText().find(line) != std::string::npos;
 }
 
+// Whether the kernel's lock is on, as the double keeps it for every process.
+inline bool keptLocked() {
+    return fs::exists(env("TONDEL_CDROM_DOUBLE_CONTROL") + ".lock");
+}
+
 inline void clearLog() {
     fs::remove(env("TONDEL_CDROM_DOUBLE_LOG"));
 }

@@ -10,13 +10,12 @@
 #include <cdio/cdio.h>
 #include <cdio/mmc.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/cdrom/cdio_log.h"
+#include "platform/cdrom/node_access.h"
 
 namespace tondel::platform {
 
@@ -29,26 +28,13 @@ struct CdDevice::Library {
 
 namespace {
 
-// The group that may open the node, by name ("cdrom" on Debian).
-std::string groupOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "";
-    const group* found = ::getgrgid(info.st_gid);
-    return found != nullptr ? found->gr_name : std::to_string(info.st_gid);
-}
-
 std::string openFailure(const std::string& path, int error) {
     switch (error) {
         case ENOENT: return "no such device: " + path;
         case ENXIO:
         case ENODEV: return "no drive answers at " + path + " (no such device)";
         case EACCES:
-        case EPERM: {
-            const std::string group = groupOf(path);
-            if (group.empty()) return "no permission to open " + path;
-            return "no permission to open " + path + ": the group '" + group +
-                   "' grants it (sudo adduser $USER " + group + ", then log in again)";
-        }
+        case EPERM: return "no permission to open " + path + ": " + accessAdvice(path);
         case EBUSY: return path + " is busy: another program is using the drive";
         default: return "cannot open " + path + ": " + std::strerror(error);
     }
@@ -86,7 +72,12 @@ std::unique_ptr<CdDevice> CdDevice::open(const std::string& path, std::string& e
     return std::unique_ptr<CdDevice>(new CdDevice(path, fd));
 }
 
-CdDevice::CdDevice(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+// The kernel keeps a lock after the last close: one left by a program that ended without
+// taking it off (ours killed, say) would refuse every eject while we report the door
+// unlocked. We start as we report.
+CdDevice::CdDevice(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+    lock(false);
+}
 
 CdDevice::~CdDevice() {
     releaseLibrary();  // first: the kernel unlocks only for the drive's one open

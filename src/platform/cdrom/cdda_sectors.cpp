@@ -7,7 +7,6 @@
 #include "platform/cdrom/cdda_sectors.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -18,16 +17,15 @@
 
 #include "platform/cdrom/cdio_log.h"
 #include "platform/cdrom/disc_audio.h"
+#include "platform/cdrom/node_access.h"
 
 #ifdef TONDEL_HAVE_CDIO
 #include <cdio/cdio.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,8 +51,6 @@ constexpr int kParanoiaRetries = 3;
 // read without checks.
 constexpr long kParanoiaReadsPerSector = 64;
 constexpr int kParanoiaMode = PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP;
-// Two seconds of sectors in a row that will not read: the disc reads nowhere.
-constexpr std::int64_t kGoneAfterFailures = 150;
 // Sectors remembered as unreadable, so that they are not tried again.
 constexpr std::size_t kRememberedUnreadable = 4096;
 
@@ -111,7 +107,6 @@ class CddaSectors final : public SectorSource {
     lsn_t paranoiaAt_ = -1;   // the sector paranoia reads next; -1: to be sought
     long paranoiaReads_ = 0;  // device reads for the sector paranoia is on
     bool paranoiaChecks_ = true;
-    std::int64_t failuresInARow_ = 0;
     bool gone_ = false;
     std::atomic<bool> cancelled_{false};
 };
@@ -270,16 +265,10 @@ long CddaSectors::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
 // Reads a run whole, or where that fails sector by sector, so that only the sectors that
 // will not read are lost. False when the first sector is one of them.
 bool CddaSectors::readRunOrEachSector(std::uint8_t* out, lsn_t first, long count) {
-    if (originalRead_(drive_, out, first, count) == count) {
-        failuresInARow_ = 0;
-        return true;
-    }
+    if (originalRead_(drive_, out, first, count) == count) return true;
     for (long i = 0; i < count && !gone_ && !cancelled_; ++i) {
         std::uint8_t* at = out + i * kSectorBytes;
-        if (count > 1 && originalRead_(drive_, at, after(first, i), 1) == 1) {
-            failuresInARow_ = 0;
-            continue;
-        }
+        if (count > 1 && originalRead_(drive_, at, after(first, i), 1) == 1) continue;
         std::memset(at, 0, kSectorBytes);
         markUnreadable(after(first, i));
         noteFailure();
@@ -298,9 +287,10 @@ void CddaSectors::markUnreadable(lsn_t lsn) {
     if (unreadable_.size() < kRememberedUnreadable) unreadable_.insert(lsn);
 }
 
+// However many sectors fail, a scratch is silence and the play goes on: only the drive
+// itself says that the disc has gone.
 void CddaSectors::noteFailure() {
-    ++failuresInARow_;
-    if (!discPresent() || mediaChanged() || failuresInARow_ >= kGoneAfterFailures) gone_ = true;
+    if (!discPresent() || mediaChanged()) gone_ = true;
 }
 
 bool CddaSectors::discPresent() const {
@@ -326,28 +316,11 @@ std::string lastLineOf(char* messages) {
     return line;
 }
 
-std::string groupOf(const std::string& device) {
-    struct stat st {};
-    if (::stat(device.c_str(), &st) != 0 || st.st_gid == 0) return "cdrom";
-    std::array<char, 1024> buffer{};
-    struct group entry {};
-    struct group* found = nullptr;
-    if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return "cdrom";
-    }
-    return found->gr_name;
-}
-
 std::string openFailure(const std::string& device, int error) {
     switch (error) {
         case ENOENT: return device + ": no such device";
         case EACCES:
-        case EPERM: {
-            const std::string group = groupOf(device);
-            return device + ": no permission to read the drive (the group " + group +
-                   " may: sudo usermod -aG " + group + " $USER, then log in again)";
-        }
+        case EPERM: return device + ": no permission to read the drive: " + accessAdvice(device);
         case EBUSY: return device + ": the drive is busy in another program";
         case ENXIO:
         case ENODEV: return device + ": no drive answers there";

@@ -1,7 +1,7 @@
 // A drive's audio sectors through libcdio's cdda reader, for the read-ahead's thread. Only
 // the sectors of audio tracks are read from the drive; the rest is silence. A sector that
-// will not read is silence and is not tried again; a disc changed, taken out or unreadable
-// everywhere ends the reading.
+// will not read is silence and is not tried again, however many there are; a disc changed or
+// taken out, as the drive reports it, ends the reading.
 #pragma once
 
 #include "platform/internal.h"

@@ -26,6 +26,11 @@ void DeviceSound::release() {
     reader_.reset();
 }
 
+void DeviceSound::replace(std::unique_ptr<DriveReader> reader) {
+    const std::lock_guard lock(reading_);
+    reader_ = std::move(reader);
+}
+
 DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader)
     : device_(device),
       openReader_(std::move(openReader)),
@@ -42,10 +47,26 @@ DigitalDrive::~DigitalDrive() {
 std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
     if (!view.disc) return std::nullopt;
     Disc disc = *view.disc;
-    sound_ = std::make_shared<DeviceSound>(openReader_ ? openReader_() : nullptr);
+    // A disc of data tracks alone has nothing to play, and nothing to say about it.
+    const bool audio = std::ranges::any_of(disc.tracks, [](const DiscTrack& t) { return !t.data; });
+    readerError_.clear();
+    sound_ = std::make_shared<DeviceSound>(audio ? openReader() : nullptr);
     readerStopped_ = false;
     disc.audio = sound_;
     return disc;
+}
+
+std::unique_ptr<DriveReader> DigitalDrive::openReader() {
+    readerError_.clear();
+    return openReader_ ? openReader_(readerError_) : nullptr;
+}
+
+// A reader that met another disc, or none, reads nothing more. Where the device still holds
+// the disc it had (the same one put back, say), a new play reads it with a fresh reader.
+void DigitalDrive::readAfresh() {
+    if (!readerStopped_ || !sound_) return;
+    sound_->replace(openReader());
+    readerStopped_ = false;
 }
 
 void DigitalDrive::letGoOfSound() {
@@ -103,6 +124,7 @@ DeviceError DigitalDrive::audioStatus(AudioStatusInfo& info) {
 
 DeviceError DigitalDrive::play(std::int64_t startFrame, std::int64_t count) {
     follow();
+    readAfresh();
     return virtual_.play(startFrame, count);
 }
 
@@ -113,6 +135,7 @@ DeviceError DigitalDrive::stopAudio() {
 
 DeviceError DigitalDrive::resumeAudio() {
     follow();
+    readAfresh();
     return virtual_.resumeAudio();
 }
 
@@ -161,7 +184,9 @@ std::optional<PlayAnchor> DigitalDrive::playAnchor() {
 
 PanelStatus DigitalDrive::panelStatus() {
     follow();
-    return panelStatusOf(virtual_);
+    PanelStatus status = panelStatusOf(virtual_);
+    status.silentWhy = silentWhy();
+    return status;
 }
 
 }  // namespace tondel::platform

@@ -20,9 +20,9 @@ class DriveReader : public DiscAudio {
   public:
     virtual bool discChanged() const = 0;
 };
-// A reader for the disc now in the drive; nullptr when none can be opened (it reads as
-// silence then).
-using ReaderOpener = std::function<std::unique_ptr<DriveReader>()>;
+// A reader for the disc now in the drive; nullptr and one line in `error` when none can be
+// opened (the disc reads as silence then).
+using ReaderOpener = std::function<std::unique_ptr<DriveReader>(std::string& error)>;
 
 // The disc's audio as the audio thread holds it: the reader can be let go at any time (the
 // kernel ejects only a drive open once), after which the disc reads as silence. read() is
@@ -34,6 +34,8 @@ class DeviceSound final : public DiscAudio {
     bool read(std::int64_t sector, std::span<std::uint8_t> out) override;
     bool discChanged() const { return reader_ && reader_->discChanged(); }
     void release();
+    // The same disc read afresh by another reader.
+    void replace(std::unique_ptr<DriveReader> reader);
 
   private:
     std::mutex reading_;  // held for each read, so the reader never goes while one runs
@@ -71,10 +73,13 @@ class DigitalDrive final : public HardwareDrive {
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }
+    std::string silentWhy() const override { return sound_ ? readerError_ : ""; }
     void setSoundClock(SoundClock* sound) override { virtual_.setSoundClock(sound); }
 
   private:
     std::optional<Disc> withSound(const DeviceView& view);
+    std::unique_ptr<DriveReader> openReader();
+    void readAfresh();
     void follow(bool force = false);
     void load(const DeviceView& view);
     void letGoOfSound();
@@ -84,6 +89,7 @@ class DigitalDrive final : public HardwareDrive {
     TrayWatch watch_;
     std::shared_ptr<DeviceSound> sound_;
     bool readerStopped_ = false;  // the reader said it met another disc, or none
+    std::string readerError_;     // why the disc's reader would not open
     VirtualDrive virtual_;        // last: built from what the watch saw first
 };
 

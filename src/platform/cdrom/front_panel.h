@@ -35,6 +35,9 @@ struct PanelStatus {
     std::string discPerformer;
     std::string trackTitle;
     std::string trackPerformer;
+    // Why the disc in a hardware drive plays as silence (its reader would not open); empty
+    // when it does not.
+    std::string silentWhy;
 };
 
 class FrontPanel {

@@ -33,13 +33,12 @@ std::string playingWords(bool analog, bool paranoia) {
 namespace {
 
 // Each disc's sectors are read through libcdio's cdda reader on a handle of its own; a disc
-// whose reader will not open plays as silence.
+// whose reader will not open plays as silence, and the drive says why.
 ReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settings) {
     CddaSettings cdda;
     cdda.device = device.path();
     cdda.mode = settings.paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
-    return [cdda]() -> std::unique_ptr<DriveReader> {
-        std::string error;
+    return [cdda](std::string& error) -> std::unique_ptr<DriveReader> {
         return openCddaAudio(cdda, error);
     };
 }
@@ -62,6 +61,7 @@ class HardwareCdrom final : public Cdrom {
     Drive* drive() override { return drive_.get(); }
     FrontPanel* frontPanel() override { return &panel_; }
     const PlayStateBoard* playState() override { return drive_->playState(); }
+    std::string silentWhy() const { return drive_->silentWhy(); }
     void setSoundClock(SoundClock* sound) override { drive_->setSoundClock(sound); }
     void setDriveVolume(std::uint8_t left, std::uint8_t right) override {
         drive_->setVolume(left, right);
@@ -93,7 +93,11 @@ bool hardwareDrivesBuiltIn() {
 std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error) {
     std::unique_ptr<CdDevice> device = CdDevice::open(settings.device, error);
     if (!device) return nullptr;
-    return std::make_unique<HardwareCdrom>(std::move(device), settings);
+    auto cdrom = std::make_unique<HardwareCdrom>(std::move(device), settings);
+    // The disc in the drive at the start cannot be read: as for a device that does not open.
+    error = cdrom->silentWhy();
+    if (!error.empty()) return nullptr;
+    return cdrom;
 }
 
 #else

@@ -24,8 +24,8 @@ class SectorSource {
     virtual ~SectorSource() = default;
     // Reads the sectors from the absolute frame `first` on into `out` (a whole number of
     // sectors). A sector that could not be read is silence and has its `unreadable` byte set.
-    // Returns false once the disc has gone (changed, removed, unreadable as a whole): the
-    // source is then done and reads nothing more.
+    // Returns false once the disc has gone (changed or removed): the source is then done and
+    // reads nothing more.
     virtual bool readSectors(std::int64_t first, std::span<std::uint8_t> out,
                              std::span<std::uint8_t> unreadable) = 0;
     // Asks a read under way to give up soon; called from another thread before the end.

@@ -191,7 +191,8 @@ std::string statusLine(DriveHolding& holding) {
     const std::string disc = status.disc ? "disc " + *status.disc + note : "no disc";
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
-           holding.soundNote + "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
+           (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
 }
 
 namespace {
