@@ -48,6 +48,10 @@ constexpr std::int64_t kSlackFrames = kOutputRate / 1000;
 constexpr std::chrono::seconds kTimingInterval{1};
 // Handling what the server sent stops after this many events, should one keep firing.
 constexpr int kMaxEventsAtOnce = 64;
+// A server that does not answer (stopped, or hung) is given up on: an open within this,
+// which a player waits for before its screen, and any later answer within a longer time.
+constexpr std::chrono::seconds kOpenPatience{2};
+constexpr std::chrono::seconds kAnswerPatience{5};
 
 std::int64_t usToFrames(pa_usec_t us) {
     return static_cast<std::int64_t>(us * kOutputRate / 1'000'000);
@@ -71,8 +75,15 @@ class PulseOutput : public SoundOutput {
 
     bool open(std::string& error) override {
         if (stream_ != nullptr) return true;
-        if (!connect() || !createStream()) {
-            error = std::string("cannot reach the sound server: ") + pa_strerror(lastError());
+        openDeadline_ = Clock::now() + kOpenPatience;
+        opening_ = true;
+        const bool opened = connect() && createStream();
+        opening_ = false;
+        if (!opened) {
+            error = timedOut_
+                        ? "the sound server does not answer (waited " +
+                              std::to_string(kOpenPatience.count()) + " s)"
+                        : std::string("cannot reach the sound server: ") + pa_strerror(lastError());
             release();
             return false;
         }
@@ -272,8 +283,29 @@ class PulseOutput : public SoundOutput {
         return healthy();
     }
 
-    // Sleeps until the server has something to say and handles it.
-    bool wait() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0 && healthy(); }
+    // Sleeps until the server has something to say and handles it; false once it has said
+    // nothing for longer than it is given (a timer wakes the loop then).
+    bool wait() {
+        const Clock::time_point limit = opening_ ? openDeadline_ : Clock::now() + kAnswerPatience;
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(limit - Clock::now());
+        timeval at{};
+        gettimeofday(&at, nullptr);
+        const std::int64_t us = microseconds(at) + std::max<std::int64_t>(0, left.count());
+        at = timeval{static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+        pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
+        const int handled = pa_mainloop_iterate(loop_, 1, nullptr);
+        if (timer != nullptr) api->time_free(timer);
+        if (Clock::now() >= limit) {
+            timedOut_ = true;
+            return false;
+        }
+        return handled >= 0 && healthy();
+    }
+
+    static void wakeOnly(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*at*/,
+                         void* /*self*/) {}
 
     bool healthy() const {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return false;
@@ -307,6 +339,7 @@ class PulseOutput : public SoundOutput {
             loop_ = nullptr;
         }
         piece_.clear();
+        timedOut_ = false;
         sentFrames_ = 0;
         blockFrames_ = 0;
         reading_ = Reading{};
@@ -321,6 +354,9 @@ class PulseOutput : public SoundOutput {
     std::int64_t blockFrames_ = 0;  // the size of the writer's last block
     Reading reading_;
     Clock::time_point askedAt_{};
+    bool opening_ = false;
+    Clock::time_point openDeadline_{};
+    bool timedOut_ = false;
 };
 
 }  // namespace
