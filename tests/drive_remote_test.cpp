@@ -127,7 +127,8 @@ TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     DriveLink panel = panelLink(runtime);
     std::string error;
     ASSERT_TRUE(panel.open(error));
-    EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/10, CD 15/15"), std::string::npos);
+    EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/15 10/15, CD 15/15 15/15"),
+              std::string::npos);
 }
 
 TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {

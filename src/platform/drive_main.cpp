@@ -91,6 +91,10 @@ int serve(const std::vector<std::string_view>& arguments) {
         const std::string refused = storeServeOption(settings, option, arguments[i + 1]);
         if (!refused.empty()) return usageError(refused);
     }
+    if ((settings.analog || settings.paranoia) && settings.cdrom.empty()) {
+        return usageError(std::string(settings.analog ? "--play analog" : "--read paranoia") +
+                          " needs --cdrom (a CD drive)");
+    }
     const int status = serveDrive(settings, std::cerr);
     if (status == kServerAlreadyRunning) std::cerr << "tondel-drive: a drive is already running\n";
     return status;

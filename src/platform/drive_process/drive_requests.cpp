@@ -158,8 +158,9 @@ std::string twoDigits(int value) {
     return text;
 }
 
+// Left then right, each of the register's 15 steps: "12/15 9/15".
 std::string levels(std::uint8_t reg) {
-    return std::to_string(reg >> 4) + "/" + std::to_string(reg & 0x0F);
+    return std::to_string(reg >> 4) + "/15 " + std::to_string(reg & 0x0F) + "/15";
 }
 
 std::string playLine(DriveHolding& holding, const PanelStatus& status) {
