@@ -24,6 +24,8 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
+#include "platform/sound/pulse_timing.h"
+
 namespace tondel::platform {
 namespace {
 
@@ -61,13 +63,6 @@ std::int64_t usToFrames(pa_usec_t us) {
 std::int64_t microseconds(const timeval& at) {
     return std::int64_t{at.tv_sec} * 1'000'000 + at.tv_usec;
 }
-
-// Where the listener was, as the server last said.
-struct Reading {
-    std::int64_t heardFrame = 0;
-    Clock::time_point at{};
-    bool playing = false;
-};
 
 class PulseOutput : public SoundOutput {
   public:
@@ -224,17 +219,7 @@ class PulseOutput : public SoundOutput {
         return finish(pa_stream_update_timing_info(stream_, setFlag, &done), &done);
     }
 
-    // The listener's frame now: from the last reading on by the clock while the stream
-    // plays, never beyond what was sent.
-    std::int64_t heardFrame() const {
-        std::int64_t frame = reading_.heardFrame;
-        if (reading_.playing) {
-            const auto since =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - reading_.at);
-            frame += std::max<std::int64_t>(0, since.count()) * kOutputRate / 1'000'000;
-        }
-        return std::clamp<std::int64_t>(frame, 0, sentFrames_);
-    }
+    std::int64_t heardFrame() const { return pulseHeardFrame(reading_, Clock::now(), sentFrames_); }
 
     // The server's timing answer: how far it has read, and how much of that its device still
     // holds, as it was at the answer's time stamp.
@@ -245,10 +230,8 @@ class PulseOutput : public SoundOutput {
         gettimeofday(&now, nullptr);
         const std::int64_t age =
             std::max<std::int64_t>(0, microseconds(now) - microseconds(info->timestamp));
-        auto& reading = static_cast<PulseOutput*>(self)->reading_;
-        reading.heardFrame = info->read_index / kFrameBytes - usToFrames(info->sink_usec);
-        reading.at = Clock::now() - std::chrono::microseconds(age);
-        reading.playing = info->playing != 0;
+        static_cast<PulseOutput*>(self)->reading_ =
+            pulseReading(info->read_index, info->sink_usec, age, info->playing != 0, Clock::now());
     }
 
     static void askTiming(pa_stream* stream, void* /*self*/) {
@@ -342,7 +325,7 @@ class PulseOutput : public SoundOutput {
         timedOut_ = false;
         sentFrames_ = 0;
         blockFrames_ = 0;
-        reading_ = Reading{};
+        reading_ = PulseReading{};
         askedAt_ = Clock::time_point{};
     }
 
@@ -352,7 +335,7 @@ class PulseOutput : public SoundOutput {
     std::vector<std::int16_t> piece_;
     std::int64_t sentFrames_ = 0;
     std::int64_t blockFrames_ = 0;  // the size of the writer's last block
-    Reading reading_;
+    PulseReading reading_;
     Clock::time_point askedAt_{};
     bool opening_ = false;
     Clock::time_point openDeadline_{};
