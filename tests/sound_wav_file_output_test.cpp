@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sound/wav_file_output.h"
@@ -239,8 +244,9 @@ TEST_F(SoundWavFile, AFileThatCannotBeWrittenFailsToOpenWithTheReason) {
 }
 
 // What this back end did not write is someone's: neither the check nor the open changes a
-// byte of it, and a path that is no regular file is not even opened (a FIFO with no reader
-// would hold the open for ever). Each is refused with one line.
+// byte of it, and a path that is no regular file is not even opened (a FIFO with no writer
+// would hold a plain open for ever, one with a writer waiting would let it go). Each is
+// refused with one line.
 TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
     std::vector<std::uint8_t> otherRate(44);
     {
@@ -293,6 +299,10 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
     const std::string folder = path + ".d";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(folder);
+    // Someone waiting to write into the FIFO: an open of ours for reading would let it go.
+    const pid_t writer = ::fork();
+    if (writer == 0) ::_exit(::open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until it waits in open()
     const std::pair<std::string, std::string> places[] = {
         {fifo, "it is a FIFO, not a regular file"},
         {folder, "it is a folder, not a regular file"},
@@ -308,6 +318,10 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
         EXPECT_FALSE(out->open(error));
         EXPECT_EQ(error, "cannot write " + place + ": " + why);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
     std::filesystem::remove(fifo);
     std::filesystem::remove(folder);
 }
