@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::int64_t kSecondBytes = 44100 * 4;
+constexpr std::int64_t kSecondBytes = std::int64_t{44100} * 4;
 
 TEST(PulseTiming, TheHeardFrameIsWhatTheServerReadLessWhatItsDeviceHolds) {
     const Clock::time_point now = Clock::now();
@@ -37,7 +37,7 @@ TEST(PulseTiming, TheHeardFrameIsWhatTheServerReadLessWhatItsDeviceHolds) {
          milliseconds(30), 100'000, 88'200 - 2'205},
         {"never beyond what was sent", 2 * kSecondBytes, 0, 0, true, milliseconds(500), 90'000,
          90'000},
-        {"never before the start", 4 * 100, 20'000, 0, true, {}, 1'000, 0},
+        {"never before the start", 400, 20'000, 0, true, {}, 1'000, 0},
     };
     // clang-format on
     for (const Case& c : cases) {

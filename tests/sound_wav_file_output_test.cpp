@@ -244,9 +244,8 @@ TEST_F(SoundWavFile, AFileThatCannotBeWrittenFailsToOpenWithTheReason) {
 }
 
 // What this back end did not write is someone's: neither the check nor the open changes a
-// byte of it, and a path that is no regular file is not even opened (a FIFO with no writer
-// would hold a plain open for ever, one with a writer waiting would let it go). Each is
-// refused with one line.
+// byte of it, and a path that is no regular file is not even opened (below). Each is refused
+// with one line.
 TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
     std::vector<std::uint8_t> otherRate(44);
     {
@@ -294,7 +293,9 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
         out.reset();
         EXPECT_EQ(readBack().bytes, c.bytes) << "the file was changed";
     }
+}
 
+TEST_F(SoundWavFile, WhatIsNoRegularFileIsNotOpened) {
     const std::string fifo = path + ".fifo";
     const std::string folder = path + ".d";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -303,6 +304,8 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
     const pid_t writer = ::fork();
     if (writer == 0) ::_exit(::open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until it waits in open()
+    // A FIFO with no writer would hold a plain open for ever, one with a writer waiting
+    // would let it go.
     const std::pair<std::string, std::string> places[] = {
         {fifo, "it is a FIFO, not a regular file"},
         {folder, "it is a folder, not a regular file"},

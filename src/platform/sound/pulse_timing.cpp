@@ -9,7 +9,7 @@ namespace tondel::platform {
 
 PulseReading pulseReading(std::int64_t readBytes, std::uint64_t sinkUs, std::int64_t ageUs,
                           bool playing, std::chrono::steady_clock::time_point now) {
-    constexpr std::int64_t kFrameBytes = kOutputChannels * 2;
+    constexpr std::int64_t kFrameBytes = std::int64_t{kOutputChannels} * 2;
     const auto held = static_cast<std::int64_t>(sinkUs * kOutputRate / 1'000'000);
     return {readBytes / kFrameBytes - held,
             now - std::chrono::microseconds(std::max<std::int64_t>(0, ageUs)), playing};
