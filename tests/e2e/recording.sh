@@ -4,7 +4,7 @@
 # records is followed by one that records on after what the file holds; a file that is no
 # recording of Tondel's, or a FIFO, ends tondel at once with one line and is left as it is;
 # and where the test may mount a small tmpfs, a disk that fills is said by tondel-drive
-# status and at the player's exit while the play goes on.
+# status and at the player's exit (a drive's or the player's own) while the play goes on.
 # Usage: recording.sh path/to/tondel
 set -euo pipefail
 
@@ -109,6 +109,17 @@ if mount -t tmpfs -o size=64k tmpfs "$WORK/full" 2>/dev/null; then
     grep -qxF "tondel: audio output file failed while the drive played: $why" "$WORK/stderr-full" ||
         fail "no word of the failed recording at exit: $(cat "$WORK/stderr-full")"
     "$drive" off
+    # The drive inside the player: its exit says the same of a recording that could not begin.
+    start builtin "--cdrom builtin --audio file:$WORK/full/more.wav"
+    expect_at 5 51 "   Stop   "
+    tm send-keys -t builtin p
+    expect_at 5 51 " Playing  "
+    sleep 0.5
+    tm send-keys -t builtin x
+    expect_exit_status 0
+    grep -qxF "tondel: audio output file failed while the drive played: cannot write \
+$WORK/full/more.wav: No space left on device" "$WORK/stderr-builtin" ||
+        fail "no word at exit from the drive inside the player: $(cat "$WORK/stderr-builtin")"
 else
     echo "SKIP (in part): no tmpfs can be mounted here, the full disk is not tried"
 fi
