@@ -4,6 +4,7 @@
 // fresh one started in its place, and no new drive after "off".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -127,7 +129,8 @@ TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     DriveLink panel = panelLink(runtime);
     std::string error;
     ASSERT_TRUE(panel.open(error));
-    EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/10, CD 15/15"), std::string::npos);
+    EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/15 10/15, CD 15/15 15/15"),
+              std::string::npos);
 }
 
 TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
@@ -429,6 +432,34 @@ TEST(DriveProcess, APlayersCommandIsToldToTheOtherPlayers) {
 
 // A drive process of the build before sends its replies without the moments: every answer
 // is asked for, and the player looks again at every tick, as with a drive that cannot tell.
+// A drive whose recording fails (at a file-size limit here, which fails its writes as a
+// full disk does) has the player say so at exit, beside the play it leaves running.
+TEST(DriveProcess, ARecordingThatFailedIsSaidAtThePlayersExit) {
+    DriveRuntime runtime;
+    const std::string wav = runtime.folder() + "/rec.wav";
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit small = was;
+    small.rlim_cur = 64 * 1024;
+    // The drive the player starts has the limit; this process has it only meanwhile.
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto cdrom = playerCdrom("demo", "file:" + wav);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_EQ(cdrom->drive()->play(150, 75 * 60), DeviceError::None);
+
+    const std::string note =
+        "audio output file failed while the drive played: cannot write " + wav + ": File too large";
+    std::vector<std::string> notes;
+    EXPECT_TRUE(eventually([&] {
+        notes = cdrom->exitNotes();
+        return std::find(notes.begin(), notes.end(), note) != notes.end();
+    })) << ::testing::PrintToString(notes);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "the drive is still playing: tondel-drive off stops it");
+}
+
 TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     DriveRuntime runtime;
     std::string error;

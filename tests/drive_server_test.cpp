@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,11 +43,14 @@ DriveServerSettings serverSettings(const DriveRuntime& runtime) {
 // A drive served in a child process; waited for (or killed) when it goes out of scope.
 class ChildDrive {
   public:
-    explicit ChildDrive(const DriveServerSettings& settings) {
+    // With `fileBytes`, the child may write no file longer than that (ulimit -f).
+    explicit ChildDrive(const DriveServerSettings& settings, rlim_t fileBytes = RLIM_INFINITY) {
         std::string error;
         prepareSocketFolder(settings.place, ::getuid(), error);  // for the log
         pid_ = ::fork();
         if (pid_ == 0) {
+            const rlimit limit{fileBytes, fileBytes};
+            if (fileBytes != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
             std::ofstream log(settings.place.log, std::ios::app);
             log << std::unitbuf;
             ::_exit(serveDrive(settings, log));
@@ -266,6 +272,53 @@ TEST(DriveServer, TheStatusNamesTheSoundOnceItIsFoundWithoutAPlay) {
         ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
         EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
     }
+}
+
+// A recording whose writes fail (here at a file-size limit, which fails them as a full disk
+// does) is said in the status, in the log and in the line of the drive's source that a
+// player's exit reads; the play goes on, and the file stays a valid WAV of what it holds.
+TEST(DriveServer, ARecordingWhoseWritesFailIsSaidAndThePlayGoesOn) {
+    DriveRuntime runtime;
+    DriveServerSettings settings = serverSettings(runtime);
+    const std::string wav = runtime.folder() + "/rec.wav";
+    settings.audio = *parseAudioSetting("file:" + wav);
+    ChildDrive drive(settings, 64 * 1024);
+    ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+    DriveLink panel(linkSettings(runtime));
+    std::string error;
+    ASSERT_TRUE(panel.open(error)) << error;
+    const std::optional<Message> played =
+        panel.request(makeMessage(MessageKind::Play, {150, 1500}));
+    ASSERT_TRUE(played.has_value());
+    ASSERT_EQ(played->words[0], 0);
+
+    const std::string why = "cannot write " + wav + ": File too large";
+    std::string line;
+    EXPECT_TRUE(eventually([&] {
+        line = RemotePanel(panel).statusLine().value_or("");
+        return line.find("; sound to file, which failed: " + why + "; ") != std::string::npos;
+    })) << line;
+    EXPECT_NE(line.find("playing track 1"), std::string::npos) << line;
+    const std::optional<Message> source = panel.request(makeMessage(MessageKind::Source));
+    ASSERT_TRUE(source.has_value());
+    std::istringstream lines(source->text);
+    std::string fault;
+    for (int i = 0; i < 4; ++i) std::getline(lines, fault);
+    EXPECT_EQ(fault, "audio output file failed while the drive played: " + why);
+    EXPECT_NE(
+        runtime.log().find("tondel-drive: audio output file failed while the drive played: " + why),
+        std::string::npos)
+        << runtime.log();
+
+    ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_LE(bytes.size(), 64u * 1024);
+    std::uint32_t dataBytes = 0;
+    std::memcpy(&dataBytes, &bytes[40], 4);
+    EXPECT_EQ(dataBytes, (bytes.size() - 44) / 4 * 4);
 }
 
 }  // namespace

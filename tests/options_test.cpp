@@ -81,6 +81,27 @@ TEST(Options, AudioOutputs) {
     }
 }
 
+// How a CD drive plays is taken with a drive named, and refused without one (below).
+TEST(Options, PlayAndReadWithACdDrive) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* play;
+        const char* read;
+    };
+    const Case cases[] = {
+        {{"--cdrom", "/dev/sr0", "--play", "analog"}, "analog", "plain"},
+        {{"--read=paranoia", "--cdrom=auto"}, "digital", "paranoia"},
+        {{"--play", "digital", "--read", "plain"}, "digital", "plain"},  // the defaults: harmless
+    };
+    for (const Case& c : cases) {
+        const Options options = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        ASSERT_EQ(options.action, Options::Action::Run) << line << ": " << options.error;
+        EXPECT_EQ(options.play, c.play) << line;
+        EXPECT_EQ(options.read, c.read) << line;
+    }
+}
+
 TEST(Options, RejectedCommandLines) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -109,6 +130,12 @@ TEST(Options, RejectedCommandLines) {
         {{"--audio=file:"}, "unknown audio output 'file:' (auto, pulse, alsa, none or file:PATH)"},
         {{"--audio=file"}, "unknown audio output 'file' (auto, pulse, alsa, none or file:PATH)"},
         {{"--audio"}, "option '--audio' needs a value"},
+        // Ways a CD drive plays, with no CD drive to play them.
+        {{"--play", "analog"}, "--play analog needs a CD drive: --cdrom DEVICE or auto"},
+        {{"--read=paranoia", "--cdrom", "builtin"},
+         "--read paranoia needs a CD drive: --cdrom DEVICE or auto"},
+        {{"--cdrom", "/dev/sr0", "--read", "paranoia", "--cdrom", "virtual"},
+         "--read paranoia needs a CD drive: --cdrom DEVICE or auto"},
         // An error wins over --help: the command line is wrong either way.
         {{"--help", "--bad"}, "unknown option '--bad'"},
     };

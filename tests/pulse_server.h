@@ -38,6 +38,7 @@ class PulseServer {
     }
     ~PulseServer() {
         if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
@@ -48,6 +49,9 @@ class PulseServer {
     PulseServer& operator=(const PulseServer&) = delete;
 
     bool available() const { return why_.empty(); }
+    // Stops the server as a hung one would be (SIGSTOP), and lets it go on (SIGCONT).
+    void hang() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
     const std::string& why() const { return why_; }
 
   private:

@@ -131,6 +131,39 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     output_->close();
 }
 
+// A sound server that stops answering (SIGSTOP, as a hung one would) is given up on rather
+// than waited for: a stream that plays fails its writes within a few seconds, and an open,
+// which a player waits for before it takes the screen, fails within about 2 s with one line.
+TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOnInBoundedTime) {
+    testing::PulseServer server;
+    if (!server.available()) GTEST_SKIP() << server.why();
+    std::unique_ptr<SoundOutput> output = makePulseOutput();
+    if (!output) GTEST_SKIP() << "pulse is not built in (its -dev package)";
+    std::string error;
+    ASSERT_TRUE(output->open(error)) << error;
+    const std::vector<std::int16_t> chunk(kChunkFrames * 2);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(output->write(chunk));
+
+    server.hang();
+    auto start = Clock::now();
+    bool writes = true;
+    while (writes && secondsSince(start) < 15) writes = output->write(chunk);
+    EXPECT_FALSE(writes) << "writes to a stopped server went on for 15 s";
+    EXPECT_LT(secondsSince(start), 7.0);
+
+    start = Clock::now();
+    EXPECT_EQ(openSoundOutput(*parseAudioSetting("pulse"), error), nullptr);
+    const double waited = secondsSince(start);
+    EXPECT_EQ(error, "audio output pulse: the sound server does not answer (waited 2 s)");
+    EXPECT_GE(waited, 1.9);
+    EXPECT_LT(waited, 3.0);
+
+    server.resume();
+    ASSERT_TRUE(output->open(error)) << "a server answering again is not reached: " << error;
+    EXPECT_TRUE(output->write(chunk));
+    output->close();
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     BackEnds, SoundOutputContract,

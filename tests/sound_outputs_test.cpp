@@ -89,9 +89,10 @@ TEST(SoundOutputs, AFileOutputIsProvedAndHandedOverClosed) {
     const auto output = openSoundOutput(*parseAudioSetting("file:" + path.string()), error);
     ASSERT_NE(output, nullptr) << error;
     EXPECT_EQ(output->name(), "file");
-    EXPECT_EQ(std::filesystem::file_size(path), 44u) << "the file is made when it is proved";
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the proof made the file";
     EXPECT_FALSE(output->write(std::vector<std::int16_t>(2))) << "handed over open";
     ASSERT_TRUE(output->open(error)) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), 44u) << "the file is made when it is opened";
     EXPECT_TRUE(output->write(std::vector<std::int16_t>(2)));
     output->close();
     EXPECT_EQ(std::filesystem::file_size(path), 48u);

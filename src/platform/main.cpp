@@ -148,6 +148,9 @@ int run(const Options& options) {
     const int status = runPlayer(frontEnd);
     // The terminal is given back by now, so these lines stay on it.
     for (const std::string& note : cdrom->exitNotes()) std::cerr << "tondel: " << note << '\n';
+    // The drive inside this process: its output's failure is said here.
+    if (driveSound && !driveSound->faultNote().empty())
+        std::cerr << "tondel: " << driveSound->faultNote() << '\n';
     return status;
 }
 

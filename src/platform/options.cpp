@@ -235,7 +235,18 @@ Options failure(std::string message) {
     return options;
 }
 
+// --play analog and --read paranoia are ways a CD drive plays: without one they would do
+// nothing, and are refused rather than passed over.
+std::optional<std::string> withoutDrive(const Options& options) {
+    if (options.cdrom == "auto" || looksLikeDevice(options.cdrom)) return std::nullopt;
+    if (options.play == "analog") return "--play analog needs a CD drive: --cdrom DEVICE or auto";
+    if (options.read == "paranoia")
+        return "--read paranoia needs a CD drive: --cdrom DEVICE or auto";
+    return std::nullopt;
+}
+
 Options finished(Parse parse) {
+    if (auto refused = withoutDrive(parse.options)) return failure(std::move(*refused));
     if (parse.help)
         parse.options.action = Options::Action::Help;
     else if (parse.version)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end in tmux: the --audio option when no sound can be had. An explicit back end that
 # cannot open ends tondel before the screen is taken, with one line naming it and why, and
-# status 2; --audio none and auto with no server or card reachable play as before, with no
-# message of ALSA's or the sound server's on the screen.
+# status 2 (a sound server that is stopped, within about 2 s); --audio none and auto with no
+# server or card reachable play as before, with no message of ALSA's or the sound server's
+# on the screen.
 # Usage: audio_options.sh path/to/tondel
 set -euo pipefail
 
@@ -42,6 +43,20 @@ refused "tondel: audio output pulse: cannot reach the sound server: Connection r
 refused "tondel: audio output file: cannot write $WORK/no-dir/out.wav: No such file or directory" \
     "--audio file:$WORK/no-dir/out.wav"
 
+# Ways a CD drive plays, given with no CD drive: refused at once with the reason and the
+# usage, status 2, and no drive started.
+for args in "--play analog" "--read paranoia --cdrom builtin"; do
+    set +e
+    "$tondel" $args 2>"$WORK/stderr" </dev/null
+    status=$?
+    set -e
+    ((status == 2)) || fail "tondel $args ended with status $status"
+    way=$(cut -d' ' -f1-2 <<<"$args")
+    [[ "$(head -1 "$WORK/stderr")" == "tondel: $way needs a CD drive: --cdrom DEVICE or auto" ]] &&
+        grep -q "^usage: tondel " "$WORK/stderr" || fail "for $args: $(cat "$WORK/stderr")"
+    [[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.lock" ]] || fail "a drive was started for $args"
+done
+
 # Plays as before: the play starts, its time moves, and Exit ends with status 0.
 plays() {
     start "$@"
@@ -74,4 +89,23 @@ expect_exit_status 2
 grep -qF "tondel: audio output pulse: the PulseAudio library (libpulse.so.0) cannot be loaded (" \
     "$WORK/stderr" || fail "for a library that cannot be loaded: $(cat "$WORK/stderr")"
 plays --audio auto
+RUN_ENV=""
+
+# A sound server that is there but does not answer (stopped, as a hung one): --audio pulse
+# ends within about 2 s with one line, not after the library's own time-outs.
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+    source "$(dirname "$0")/lib/sound.bash"
+    trap 'kill -CONT "${PULSE_PID:-0}" 2>/dev/null; pulse_stop; cleanup' EXIT
+    pulse_start
+    kill -STOP "$PULSE_PID"
+    began=$EPOCHREALTIME
+    RUN_ENV="XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' HOME='$HOME'"
+    refused "tondel: audio output pulse: the sound server does not answer (waited 2 s)" \
+        --audio pulse
+    took_ms=$(((${EPOCHREALTIME/./} - ${began/./}) / 1000))
+    ((took_ms < 4000)) || fail "a stopped sound server held tondel for $took_ms ms"
+    kill -CONT "$PULSE_PID"
+else
+    echo "SKIP (in part): pulseaudio is not installed, the stopped server is not tried"
+fi
 echo "PASS"

@@ -158,8 +158,9 @@ std::string twoDigits(int value) {
     return text;
 }
 
+// Left then right, each of the register's 15 steps: "12/15 9/15".
 std::string levels(std::uint8_t reg) {
-    return std::to_string(reg >> 4) + "/" + std::to_string(reg & 0x0F);
+    return std::to_string(reg >> 4) + "/15 " + std::to_string(reg & 0x0F) + "/15";
 }
 
 std::string playLine(DriveHolding& holding, const PanelStatus& status) {
@@ -212,9 +213,11 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.
-        const std::string text =
-            holding.source + "\n" + holding.sourceError + "\n" + holding.playing;
-        return Answer{reply(holding, 1, {}, text), false, !holding.sourceError.empty()};
+        const std::string text = holding.source + "\n" + holding.sourceError + "\n" +
+                                 holding.playing + "\n" + holding.soundFault;
+        // A long path in the fault's line is cut rather than the answer lost.
+        const std::string fits = text.substr(0, kMaxText);
+        return Answer{reply(holding, 1, {}, fits), false, !holding.sourceError.empty()};
     }
     return answerPanel(holding, kind, request);
 }

@@ -52,6 +52,9 @@ sigset_t catchEndSignals() {
         sigaddset(&blocked, signal);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) fails a recording's write, which is said, rather than
+    // ending the drive.
+    std::signal(SIGXFSZ, SIG_IGN);
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &blocked, &previous);
     return previous;
@@ -326,11 +329,18 @@ void Server::drop(std::size_t index) {
     quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
 }
 
-// The status names the drive's sound as soon as it is settled.
+// The status names the drive's sound as soon as it is settled, and says so once its output
+// has failed while it played (a full disk under a recording), as the log does.
 void Server::noteSound() {
-    if (soundNoted_ || sound_ == nullptr || !sound_->settled()) return;
-    holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
+    if (sound_ == nullptr || !sound_->settled()) return;
+    if (!soundNoted_) holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
     soundNoted_ = true;
+    const std::string fault = sound_->faultNote();
+    if (fault.empty() || fault == holding_.soundFault) return;
+    holding_.soundFault = fault;
+    holding_.soundNote =
+        "sound to " + std::string(sound_->output()->name()) + ", which failed: " + sound_->fault();
+    log_ << "tondel-drive: " << fault << '\n';
 }
 
 // What the loop sleeps on: the listener, each client, then the sound's look-up and the

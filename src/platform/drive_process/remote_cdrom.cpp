@@ -105,7 +105,9 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
                 "--disc was ignored: the drive was running already "
                 "(tondel-drive eject, insert DISC, close changes its disc)");
         }
-        if (drive_.deviceStatus() != kStatusGone && drive_.audioPlaying()) {
+        if (drive_.deviceStatus() == kStatusGone) return notes;
+        if (std::string fault = soundFault(); !fault.empty()) notes.push_back(std::move(fault));
+        if (drive_.audioPlaying()) {
             notes.push_back("the drive is still playing: tondel-drive off stops it");
         }
         return notes;
@@ -157,6 +159,19 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         const std::string serving = source == "virtual" ? "the virtual drive" : source;
         error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
         return false;
+    }
+
+    // Why the drive's sound output failed while it played, the fourth line of its source
+    // (a drive of before then sends three); empty when it never has.
+    std::string soundFault() {
+        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
+        if (!reply || reply->words[0] != 1) return "";
+        std::istringstream text(reply->text);
+        std::string line;
+        for (int i = 0; i < 4; ++i) {
+            if (!std::getline(text, line)) return "";
+        }
+        return line;
     }
 
     // Unconnected, a drive this player started is watched for its end, to be reaped then.

@@ -29,6 +29,17 @@ void AudioEngine::stop() {
     thread_.join();
 }
 
+std::string AudioEngine::fault() const {
+    const std::lock_guard lock(faultMutex_);
+    return fault_;
+}
+
+void AudioEngine::noteFault(std::string why) {
+    if (why.empty()) return;
+    const std::lock_guard lock(faultMutex_);
+    fault_ = std::move(why);
+}
+
 HeardPosition AudioEngine::heard(std::uint64_t changes) {
     return clock_.heard(changes);
 }
@@ -51,6 +62,7 @@ bool AudioEngine::step() {
 bool AudioEngine::openStream(const PlayState& order) {
     std::string error;
     if (!output_.open(error)) {
+        noteFault(std::move(error));
         refusedGeneration_ = order.changes;
         clock_.setSound(false);
         return false;
@@ -66,6 +78,7 @@ bool AudioEngine::openStream(const PlayState& order) {
     renderer_.leadIn(block_, pieces_);
     clock_.add(pieces_);
     if (!output_.write(block_)) {
+        noteFault(output_.writeError());
         open_ = false;
         refusedGeneration_ = order.changes;
         clock_.setSound(false);
@@ -89,6 +102,7 @@ bool AudioEngine::writeBlock(const PlayState& order) {
     if (!output_.write(block_)) {
         // The output has closed itself; the drive keeps time by its own clock until a new
         // play opens the stream again.
+        noteFault(output_.writeError());
         open_ = false;
         refusedGeneration_ = order.changes;
         clock_.setRunning(false);

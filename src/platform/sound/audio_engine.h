@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,9 @@ class AudioEngine final : public SoundClock {
     // (the stream is closed and no new play asks for it). Tests call it themselves.
     bool step();
     bool streamOpen() const { return open_; }
+    // Why the output last failed to open or to take a write, one line; empty while it never
+    // has. Kept once said: a recording that failed misses what played meanwhile. Any thread.
+    std::string fault() const;
 
     HeardPosition heard(std::uint64_t changes) override;
 
@@ -51,6 +56,7 @@ class AudioEngine final : public SoundClock {
     bool writeBlock(const PlayState& order);
     void run();
     void fadeAndClose();
+    void noteFault(std::string why);
 
     SoundOutput& output_;
     const PlayStateBoard& play_;
@@ -62,6 +68,9 @@ class AudioEngine final : public SoundClock {
     bool open_ = false;
     std::uint64_t refusedGeneration_ = kNoGeneration;  // the play the output failed to open for
     std::int64_t silentFrames_ = 0;
+
+    mutable std::mutex faultMutex_;
+    std::string fault_;
 
     std::atomic<bool> quit_ = false;
     std::thread thread_;

@@ -40,6 +40,13 @@ void DriveSound::startEngine() {
     engine_->start();
 }
 
+std::string DriveSound::faultNote() const {
+    const std::string why = fault();
+    if (why.empty() || !output_) return why;
+    return "audio output " + std::string(output_->name()) +
+           " failed while the drive played: " + why;
+}
+
 HeardPosition DriveSound::heard(std::uint64_t changes) {
     settle();
     return engine_ ? engine_->heard(changes) : HeardPosition{};

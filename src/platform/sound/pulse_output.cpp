@@ -24,6 +24,8 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
+#include "platform/sound/pulse_timing.h"
+
 namespace tondel::platform {
 namespace {
 
@@ -48,6 +50,10 @@ constexpr std::int64_t kSlackFrames = kOutputRate / 1000;
 constexpr std::chrono::seconds kTimingInterval{1};
 // Handling what the server sent stops after this many events, should one keep firing.
 constexpr int kMaxEventsAtOnce = 64;
+// A server that does not answer (stopped, or hung) is given up on: an open within this,
+// which a player waits for before its screen, and any later answer within a longer time.
+constexpr std::chrono::seconds kOpenPatience{2};
+constexpr std::chrono::seconds kAnswerPatience{5};
 
 std::int64_t usToFrames(pa_usec_t us) {
     return static_cast<std::int64_t>(us * kOutputRate / 1'000'000);
@@ -58,21 +64,21 @@ std::int64_t microseconds(const timeval& at) {
     return std::int64_t{at.tv_sec} * 1'000'000 + at.tv_usec;
 }
 
-// Where the listener was, as the server last said.
-struct Reading {
-    std::int64_t heardFrame = 0;
-    Clock::time_point at{};
-    bool playing = false;
-};
-
 class PulseOutput : public SoundOutput {
   public:
     ~PulseOutput() override { release(); }
 
     bool open(std::string& error) override {
         if (stream_ != nullptr) return true;
-        if (!connect() || !createStream()) {
-            error = std::string("cannot reach the sound server: ") + pa_strerror(lastError());
+        openDeadline_ = Clock::now() + kOpenPatience;
+        opening_ = true;
+        const bool opened = connect() && createStream();
+        opening_ = false;
+        if (!opened) {
+            error = timedOut_
+                        ? "the sound server does not answer (waited " +
+                              std::to_string(kOpenPatience.count()) + " s)"
+                        : std::string("cannot reach the sound server: ") + pa_strerror(lastError());
             release();
             return false;
         }
@@ -213,17 +219,7 @@ class PulseOutput : public SoundOutput {
         return finish(pa_stream_update_timing_info(stream_, setFlag, &done), &done);
     }
 
-    // The listener's frame now: from the last reading on by the clock while the stream
-    // plays, never beyond what was sent.
-    std::int64_t heardFrame() const {
-        std::int64_t frame = reading_.heardFrame;
-        if (reading_.playing) {
-            const auto since =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - reading_.at);
-            frame += std::max<std::int64_t>(0, since.count()) * kOutputRate / 1'000'000;
-        }
-        return std::clamp<std::int64_t>(frame, 0, sentFrames_);
-    }
+    std::int64_t heardFrame() const { return pulseHeardFrame(reading_, Clock::now(), sentFrames_); }
 
     // The server's timing answer: how far it has read, and how much of that its device still
     // holds, as it was at the answer's time stamp.
@@ -234,10 +230,8 @@ class PulseOutput : public SoundOutput {
         gettimeofday(&now, nullptr);
         const std::int64_t age =
             std::max<std::int64_t>(0, microseconds(now) - microseconds(info->timestamp));
-        auto& reading = static_cast<PulseOutput*>(self)->reading_;
-        reading.heardFrame = info->read_index / kFrameBytes - usToFrames(info->sink_usec);
-        reading.at = Clock::now() - std::chrono::microseconds(age);
-        reading.playing = info->playing != 0;
+        static_cast<PulseOutput*>(self)->reading_ =
+            pulseReading(info->read_index, info->sink_usec, age, info->playing != 0, Clock::now());
     }
 
     static void askTiming(pa_stream* stream, void* /*self*/) {
@@ -272,8 +266,29 @@ class PulseOutput : public SoundOutput {
         return healthy();
     }
 
-    // Sleeps until the server has something to say and handles it.
-    bool wait() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0 && healthy(); }
+    // Sleeps until the server has something to say and handles it; false once it has said
+    // nothing for longer than it is given (a timer wakes the loop then).
+    bool wait() {
+        const Clock::time_point limit = opening_ ? openDeadline_ : Clock::now() + kAnswerPatience;
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(limit - Clock::now());
+        timeval at{};
+        gettimeofday(&at, nullptr);
+        const std::int64_t us = microseconds(at) + std::max<std::int64_t>(0, left.count());
+        at = timeval{static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+        pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
+        const int handled = pa_mainloop_iterate(loop_, 1, nullptr);
+        if (timer != nullptr) api->time_free(timer);
+        if (Clock::now() >= limit) {
+            timedOut_ = true;
+            return false;
+        }
+        return handled >= 0 && healthy();
+    }
+
+    static void wakeOnly(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*at*/,
+                         void* /*self*/) {}
 
     bool healthy() const {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return false;
@@ -307,9 +322,10 @@ class PulseOutput : public SoundOutput {
             loop_ = nullptr;
         }
         piece_.clear();
+        timedOut_ = false;
         sentFrames_ = 0;
         blockFrames_ = 0;
-        reading_ = Reading{};
+        reading_ = PulseReading{};
         askedAt_ = Clock::time_point{};
     }
 
@@ -319,8 +335,11 @@ class PulseOutput : public SoundOutput {
     std::vector<std::int16_t> piece_;
     std::int64_t sentFrames_ = 0;
     std::int64_t blockFrames_ = 0;  // the size of the writer's last block
-    Reading reading_;
+    PulseReading reading_;
     Clock::time_point askedAt_{};
+    bool opening_ = false;
+    Clock::time_point openDeadline_{};
+    bool timedOut_ = false;
 };
 
 }  // namespace

@@ -28,6 +28,16 @@ class SoundOutput {
     // Frames written but not yet heard.
     virtual std::int64_t delayFrames() = 0;
     virtual void close() = 0;
+    // Whether open() would succeed, as far as can be told without changing anything outside
+    // (a file is neither made nor written); false with a one-line reason. By default the
+    // stream is opened and closed once.
+    virtual bool check(std::string& error) {
+        if (!open(error)) return false;
+        close();
+        return true;
+    }
+    // Why the last write failed, one line, or empty when the back end cannot say.
+    virtual std::string writeError() const { return {}; }
     // The back end's name as the --audio option spells it ("pulse", "alsa", "file", "none").
     virtual std::string_view name() const = 0;
 };

@@ -38,11 +38,9 @@ bool libraryLoads(AudioBackEnd backEnd, std::string& reason) {
     }
 }
 
-// Opens and closes the output once, so that a back end that cannot play is known now.
+// Checks the output once, so that a back end that cannot play is known now.
 bool proves(SoundOutput& output, std::string& reason) {
-    if (!output.open(reason)) return false;
-    output.close();
-    return true;
+    return output.check(reason);
 }
 
 }  // namespace
