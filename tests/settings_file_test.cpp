@@ -80,13 +80,15 @@ Options parsed(const std::string& text, std::vector<std::string_view> arguments 
 }
 
 TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
-    const Options fromFile = parsed("disc = short\naudio = none\nno-mouse\nread = paranoia\n");
+    const Options fromFile =
+        parsed("disc = short\naudio = none\nno-mouse\ncdrom = /dev/sr1\nread = paranoia\n");
     ASSERT_EQ(fromFile.action, Options::Action::Run) << fromFile.error;
     EXPECT_EQ(fromFile.disc, "short");
     EXPECT_TRUE(fromFile.discGiven);
     EXPECT_EQ(fromFile.audio.backEnd, AudioBackEnd::None);
     EXPECT_FALSE(fromFile.mouse);
     EXPECT_EQ(fromFile.read, "paranoia");
+    EXPECT_EQ(fromFile.cdrom, "/dev/sr1");
 
     const Options overridden = parsed("disc = short\naudio = none\n", {"--disc", "data"});
     EXPECT_EQ(overridden.disc, "data");

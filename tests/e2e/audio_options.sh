@@ -43,8 +43,8 @@ refused "tondel: audio output pulse: cannot reach the sound server: Connection r
 refused "tondel: audio output file: cannot write $WORK/no-dir/out.wav: No such file or directory" \
     "--audio file:$WORK/no-dir/out.wav"
 
-# Ways a CD drive plays, given with no CD drive: refused at once with the reason and the
-# usage, status 2, and no drive started.
+# Ways a CD drive plays, given with no CD drive: refused at once with the reason and where
+# help is, status 2, and no drive started.
 for args in "--play analog" "--read paranoia --cdrom builtin"; do
     set +e
     "$tondel" $args 2>"$WORK/stderr" </dev/null
@@ -53,7 +53,8 @@ for args in "--play analog" "--read paranoia --cdrom builtin"; do
     ((status == 2)) || fail "tondel $args ended with status $status"
     way=$(cut -d' ' -f1-2 <<<"$args")
     [[ "$(head -1 "$WORK/stderr")" == "tondel: $way needs a CD drive: --cdrom DEVICE or auto" ]] &&
-        grep -q "^usage: tondel " "$WORK/stderr" || fail "for $args: $(cat "$WORK/stderr")"
+        [[ "$(sed -n '2,$p' "$WORK/stderr")" == "Try 'tondel --help'." ]] ||
+        fail "for $args: $(cat "$WORK/stderr")"
     [[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.lock" ]] || fail "a drive was started for $args"
 done
 

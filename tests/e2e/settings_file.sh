@@ -27,10 +27,12 @@ start() {
         "env TERM=tmux-256color '$tondel' $*; echo \"tondel status \$?\"; exec sleep 600"
 }
 
-# The file's disc (short: 01:02 in all) and its recording.
+# The file's disc (short: 01:02 in all) and its recording, made once something plays.
 start file
 expect_at 5 51 "   Stop   "
 [[ "$(time_shown)" == "01:02" ]] || fail "the disc from the settings shows $(time_shown)"
+tm send-keys -t file p
+expect_at 5 51 " Playing  "
 tm send-keys -t file x
 expect_exit_status 0
 [[ -s $WORK/kept.wav ]] || fail "no recording where the settings file's audio names it"
@@ -39,6 +41,8 @@ expect_exit_status 0
 start line --disc demo --audio "file:$WORK/line.wav"
 expect_at 5 51 "   Stop   "
 [[ "$(time_shown)" == "45:12" ]] || fail "--disc demo over the settings shows $(time_shown)"
+tm send-keys -t line p
+expect_at 5 51 " Playing  "
 tm send-keys -t line x
 expect_exit_status 0
 [[ -s $WORK/line.wav ]] || fail "--audio on the command line made no recording"
