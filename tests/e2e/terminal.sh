@@ -148,7 +148,7 @@ expect_at 7 51 "Disc Time "
 tm send-keys -t "$PANE" -l $'\e[<0;55;11M'
 expect_at 7 51 "Track Time"
 tm resize-window -t "$PANE" -x 60 -y 20
-wait_for "Tondel needs at least 80×25"
+wait_for "Tondel needs at least 80×20"
 tm send-keys -t "$PANE" -l $'\e[<0;10;5m'
 tm resize-window -t "$PANE" -x 80 -y 25
 wait_for " Tondel ! "
