@@ -16,6 +16,7 @@
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/remote_drive.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -42,8 +43,15 @@ constexpr std::string_view kUsageText =
     "  --help, --version\n"
     "exit status: 0 done, 1 refused by the drive, 2 usage error, 3 no drive running\n";
 
+// One line on standard error. Messages name files and devices, and the drive's answers
+// carry them too, so nothing of theirs may drive the terminal.
+void complain(std::string_view message) {
+    std::cerr << "tondel-drive: " << printableLine(message) << '\n';
+}
+
 int usageError(const std::string& message) {
-    std::cerr << "tondel-drive: " << message << '\n' << kUsageText;
+    complain(message);
+    std::cerr << kUsageText;
     return kUsage;
 }
 
@@ -92,7 +100,7 @@ int serve(const std::vector<std::string_view>& arguments) {
         if (!refused.empty()) return usageError(refused);
     }
     const int status = serveDrive(settings, std::cerr);
-    if (status == kServerAlreadyRunning) std::cerr << "tondel-drive: a drive is already running\n";
+    if (status == kServerAlreadyRunning) complain("a drive is already running");
     return status;
 }
 
@@ -108,17 +116,17 @@ int press(std::string_view command, const std::vector<std::string_view>& argumen
     DriveLink link(settings);
     std::string error;
     if (!link.open(error)) {
-        std::cerr << "tondel-drive: " << error << '\n';
+        complain(error);
         return settings.startDrive ? kRefused : kNoDrive;
     }
     RemotePanel panel(link);
     if (command == "status") {
         const std::optional<std::string> line = panel.statusLine();
         if (!line) {
-            std::cerr << "tondel-drive: the drive does not answer\n";
+            complain("the drive does not answer");
             return kNoDrive;
         }
-        std::cout << *line << '\n';
+        std::cout << printableLine(*line) << '\n';
         return 0;
     }
     PanelResult result;
@@ -135,7 +143,7 @@ int press(std::string_view command, const std::vector<std::string_view>& argumen
         result = panel.insert(absoluteDisc(arguments[0]));
     }
     if (!result) {
-        std::cerr << "tondel-drive: " << command << ": " << result.reason << '\n';
+        complain(std::string(command) + ": " + result.reason);
         return kRefused;
     }
     return 0;

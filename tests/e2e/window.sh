@@ -3,7 +3,7 @@
 # buttons, a click on EXit written as an SGR mouse report, the shell's screen given back,
 # the help line without a mouse, centring in a larger terminal, a terminal shrunk after the
 # start, and the refusals that happen before the screen is touched, with the argument an
-# error names escaped.
+# error names escaped and a file's name made printable.
 # Usage: bash tests/e2e/window.sh path/to/tondel
 set -euo pipefail
 
@@ -124,6 +124,25 @@ if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$WORK/err"; then
     fail "control bytes in the message: $(cat -v "$WORK/err")"
 fi
 (($(head -n 1 "$WORK/long" | wc -c) < 200)) || fail "a long argument: $(head -c 300 "$WORK/long")"
+# A file name that carries a control sequence to retitle the terminal, named by the
+# player's error line and by tondel-drive's refusal and status: the pane keeps its title,
+# and the name shows with "?" for each control.
+drive="$(dirname "$TONDEL")/tondel-drive"
+evil=$'evil\e]2;PWNED\a'
+printf 'not an image' >"$WORK/$evil.nrg"
+head -c 614400 /dev/zero >"$WORK/$evil.iso"
+PANE=names
+tm new-session -d -s names -x 200 -y 25 "cd '$WORK'; sleep 0.5; '$TONDEL' --disc '$evil.nrg'; \
+    '$drive' eject; '$drive' remove; '$drive' insert '$evil.nrg'; '$drive' insert '$evil.iso'; \
+    '$drive' status; echo names done; exec sleep 600"
+tm select-pane -t names -T "shell title"
+wait_for "names done"
+[[ $(pane_flag pane_title) == "shell title" ]] || fail "the pane was retitled: $(pane_flag pane_title)"
+screen | grep -qF "tondel: evil?]2;PWNED?.nrg: not an NRG image" || fail "the player's error line"
+screen | grep -qF "tondel-drive: insert: $WORK/evil?]2;PWNED?.nrg: not an NRG image" ||
+    fail "tondel-drive's refusal"
+screen | grep -qF "disc $WORK/evil?]2;PWNED?.iso, tray open" || fail "tondel-drive's status"
+tm kill-session -t names
 [[ $("$TONDEL" --version) == "tondel 1.5.0 (sound: "*"file none; images: "*")" ]] ||
     fail "version: $("$TONDEL" --version)"
 "$TONDEL" --help | grep -q "man tondel" || fail "help: no pointer to the manual"
