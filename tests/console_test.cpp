@@ -126,7 +126,9 @@ TEST(ConsoleKeyboard, KeysThatComeTogetherWaitTheirTurnInOrder) {
     rig.frontEnd.keys(burst);
     rig.console.pollInput();
     EXPECT_EQ(rig.console.keys.size(), 15u);
-    EXPECT_EQ(drainKeys(), burst);
+    EXPECT_EQ(KEYCODE(), 'f');
+    EXPECT_EQ(rig.console.keys.size(), 15u) << "a key taken makes room for one waiting";
+    EXPECT_EQ(drainKeys(), burst.substr(1));
     // A few hundred keys at once (a short paste) are all taken, in order.
     std::string pasted;
     for (int i = 0; i < 400; ++i) pasted += static_cast<char>('a' + i % 26);

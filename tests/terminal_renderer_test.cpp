@@ -94,6 +94,17 @@ TEST(TerminalRenderer, SmallChangesSendOnlyTheCells) {
     }
 }
 
+TEST(TerminalRenderer, UnchangedCellsInAnotherColourBetweenTwoChangesAreSkipped) {
+    Shown shown;
+    put(shown.screen, 0, 1, 'b', 0x01);  // blue
+    put(shown.screen, 0, 2, 'c', 0x01);
+    shown.render();
+    put(shown.screen, 0, 0, 'X', 0x04);  // red
+    put(shown.screen, 0, 3, 'Y', 0x04);
+    // Rewriting "bc" would be shorter than the step over it, but would draw it red.
+    EXPECT_EQ(shown.render(), "\x1b[H\x1b[38;5;124mX\x1b[2CY");
+}
+
 TEST(TerminalRenderer, SixteenColourTerminal) {
     Shown shown(ColourDepth::Ansi16);
     put(shown.screen, 1, 1, 'A', 0x1E);  // yellow on blue
