@@ -229,33 +229,37 @@ TEST(TerminalSignals, TheRestoreGoesToTheOutputWhenInputIsAnotherDescriptor) {
     EXPECT_TRUE(hasAll(job.output(), kLeave));
 }
 
+// One stop by the signal and the continue after it: the terminal given back while stopped,
+// taken again and the screen drawn afresh once continued.
+void stopAndContinue(Job& job, int number) {
+    job.signal(number);
+    auto report = job.next();
+    ASSERT_TRUE(report && report->kind == JobReport::Stopped && report->value == number)
+        << describe(report);
+    EXPECT_TRUE(job.modeGivenBack());
+    EXPECT_TRUE(hasAll(job.output(), kLeave));
+
+    job.signal(SIGCONT);
+    report = job.next();
+    ASSERT_TRUE(report && report->kind == JobReport::Continued) << describe(report);
+    std::string output = job.output();
+    for (int i = 0; i < 100 && output.find('Q') == std::string::npos; ++i) output += job.output();
+    EXPECT_NE(output.find(kEnter), std::string::npos);
+    EXPECT_NE(output.find('Q'), std::string::npos) << "the screen is drawn afresh";
+    EXPECT_TRUE(job.modeRaw());
+}
+
 TEST(TerminalSignals, StoppedTheTerminalIsGivenBackAndTakenAgainOnContinue) {
     for (int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
         SCOPED_TRACE(strsignal(number));
         Job job;
         ASSERT_TRUE(job.took());
         // Twice: after the first resume, the next stop must still go through the program.
-        for (int cycle = 1; cycle <= 2; ++cycle) {
+        for (int cycle = 1; cycle <= 2 && !::testing::Test::HasFatalFailure(); ++cycle) {
             SCOPED_TRACE("stop " + std::to_string(cycle));
-            job.signal(number);
-            auto report = job.next();
-            ASSERT_TRUE(report && report->kind == JobReport::Stopped && report->value == number)
-                << describe(report);
-            EXPECT_TRUE(job.modeGivenBack());
-            EXPECT_TRUE(hasAll(job.output(), kLeave));
-
-            job.signal(SIGCONT);
-            report = job.next();
-            ASSERT_TRUE(report && report->kind == JobReport::Continued) << describe(report);
-            std::string output = job.output();
-            for (int i = 0; i < 100 && output.find('Q') == std::string::npos; ++i) {
-                output += job.output();
-            }
-            EXPECT_NE(output.find(kEnter), std::string::npos);
-            EXPECT_NE(output.find('Q'), std::string::npos) << "the screen is drawn afresh";
-            EXPECT_TRUE(job.modeRaw());
+            stopAndContinue(job, number);
         }
-
+        if (::testing::Test::HasFatalFailure()) return;
         job.signal(SIGTERM);
         const auto report = job.next();
         EXPECT_TRUE(report && report->kind == JobReport::Killed) << describe(report);
