@@ -6,6 +6,7 @@
 
 #include "platform/console/colour.h"
 #include "platform/console/console.h"
+#include "platform/console/console_state.h"
 #include "platform/console/cp437.h"
 #include "screen_rig.h"
 
@@ -112,25 +113,69 @@ TEST(ConsoleKeyboard, BufferWaitsATickAndStuffedKeysComeFirst) {
     EXPECT_EQ(KEYCODE(), 0);
 }
 
-TEST(ConsoleKeyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+std::string drainKeys() {
+    std::string got;
+    for (int code; (code = KEYCODE()) != 0;) got += static_cast<char>(code);
+    return got;
+}
+
+TEST(ConsoleKeyboard, KeysThatComeTogetherWaitTheirTurnInOrder) {
     ScreenRig rig;
-    const auto drain = [] {
-        std::string got;
-        for (int code; (code = KEYCODE()) != 0;) got += static_cast<char>(code);
-        return got;
-    };
-    rig.frontEnd.keys(std::string(50, 't') + "x");
+    // Eighteen presses in one read: three more than the buffer holds.
+    const std::string burst = "ffffffffffffffffgh";
+    rig.frontEnd.keys(burst);
     rig.console.pollInput();
-    EXPECT_EQ(drain(), std::string(15, 't'));
-    // A stuffed key comes first even into a full buffer, which keeps its size.
+    EXPECT_EQ(rig.console.keys.size(), 15u);
+    EXPECT_EQ(KEYCODE(), 'f');
+    EXPECT_EQ(rig.console.keys.size(), 15u) << "a key taken makes room for one waiting";
+    EXPECT_EQ(drainKeys(), burst.substr(1));
+    // A few hundred keys at once (a short paste) are all taken, in order.
+    std::string pasted;
+    for (int i = 0; i < 400; ++i) pasted += static_cast<char>('a' + i % 26);
+    rig.frontEnd.keys(pasted);
+    rig.console.pollInput();
+    EXPECT_EQ(drainKeys(), pasted);
+}
+
+TEST(ConsoleKeyboard, AKeyThatFindsTheBufferFullIsDropped) {
+    ScreenRig rig;
     rig.frontEnd.keys(std::string(20, 'a'));
     rig.console.pollInput();
+    // Later input, while the buffer is full and keys wait, is dropped, as by the keyboard
+    // interrupt: a key held down acts no longer than a buffer's worth after it is let go.
+    for (int i = 0; i < 10; ++i) {
+        rig.frontEnd.keys("t");
+        rig.console.pollInput();
+    }
+    EXPECT_EQ(drainKeys(), std::string(20, 'a'));
+    // A stuffed key comes first even into a full buffer, which keeps its size; the key it
+    // displaces waits its turn.
+    rig.frontEnd.keys(std::string(15, 'b') + "c");
+    rig.console.pollInput();
     KEYBOARD("P");
-    EXPECT_EQ(drain(), "P" + std::string(14, 'a'));
+    EXPECT_EQ(rig.console.keys.size(), 15u);
+    EXPECT_EQ(drainKeys(), "P" + std::string(15, 'b') + "c");
     // Once there is room again, keys are taken as they come.
     rig.frontEnd.keys("x");
     rig.console.pollInput();
     EXPECT_EQ(KEYCODE(), 'x');
+}
+
+TEST(ConsoleKeyboard, AFloodKeepsNoMoreThanTheBuffer) {
+    ScreenRig rig;
+    // More at once than a terminal holds: a paste, not typing.
+    rig.frontEnd.keys(std::string(platform::kKeysWaitingMax + 1, 't'));
+    rig.console.pollInput();
+    EXPECT_EQ(drainKeys(), std::string(15, 't'));
+    // Its tail, coming soon after, fills only the room in the buffer.
+    rig.frontEnd.keys(std::string(100, 'u'));
+    rig.console.pollInput();
+    EXPECT_EQ(drainKeys(), std::string(15, 'u'));
+    // Once the flood has been quiet a while, keys that come together wait their turn again.
+    rig.frontEnd.advance(platform::kFloodQuietMs);
+    rig.frontEnd.keys(std::string(20, 'v'));
+    rig.console.pollInput();
+    EXPECT_EQ(drainKeys(), std::string(20, 'v'));
 }
 
 TEST(ConsoleClock, AdvancesInTicksAndFormatsTimeAndDate) {

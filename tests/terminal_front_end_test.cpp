@@ -131,7 +131,7 @@ TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
     pty.resize(25, 60);
     ::raise(SIGWINCH);
     frontEnd.wait(screen, monotonicClockMs());
-    EXPECT_NE(pty.output().find("needs at least 80×25"), std::string::npos);
+    EXPECT_NE(pty.output().find("needs at least 80×20"), std::string::npos);
     pty.resize(27, 84);
     ::raise(SIGWINCH);
     frontEnd.wait(screen, monotonicClockMs());
@@ -143,6 +143,34 @@ TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
     // Clicks follow the screen to its new place.
     pty.type("\x1b[<0;3;2M");
     EXPECT_EQ(describeEvents(frontEnd.wait(screen, monotonicClockMs() + 1000)), "M0,0:1");
+}
+
+TEST(TerminalFrontEnd, ATerminalShrunkAfterStartShowsTheWindowAndTheNoticeTakesOnlyX) {
+    Pty pty(60, 200);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+    platform::Screen screen(frontEnd.rows());
+    ASSERT_EQ(screen.rows(), 50);
+    screen.put(3, 15, {'W', 0x07});
+    frontEnd.wait(screen, monotonicClockMs());
+    pty.output();
+    // 80×25: the window's rows are shown, at the top, and keys act.
+    pty.resize(25, 80);
+    ::raise(SIGWINCH);
+    frontEnd.wait(screen, monotonicClockMs());
+    const std::string shrunk = pty.output();
+    EXPECT_EQ(shrunk.find("needs at least"), std::string::npos) << shrunk;
+    EXPECT_NE(shrunk.find("\x1b[4H" + std::string(15, ' ') + 'W'), std::string::npos);
+    pty.type("p");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, monotonicClockMs() + 1000)), "K112");
+    // Fewer rows than the window's: the notice, and no key but X.
+    pty.resize(19, 80);
+    ::raise(SIGWINCH);
+    frontEnd.wait(screen, monotonicClockMs());
+    EXPECT_NE(pty.output().find("Tondel needs at least 80×20"), std::string::npos);
+    pty.type("pf\x1b[A\x1b");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, monotonicClockMs() + 200)), "");
+    pty.type("aXx");
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, monotonicClockMs() + 1000)), "K88 K120");
 }
 
 TEST(TerminalFrontEnd, WallClockIsLocalTime) {

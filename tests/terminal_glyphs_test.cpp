@@ -75,7 +75,7 @@ TEST(TerminalGlyphs, TheRendererDrawsInTheCharacterSet) {
     for (char c : frame) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
     EXPECT_NE(frame.find("+-+"), std::string::npos) << "cells C3h-C5h: ├─┼ as +-+";
     const std::string notice = ascii.render(screen, {20, 60});
-    EXPECT_NE(notice.find("Tondel needs at least 80x25"), std::string::npos);
+    EXPECT_NE(notice.find("Tondel needs at least 80x20"), std::string::npos);
 }
 
 TEST(TerminalCheck, TerminalsThatCannotShowTheScreenAreRefused) {

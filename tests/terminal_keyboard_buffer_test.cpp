@@ -1,5 +1,6 @@
-// The keyboard buffer behind a real terminal: a paste far larger than the buffer is read
-// and dropped at once, so that nothing of it is left to act once the buffer empties.
+// The keyboard buffer behind a real terminal: keys typed in a burst beyond the buffer's room
+// all come through in order, while a paste far larger than the terminal holds is read and
+// dropped at once, so that nothing of it is left to act once the buffer empties.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,21 @@
 
 namespace tondel {
 namespace {
+
+TEST(TerminalKeyboardBuffer, ABurstBeyondTheBufferComesThroughInOrder) {
+    testing::Pty pty(25, 80);
+    platform::TerminalFrontEnd frontEnd(pty.slave, pty.slave, false);
+    platform::Console console(frontEnd);
+    platform::installConsole(&console);
+    const std::string burst = std::string(17, 'f') + "n";
+    pty.type(burst);
+    ::usleep(20'000);
+    console.pollInput();
+    std::string got;
+    for (std::size_t i = 0; i < burst.size(); ++i) got += static_cast<char>(KEYCODE());
+    EXPECT_EQ(got, burst);
+    platform::installConsole(nullptr);
+}
 
 TEST(TerminalKeyboardBuffer, APasteBeyondTheBufferIsReadAndDropped) {
     testing::Pty pty(25, 80);

@@ -94,6 +94,17 @@ TEST(TerminalRenderer, SmallChangesSendOnlyTheCells) {
     }
 }
 
+TEST(TerminalRenderer, UnchangedCellsInAnotherColourBetweenTwoChangesAreSkipped) {
+    Shown shown;
+    put(shown.screen, 0, 1, 'b', 0x01);  // blue
+    put(shown.screen, 0, 2, 'c', 0x01);
+    shown.render();
+    put(shown.screen, 0, 0, 'X', 0x04);  // red
+    put(shown.screen, 0, 3, 'Y', 0x04);
+    // Rewriting "bc" would be shorter than the step over it, but would draw it red.
+    EXPECT_EQ(shown.render(), "\x1b[H\x1b[38;5;124mX\x1b[2CY");
+}
+
 TEST(TerminalRenderer, SixteenColourTerminal) {
     Shown shown(ColourDepth::Ansi16);
     put(shown.screen, 1, 1, 'A', 0x1E);  // yellow on blue
@@ -117,17 +128,46 @@ TEST(TerminalRenderer, TooSmallTerminalShowsTheNoticeUntilItGrows) {
     Shown shown;
     put(shown.screen, 0, 0, 'A');
     const std::string notice = shown.renderer.render(shown.screen, {25, 79});
-    EXPECT_EQ(notice, "\x1b[0m\x1b[2J\x1b[HTondel needs at least 80×25");
+    EXPECT_EQ(notice, "\x1b[0m\x1b[2J\x1b[HTondel needs at least 80×20");
     EXPECT_EQ(shown.renderer.render(shown.screen, {25, 79}), "");
     put(shown.screen, 0, 1, 'B');
     EXPECT_EQ(shown.renderer.render(shown.screen, {25, 79}), "") << "changes wait";
-    EXPECT_EQ(shown.renderer.render(shown.screen, {24, 100}), notice) << "resized, still small";
+    EXPECT_EQ(shown.renderer.render(shown.screen, {19, 100}), notice) << "resized, still small";
     // Narrower than the notice: it is cut to the terminal's width.
     EXPECT_EQ(shown.renderer.render(shown.screen, {10, 26}),
               "\x1b[0m\x1b[2J\x1b[HTondel needs at least 80×2");
     const std::string grown = shown.renderer.render(shown.screen, k80x25);
     EXPECT_TRUE(grown.starts_with("\x1b[0m\x1b[2J\x1b[H\x1b[38;5;248;48;5;16mAB ")) << grown;
     EXPECT_EQ(platform::smallTerminalNotice(20), "Tondel needs at least 80×20");
+}
+
+TEST(TerminalRenderer, ATerminalShrunkBelowTheScreenShowsTheWindowsRows) {
+    // A screen of 50 rows, taken in a tall terminal, in one of 80×25 afterwards: its first
+    // 24 rows, and its last row (the help line) on the terminal's last.
+    Screen screen(50);
+    put(screen, 19, 0, 'W');
+    put(screen, 30, 0, 'Q');
+    put(screen, 49, 0, 'L');
+    Renderer renderer(ColourDepth::Indexed256);
+    const std::string drawn = renderer.render(screen, k80x25);
+    EXPECT_TRUE(drawn.starts_with("\x1b[0m\x1b[2J\x1b[H")) << drawn.substr(0, 20);
+    EXPECT_NE(drawn.find("\x1b[20HW"), std::string::npos);
+    EXPECT_NE(drawn.find("\x1b[25HL"), std::string::npos);
+    EXPECT_EQ(drawn.find('Q'), std::string::npos) << "row 30 is not shown";
+    EXPECT_EQ(drawn.find("\x1b[26H"), std::string::npos);
+    // Changes to rows not shown send nothing; those shown go to their place.
+    put(screen, 30, 1, 'q');
+    EXPECT_EQ(renderer.render(screen, k80x25), "");
+    put(screen, 49, 1, 'l');
+    put(screen, 23, 5, 'v');
+    EXPECT_EQ(renderer.render(screen, k80x25), "\x1b[24;6Hv\x1b[25;2Hl");
+    // Fewer rows than the window's: the notice.
+    EXPECT_EQ(renderer.render(screen, {19, 80}), "\x1b[0m\x1b[2J\x1b[HTondel needs at least 80×20");
+    // Clicks are placed on the rows shown, from the terminal's top.
+    const platform::ScreenArea area = platform::centredArea({25, 100}, 50);
+    EXPECT_EQ(area.top, 0);
+    EXPECT_EQ(area.left, 10);
+    EXPECT_EQ(area.rows, 25);
 }
 
 TEST(TerminalRenderer, ResizeAndInvalidateRedrawEverything) {

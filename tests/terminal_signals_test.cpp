@@ -70,7 +70,8 @@ std::string describe(const std::optional<JobReport>& report) {
 
 // The shell's part: a session of its own with the terminal as its controlling terminal,
 // the program as a foreground job, and a report on the pipe for each change of the job.
-[[noreturn]] void runSession(const std::string& slave, bool separateInput, int reports) {
+[[noreturn]] void runSession(const std::string& slave, bool separateInput, int reports,
+                             const std::vector<int>& ignored) {
     ::setsid();
     const int tty = ::open(slave.c_str(), O_RDWR);
     if (tty < 0) ::_exit(91);
@@ -85,6 +86,7 @@ std::string describe(const std::optional<JobReport>& report) {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::close(reports);
+        for (int number : ignored) ::signal(number, SIG_IGN);  // as nohup leaves SIGHUP
         runProgram(slave, separateInput);
     }
     ::setpgid(program, program);
@@ -109,7 +111,10 @@ std::string describe(const std::optional<JobReport>& report) {
 
 class Job {
   public:
-    explicit Job(bool separateInput = false) : pty_(25, 80), before_(pty_.mode()) {
+    // With separateInput, input and output are different descriptors; the signals ignored
+    // are ignored when the program starts.
+    explicit Job(bool separateInput = false, const std::vector<int>& ignored = {})
+        : pty_(25, 80), before_(pty_.mode()) {
         int fds[2];
         EXPECT_EQ(::pipe(fds), 0);
         const std::string slave = pty_.slaveName();
@@ -119,7 +124,7 @@ class Job {
             ::close(pty_.master);
             ::close(pty_.slave);
             ::close(fds[0]);
-            runSession(slave, separateInput, fds[1]);
+            runSession(slave, separateInput, fds[1], ignored);
         }
         ::close(fds[1]);
         reports_ = fds[0];
@@ -131,7 +136,7 @@ class Job {
     }
     ~Job() {
         if (program_ > 0) ::kill(program_, SIGKILL);
-        ::kill(session_, SIGKILL);
+        if (session_ > 0) ::kill(session_, SIGKILL);
         ::waitpid(session_, nullptr, 0);
         ::close(reports_);
     }
@@ -139,11 +144,16 @@ class Job {
     Job& operator=(const Job&) = delete;
 
     bool took() const { return output_.find(kEnter) != std::string::npos; }
-    void signal(int number) const { ::kill(program_, number); }
-    // The next change of the job, waiting up to 5 s for it.
-    std::optional<JobReport> next() {
+    // Signals the program while it lives: once it has ended, program_ is -1, and kill(-1)
+    // would signal every process the test may signal.
+    void signal(int number) const {
+        ASSERT_GT(program_, 0) << "the program has ended";
+        ::kill(program_, number);
+    }
+    // The next change of the job, waiting up to timeoutMs for it.
+    std::optional<JobReport> next(int timeoutMs = 5000) {
         JobReport report;
-        if (!readFully(&report, sizeof report, 5000)) return std::nullopt;
+        if (!readFully(&report, sizeof report, timeoutMs)) return std::nullopt;
         if (report.kind == JobReport::Killed || report.kind == JobReport::Exited) program_ = -1;
         return report;
     }
@@ -219,32 +229,58 @@ TEST(TerminalSignals, TheRestoreGoesToTheOutputWhenInputIsAnotherDescriptor) {
     EXPECT_TRUE(hasAll(job.output(), kLeave));
 }
 
+// One stop by the signal and the continue after it: the terminal given back while stopped,
+// taken again and the screen drawn afresh once continued.
+void stopAndContinue(Job& job, int number) {
+    job.signal(number);
+    auto report = job.next();
+    ASSERT_TRUE(report && report->kind == JobReport::Stopped && report->value == number)
+        << describe(report);
+    EXPECT_TRUE(job.modeGivenBack());
+    EXPECT_TRUE(hasAll(job.output(), kLeave));
+
+    job.signal(SIGCONT);
+    report = job.next();
+    ASSERT_TRUE(report && report->kind == JobReport::Continued) << describe(report);
+    std::string output = job.output();
+    for (int i = 0; i < 100 && output.find('Q') == std::string::npos; ++i) output += job.output();
+    EXPECT_NE(output.find(kEnter), std::string::npos);
+    EXPECT_NE(output.find('Q'), std::string::npos) << "the screen is drawn afresh";
+    EXPECT_TRUE(job.modeRaw());
+}
+
 TEST(TerminalSignals, StoppedTheTerminalIsGivenBackAndTakenAgainOnContinue) {
     for (int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
         SCOPED_TRACE(strsignal(number));
         Job job;
         ASSERT_TRUE(job.took());
-        job.signal(number);
-        auto report = job.next();
-        ASSERT_TRUE(report && report->kind == JobReport::Stopped && report->value == number)
-            << describe(report);
-        EXPECT_TRUE(job.modeGivenBack());
-        EXPECT_TRUE(hasAll(job.output(), kLeave));
-
-        job.signal(SIGCONT);
-        report = job.next();
-        ASSERT_TRUE(report && report->kind == JobReport::Continued) << describe(report);
-        std::string output = job.output();
-        for (int i = 0; i < 100 && output.find('Q') == std::string::npos; ++i) {
-            output += job.output();
+        // Twice: after the first resume, the next stop must still go through the program.
+        for (int cycle = 1; cycle <= 2 && !::testing::Test::HasFatalFailure(); ++cycle) {
+            SCOPED_TRACE("stop " + std::to_string(cycle));
+            stopAndContinue(job, number);
         }
-        EXPECT_NE(output.find(kEnter), std::string::npos);
-        EXPECT_NE(output.find('Q'), std::string::npos) << "the screen is drawn afresh";
-        EXPECT_TRUE(job.modeRaw());
-
+        if (::testing::Test::HasFatalFailure()) return;
         job.signal(SIGTERM);
-        report = job.next();
+        const auto report = job.next();
         EXPECT_TRUE(report && report->kind == JobReport::Killed) << describe(report);
+    }
+}
+
+TEST(TerminalSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    // Under nohup a hang-up does not end the program; started with SIGTSTP ignored, a stop
+    // does not stop it (nothing would continue it).
+    for (int number : {SIGHUP, SIGTSTP}) {
+        SCOPED_TRACE(strsignal(number));
+        Job job(false, {number});
+        ASSERT_TRUE(job.took());
+        job.signal(number);
+        const auto ignored = job.next(500);
+        EXPECT_FALSE(ignored) << describe(ignored);
+        EXPECT_TRUE(job.modeRaw()) << "the terminal is still the program's";
+        job.signal(SIGTERM);
+        const auto report = job.next();
+        EXPECT_TRUE(report && report->kind == JobReport::Killed && report->value == SIGTERM)
+            << describe(report);
     }
 }
 

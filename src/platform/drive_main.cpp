@@ -17,6 +17,7 @@
 #include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/remote_drive.h"
 #include "platform/options.h"
+#include "platform/printable_text.h"
 #include "platform/settings_file.h"
 
 namespace {
@@ -47,8 +48,15 @@ std::string usageText() {
     return std::string(kCommands) + optionLines(Program::Drive) + std::string(kExitStatus);
 }
 
+// One line on standard error. Messages name files and devices, and the drive's answers
+// carry them too, so nothing of theirs may drive the terminal.
+void complain(std::string_view message) {
+    std::cerr << "tondel-drive: " << printableLine(message) << '\n';
+}
+
 int usageError(const std::string& message) {
-    std::cerr << "tondel-drive: " << message << "\nTry 'tondel-drive --help'.\n";
+    complain(message);
+    std::cerr << "Try 'tondel-drive --help'.\n";
     return kUsage;
 }
 
@@ -86,7 +94,7 @@ int serve(const std::vector<std::string_view>& arguments) {
         case Options::Action::Version: std::cout << "tondel-drive " TONDEL_VERSION "\n"; return 0;
         case Options::Action::Error:
             if (options.errorInSettings) {
-                std::cerr << "tondel-drive: " << options.error << '\n';
+                complain(options.error);
                 return kUsage;
             }
             return usageError(options.error);
@@ -96,7 +104,7 @@ int serve(const std::vector<std::string_view>& arguments) {
     const std::string refused = serveSettings(options, settings);
     if (!refused.empty()) return usageError(refused);
     const int status = serveDrive(settings, std::cerr);
-    if (status == kServerAlreadyRunning) std::cerr << "tondel-drive: a drive is already running\n";
+    if (status == kServerAlreadyRunning) complain("a drive is already running");
     return status;
 }
 
@@ -118,17 +126,17 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     DriveLink link(settings);
     std::string error;
     if (!link.open(error)) {
-        std::cerr << "tondel-drive: " << error << '\n';
+        complain(error);
         return settings.startDrive ? kRefused : kNoDrive;
     }
     RemotePanel panel(link);
     if (command == "status") {
         const std::optional<std::string> line = panel.statusLine();
         if (!line) {
-            std::cerr << "tondel-drive: the drive does not answer\n";
+            complain("the drive does not answer");
             return kNoDrive;
         }
-        std::cout << *line << '\n';
+        std::cout << printableLine(*line) << '\n';
         return 0;
     }
     PanelResult result;
@@ -145,7 +153,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
         result = panel.insert(absoluteDisc(arguments[0]));
     }
     if (!result) {
-        std::cerr << "tondel-drive: " << command << ": " << result.reason << '\n';
+        complain(std::string(command) + ": " + result.reason);
         return kRefused;
     }
     return 0;

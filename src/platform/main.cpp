@@ -23,6 +23,7 @@
 #include "platform/machine/machine_state.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
+#include "platform/printable_text.h"
 #include "platform/sound/drive_sound.h"
 #include "platform/sound/mixer_chip.h"
 #include "platform/sound/sound_lookup.h"
@@ -37,6 +38,12 @@ using namespace tondel::platform;
 
 constexpr int kUsageError = 2;
 constexpr int kInternalError = 1;
+
+// One line on standard error. Messages name files, devices and values from outside, so
+// nothing of theirs may drive the terminal.
+void complain(std::string_view message) {
+    std::cerr << "tondel: " << printableLine(message) << '\n';
+}
 
 // The machine and the console are installed for the scope of run() only, however it ends:
 // no service may reach them once they are gone.
@@ -59,7 +66,8 @@ int runPlayer(TerminalFrontEnd& frontEnd) {
         tondel::MAIN();
     } catch (const std::exception& error) {
         frontEnd.restore();
-        std::cerr << internalErrorReport(error.what(), tondel::takeUnwound()) << std::flush;
+        std::cerr << internalErrorReport(printableLine(error.what()), tondel::takeUnwound())
+                  << std::flush;
         return kInternalError;
     } catch (...) {
         frontEnd.restore();
@@ -81,7 +89,7 @@ int run(const Options& options) {
     if (options.audio.backEnd != AudioBackEnd::Auto) {
         sound = openSoundOutput(options.audio, error);
         if (!sound) {
-            std::cerr << "tondel: " << error << '\n';
+            complain(error);
             return kUsageError;
         }
     }
@@ -92,7 +100,7 @@ int run(const Options& options) {
     settings.awaitLater = true;  // a drive being started comes up while the terminal is set
     std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
     if (!cdrom) {
-        std::cerr << "tondel: " << error << '\n';
+        complain(error);
         return kUsageError;
     }
     // Auto, which falls back to no sound and never fails, is looked for only where the sound
@@ -142,15 +150,14 @@ int run(const Options& options) {
     // the screen before the first frame.
     if (!cdrom->awaitDrive(error)) {
         frontEnd.restore();
-        std::cerr << "tondel: " << error << '\n';
+        complain(error);
         return kUsageError;
     }
     const int status = runPlayer(frontEnd);
     // The terminal is given back by now, so these lines stay on it.
-    for (const std::string& note : cdrom->exitNotes()) std::cerr << "tondel: " << note << '\n';
+    for (const std::string& note : cdrom->exitNotes()) complain(note);
     // The drive inside this process: its output's failure is said here.
-    if (driveSound && !driveSound->faultNote().empty())
-        std::cerr << "tondel: " << driveSound->faultNote() << '\n';
+    if (driveSound && !driveSound->faultNote().empty()) complain(driveSound->faultNote());
     return status;
 }
 
@@ -167,7 +174,7 @@ int main(int argc, char** argv) {
             std::cout << versionLine("tondel", TONDEL_VERSION) << '\n';
             return 0;
         case Options::Action::Error:
-            std::cerr << "tondel: " << options.error << '\n';
+            complain(options.error);
             if (!options.errorInSettings) std::cerr << "Try 'tondel --help'.\n";
             return kUsageError;
         case Options::Action::Run: break;
@@ -177,14 +184,14 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
     if (const auto refusal = terminalRefusal(std::getenv("TERM"))) {
-        std::cerr << "tondel: " << *refusal << '\n';
+        complain(*refusal);
         return kUsageError;
     }
     try {
         return run(options);
     } catch (const std::exception& error) {
         // Setting up failed before the player ran (the terminal is given back by now).
-        std::cerr << "tondel: " << error.what() << '\n';
+        complain(error.what());
         return kInternalError;
     }
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# End to end in tmux: the terminal treated roughly. A 20 MB paste and a key held down for
-# 5 s against the 15-key keyboard buffer, a button released while the terminal is too
-# small, a kill while input comes from another descriptor, and the terminals and locales
+# End to end in tmux: the terminal treated roughly. A burst of keys beyond the 15-key
+# keyboard buffer, a 20 MB paste and a key held down for 5 s against it, a button released
+# while the terminal is too small, a kill while input comes from another descriptor, and the terminals and locales
 # the program refuses or draws for.
 # Usage: bash tests/e2e/terminal.sh path/to/tondel
 set -euo pipefail
 
 TONDEL=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
+source "$(dirname "$0")/lib/digits.bash"
 
 # Starts a shell command line in a new session of the given size; the pane prints a line
 # before it and the exit status after it.
@@ -59,6 +60,48 @@ expect_settled_within() {
         fail "the time mode still changed $((last_change - released)) ms after the last key"
 }
 
+# The seconds the time digits show, once they show a time.
+seconds_shown() {
+    local deadline=$((SECONDS + 15)) shown
+    while ((SECONDS < deadline)); do
+        shown=$(time_shown)
+        [[ "$shown" =~ ^[0-9][0-9]:[0-5][0-9]$ ]] && {
+            echo $((10#${shown:0:2} * 60 + 10#${shown:3:2}))
+            return 0
+        }
+        sleep 0.05
+    done
+    fail "the time digits show no time ('$shown')"
+}
+
+# --- Eighteen F presses in one burst, three more than the buffer holds: each of them
+# steps the play 15 s on.
+start burst 80 25 --disc demo
+expect_at 7 51 "Disc Time "
+tm send-keys -t "$PANE" p
+expect_at 5 51 " Playing  "
+for _ in 1 2 3; do tm send-keys -t "$PANE" t; sleep 0.3; done  # back to Disc Time
+expect_at 7 51 "Disc Time "
+before=$(seconds_shown)
+sent=$(ms_now)
+tm send-keys -t "$PANE" -l ffffffffffffffffff
+sleep 6  # eighteen steps, each with its 200 ms wait
+after=$(seconds_shown)
+played=$((($(ms_now) - sent) / 1000))
+stepped=$((after - before - played))
+echo "18 F presses stepped the play $stepped s on"
+((stepped >= 18 * 15 - 2 && stepped <= 18 * 15 + 2)) ||
+    fail "18 F presses stepped the play $stepped s on, not $((18 * 15)) s"
+# Stopped twice, the drive (which outlives the player) holds no position for the next one.
+tm send-keys -t "$PANE" s
+expect_at 5 51 "   Stop   "
+sleep 0.3
+tm send-keys -t "$PANE" s
+sleep 0.3
+tm send-keys -t "$PANE" x
+expect_shell_back 0
+tm kill-session -t burst
+
 # --- A key held down for 5 s (autorepeat at 30 keys a second): once it is let go, at most
 # a buffer's worth of commands follows.
 start held 80 25 --disc demo
@@ -105,7 +148,7 @@ expect_at 7 51 "Disc Time "
 tm send-keys -t "$PANE" -l $'\e[<0;55;11M'
 expect_at 7 51 "Track Time"
 tm resize-window -t "$PANE" -x 60 -y 20
-wait_for "Tondel needs at least 80×25"
+wait_for "Tondel needs at least 80×20"
 tm send-keys -t "$PANE" -l $'\e[<0;10;5m'
 tm resize-window -t "$PANE" -x 80 -y 25
 wait_for " Tondel ! "

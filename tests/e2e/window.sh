@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: the program in a real terminal (a tmux pane): the player window and its
 # buttons, a click on EXit written as an SGR mouse report, the shell's screen given back,
-# the help line without a mouse, centring in a larger terminal, and the refusals that
-# happen before the screen is touched, with the argument an error names escaped.
+# the help line without a mouse, centring in a larger terminal, a terminal shrunk after the
+# start, and the refusals that happen before the screen is touched, with the argument an
+# error names escaped and a file's name made printable.
 # Usage: bash tests/e2e/window.sh path/to/tondel
 set -euo pipefail
 
@@ -63,14 +64,40 @@ tm kill-session -t nomouse
 start wide 120 40
 wait_for " Tondel ! "
 [[ $(row 3) == "$(printf '%35s' '')┌"* ]] || fail "window not centred: $(row 3)"
-tm resize-window -t "$PANE" -x 100 -y 30
-wait_for "Tondel needs at least 80×40"
+tm resize-window -t "$PANE" -x 100 -y 19
+wait_for "Tondel needs at least 80×20"
 tm resize-window -t "$PANE" -x 130 -y 40
 wait_for " Tondel ! "
 [[ $(row 3) == "$(printf '%40s' '')┌"* ]] || fail "window not centred after growing: $(row 3)"
 tm send-keys -t "$PANE" X
 expect_shell_back
 tm kill-session -t wide
+
+# --- Started at 200x60 (a screen of 50 rows), then shrunk to 80x25: the window's rows show,
+# with the help line on the last row, and keys act. Shrunk below the window's 20 rows: the
+# notice, at which no key but X acts.
+start shrunk 200 60 --no-mouse
+wait_for "Hot-Keys"
+tm resize-window -t "$PANE" -x 80 -y 25
+wait_for " Tondel ! "
+[[ $(row 3) == "               ┌"* ]] || fail "window not at the top left: $(row 3)"
+[[ $(row 24) == *"Hot-Keys :"* ]] || fail "no help line on the last row: $(row 24)"
+expect_at 7 51 "Disc Time "
+tm send-keys -t "$PANE" t
+expect_at 7 51 "Track Time"
+tm resize-window -t "$PANE" -x 80 -y 15
+wait_for "Tondel needs at least 80×20"
+tm send-keys -t "$PANE" t
+sleep 0.5
+tm resize-window -t "$PANE" -x 80 -y 25
+wait_for " Tondel ! "
+sleep 0.5
+expect_at 7 51 "Track Time"  # the T typed at the notice did nothing
+tm resize-window -t "$PANE" -x 80 -y 15
+wait_for "Tondel needs at least 80×20"
+tm send-keys -t "$PANE" X
+expect_shell_back
+tm kill-session -t shrunk
 
 # --- Refusals before the screen is touched: exit status 2, one line on standard error.
 set +e
@@ -99,6 +126,25 @@ if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$WORK/err"; then
     fail "control bytes in the message: $(cat -v "$WORK/err")"
 fi
 (($(head -n 1 "$WORK/long" | wc -c) < 200)) || fail "a long argument: $(head -c 300 "$WORK/long")"
+# A file name that carries a control sequence to retitle the terminal, named by the
+# player's error line and by tondel-drive's refusal and status: the pane keeps its title,
+# and the name shows with "?" for each control.
+drive="$(dirname "$TONDEL")/tondel-drive"
+evil=$'evil\e]2;PWNED\a'
+printf 'not an image' >"$WORK/$evil.nrg"
+head -c 614400 /dev/zero >"$WORK/$evil.iso"
+PANE=names
+tm new-session -d -s names -x 200 -y 25 "cd '$WORK'; sleep 0.5; '$TONDEL' --disc '$evil.nrg'; \
+    '$drive' eject; '$drive' remove; '$drive' insert '$evil.nrg'; '$drive' insert '$evil.iso'; \
+    '$drive' status; echo names done; exec sleep 600"
+tm select-pane -t names -T "shell title"
+wait_for "names done"
+[[ $(pane_flag pane_title) == "shell title" ]] || fail "the pane was retitled: $(pane_flag pane_title)"
+screen | grep -qF "tondel: evil?]2;PWNED?.nrg: not an NRG image" || fail "the player's error line"
+screen | grep -qF "tondel-drive: insert: $WORK/evil?]2;PWNED?.nrg: not an NRG image" ||
+    fail "tondel-drive's refusal"
+screen | grep -qF "disc $WORK/evil?]2;PWNED?.iso, tray open" || fail "tondel-drive's status"
+tm kill-session -t names
 [[ $("$TONDEL" --version) == "tondel 1.5.0 (sound: "*"file none; images: "*")" ]] ||
     fail "version: $("$TONDEL" --version)"
 "$TONDEL" --help | grep -q "man tondel" || fail "help: no pointer to the manual"

@@ -35,28 +35,71 @@ std::int64_t Console::dayClockMs() {
     return ms < 0 ? ms + kDayMs : ms;
 }
 
-bool Console::take(const std::vector<InputEvent>& events) {
+Console::Arrival Console::arrival() {
+    Arrival arrival;
+    arrival.foundRoom = keys.size() < kKeyboardBufferKeys && waiting_.empty() &&
+                        frontEnd_.monotonicMs() - floodMs_ >= kFloodQuietMs;
+    return arrival;
+}
+
+void Console::takeKey(int code, Arrival& arrival) {
+    if (++arrival.keys > kKeysWaitingMax && !arrival.flood) {
+        arrival.flood = true;
+        waiting_.clear();
+    }
+    if (keys.size() < kKeyboardBufferKeys && waiting_.empty()) {
+        keys.push_back(code);
+    } else if (arrival.foundRoom && !arrival.flood) {
+        waiting_.push_back(code);
+    }
+    // Otherwise the key is dropped, as the keyboard interrupt drops a key that finds the
+    // buffer full.
+}
+
+bool Console::take(const std::vector<InputEvent>& events, Arrival& arrival) {
     // Input sets the program in motion until a pass has taken it in.
     if (!events.empty()) notes.unsettled = true;
     for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::Key) {
-            // A key that finds the buffer full is dropped, as the keyboard interrupt drops it.
-            if (keys.size() < kKeyboardBufferKeys) keys.push_back(event.code);
+            takeKey(event.code, arrival);
         } else if (event.kind == InputEvent::Kind::Mouse && mouse != nullptr) {
             mouse->report(event);
         }
     }
+    if (arrival.flood) floodMs_ = frontEnd_.monotonicMs();
     return keys.size() >= kKeyboardBufferKeys;
 }
 
+void Console::refill() {
+    while (keys.size() < kKeyboardBufferKeys && !waiting_.empty()) {
+        keys.push_back(waiting_.front());
+        waiting_.pop_front();
+    }
+}
+
+void Console::stuff(std::string_view text) {
+    // Characters are stored as unsigned codes.
+    for (auto at = text.rbegin(); at != text.rend(); ++at) {
+        keys.push_front(static_cast<unsigned char>(*at));
+    }
+    while (keys.size() > kKeyboardBufferKeys) {
+        waiting_.push_front(keys.back());
+        keys.pop_back();
+    }
+}
+
 void Console::deliver(std::int64_t deadlineMs) {
-    bool full = take(frontEnd_.wait(screen_, deadlineMs));
-    // With the buffer full, the input already waiting is read at once and its keys dropped,
-    // so that a paste or a held key neither piles up nor acts long after it ended.
+    refill();
+    Arrival arrival = this->arrival();
+    bool full = take(frontEnd_.wait(screen_, deadlineMs), arrival);
+    // With the buffer full, the input already waiting is read at once as part of the same
+    // arrival: keys that came in together wait their turn, while those of a flood, or of a
+    // key held down that finds the buffer full, are dropped, so that neither piles up nor
+    // acts long after it ended.
     for (int read = 0; full && read < kDrainReads; ++read) {
         const std::vector<InputEvent> events = frontEnd_.wait(screen_, frontEnd_.monotonicMs());
         if (events.empty()) break;
-        full = take(events);
+        full = take(events, arrival);
     }
 }
 
@@ -222,6 +265,7 @@ int KEYCODE() {
     if (c.keys.empty()) return 0;
     const int code = c.keys.front();
     c.keys.pop_front();
+    c.refill();
     return code;
 }
 
@@ -231,12 +275,7 @@ void waitForChange() {
 
 void KEYBOARD(std::string_view text) {
     platform::wakeSoon();
-    auto& keys = console().keys;
-    keys.insert(keys.begin(), text.begin(), text.end());
-    // Characters are stored as unsigned codes.
-    for (std::size_t i = 0; i < text.size(); ++i) keys[i] = static_cast<unsigned char>(text[i]);
-    // The buffer keeps its size: the latest keys make room.
-    if (keys.size() > platform::kKeyboardBufferKeys) keys.resize(platform::kKeyboardBufferKeys);
+    console().stuff(text);
 }
 
 std::string GETENV(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console/front_end.h"
@@ -25,6 +26,12 @@ inline constexpr double kTickMs = 54.925493;
 inline constexpr std::int64_t kNever = INT64_MAX / 2;
 // The keyboard buffer holds 15 keys, as the BIOS's did.
 inline constexpr std::size_t kKeyboardBufferKeys = 15;
+// Keys that come in together beyond the buffer's room wait their turn, up to what a
+// terminal holds unread (4 KB of input); more than that is a flood, a paste say, and no more
+// of it is kept than the buffer holds.
+inline constexpr std::size_t kKeysWaitingMax = 4096;
+// After a flood, input that comes within this long is taken as more of it.
+inline constexpr std::int64_t kFloodQuietMs = 1000;
 
 class Console {
   public:
@@ -60,6 +67,11 @@ class Console {
     void waitForChange();
     // Shows the screen and takes input that is already waiting, without waiting.
     void pollInput();
+    // Moves keys that wait their turn into the buffer while it has room.
+    void refill();
+    // Puts keys ahead of those in the buffer; the buffer keeps its size, and the keys that
+    // make room wait their turn first.
+    void stuff(std::string_view text);
 
     // Milliseconds since midnight on the day clock: the wall clock's time of day when the
     // console started, carried on by the monotonic clock. Waits and time-outs are measured
@@ -67,11 +79,22 @@ class Console {
     std::int64_t dayClockMs();
 
   private:
-    // How many more reads of waiting input a full buffer takes at once and drops (with the
-    // terminal's reads of 4 KB, 1 MB).
+    // How many more reads of waiting input a full buffer takes at once (with the terminal's
+    // reads of 4 KB, 1 MB).
     static constexpr int kDrainReads = 256;
+    // The input read in one delivery: what came in together.
+    struct Arrival {
+        bool foundRoom = false;  // the buffer had room: keys beyond it wait their turn
+        std::size_t keys = 0;
+        bool flood = false;
+    };
+    Arrival arrival();
     // Keys into the buffer while there is room, mouse reports to the driver; true when full.
-    bool take(const std::vector<InputEvent>& events);
+    bool take(const std::vector<InputEvent>& events, Arrival& arrival);
+    void takeKey(int code, Arrival& arrival);
+    // Keys that came in together with others beyond the buffer's room.
+    std::deque<int> waiting_;
+    std::int64_t floodMs_ = -kFloodQuietMs;  // when input last came in as a flood
     struct Wake {
         std::int64_t atMs = 0;
         bool following = false;  // the next stretch follows one set in motion

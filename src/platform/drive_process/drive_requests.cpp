@@ -9,6 +9,7 @@
 
 #include "platform/cdrom/hardware_cdrom.h"
 #include "platform/drive_process/drive_moments.h"
+#include "platform/printable_text.h"
 
 namespace tondel::platform {
 namespace {
@@ -133,7 +134,7 @@ std::string titleLine(std::string text) {
 // The status text: the disc's name, the status line, then the disc's and the track's title
 // and performer, a line each. Titles that would not fit the message are left out.
 std::string statusText(DriveHolding& holding, const PanelStatus& status) {
-    std::string text = (status.disc ? *status.disc : "") + "\n" + statusLine(holding);
+    std::string text = (status.disc ? titleLine(*status.disc) : "") + "\n" + statusLine(holding);
     std::string titles;
     for (const std::string* title :
          {&status.discTitle, &status.discPerformer, &status.trackTitle, &status.trackPerformer}) {
@@ -188,8 +189,9 @@ void followMixer(DriveHolding& holding) {
 std::string statusLine(DriveHolding& holding) {
     const PanelStatus status = holding.panel.status();
     const VolumeRegisters volume = holding.mixer.volume();
+    // A file's name, shown as one line that cannot drive the terminal.
     const std::string note = status.discNote.empty() ? "" : " (" + status.discNote + ")";
-    const std::string disc = status.disc ? "disc " + *status.disc + note : "no disc";
+    const std::string disc = status.disc ? "disc " + printableLine(*status.disc + note) : "no disc";
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +

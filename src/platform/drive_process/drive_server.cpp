@@ -27,6 +27,7 @@
 #include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
+#include "platform/printable_text.h"
 #include "platform/sound/drive_sound.h"
 #include "platform/sound/sound_lookup.h"
 
@@ -90,7 +91,7 @@ int starterPipe() {
 std::string settledSoundNote(const DriveSound& sound, const AudioSetting& setting,
                              std::ostream& log) {
     if (sound.output() == nullptr) {
-        log << "tondel-drive: " << sound.error() << '\n';
+        log << "tondel-drive: " << printableLine(sound.error()) << '\n';
         return "no sound (" + sound.error() + ")";
     }
     if (sound.plays()) return "sound to " + std::string(sound.output()->name());
@@ -156,15 +157,15 @@ Server::~Server() {
 bool Server::acquireLock() {
     lock_ = ::open(settings_.place.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_ < 0) {
-        log_ << "tondel-drive: cannot open " << settings_.place.lock << ": " << std::strerror(errno)
-             << '\n';
+        log_ << "tondel-drive: cannot open " << printableLine(settings_.place.lock) << ": "
+             << std::strerror(errno) << '\n';
         return false;
     }
     if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) return false;
     // The holder's process id, for a person (or a test) who wants to signal it.
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(lock_, 0) != 0 || ::write(lock_, pid.data(), pid.size()) < 0) {
-        log_ << "tondel-drive: cannot write " << settings_.place.lock << '\n';
+        log_ << "tondel-drive: cannot write " << printableLine(settings_.place.lock) << '\n';
     }
     return true;
 }
@@ -172,7 +173,7 @@ bool Server::acquireLock() {
 int Server::start() {
     std::string error;
     if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
-        log_ << "tondel-drive: " << error << '\n';
+        log_ << "tondel-drive: " << printableLine(error) << '\n';
         return kServerFailed;
     }
     if (!acquireLock()) {
@@ -189,7 +190,7 @@ int Server::start() {
     ::unlink(settings_.place.socket.c_str());
     listener_ = listenSocket(settings_.place.socket, error);
     if (listener_ < 0) {
-        log_ << "tondel-drive: " << error << '\n';
+        log_ << "tondel-drive: " << printableLine(error) << '\n';
         return kServerFailed;
     }
     quietSinceMs_ = monotonicClockMs();
@@ -407,13 +408,13 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     if (settings.cdrom.empty()) {
         OpenedDisc opened = openDisc(settings.disc);
         if (!opened.ok()) {
-            log << "tondel-drive: " << opened.error << '\n';
+            log << "tondel-drive: " << printableLine(opened.error) << '\n';
             return kServerFailed;
         }
         cdrom = makeVirtualCdrom(monotonicClockMs, std::move(opened.disc));
     } else {
         cdrom = hardwareCdrom(settings, sourceError);
-        if (!sourceError.empty()) log << "tondel-drive: " << sourceError << '\n';
+        if (!sourceError.empty()) log << "tondel-drive: " << printableLine(sourceError) << '\n';
     }
     endRequested = 0;
     const sigset_t sleepMask = catchEndSignals();

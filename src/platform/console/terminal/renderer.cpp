@@ -3,6 +3,7 @@
 // gap) and sending SGR only for the parts of the attribute that change.
 #include "platform/console/terminal/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -60,22 +61,28 @@ std::string firstCharacters(std::string_view text, int columns) {
 }  // namespace
 
 bool screenFits(TerminalSize terminal, int screenRows) {
-    return terminal.columns >= Screen::kColumns && terminal.rows >= screenRows;
+    return terminal.columns >= Screen::kColumns &&
+           terminal.rows >= std::min(screenRows, kWindowRows);
 }
 
 ScreenArea centredArea(TerminalSize terminal, int screenRows) {
     ScreenArea area;
-    area.rows = screenRows;
+    area.rows = std::min(screenRows, terminal.rows);
     area.columns = Screen::kColumns;
     if (screenFits(terminal, screenRows)) {
-        area.top = (terminal.rows - screenRows) / 2;
+        area.top = (terminal.rows - area.rows) / 2;
         area.left = (terminal.columns - Screen::kColumns) / 2;
     }
     return area;
 }
 
-std::string smallTerminalNotice(int screenRows) {
-    return "Tondel needs at least 80\u00d7" + std::to_string(screenRows);
+int shownRow(int row, int screenRows, int areaRows) {
+    if (areaRows >= screenRows || row < areaRows - 1) return row;
+    return row == screenRows - 1 ? areaRows - 1 : -1;
+}
+
+std::string smallTerminalNotice(int neededRows) {
+    return "Tondel needs at least 80\u00d7" + std::to_string(neededRows);
 }
 
 std::string Renderer::render(const Screen& screen, TerminalSize terminal) {
@@ -86,7 +93,7 @@ std::string Renderer::render(const Screen& screen, TerminalSize terminal) {
         if (mode_ != Shown::Notice) {
             out += kResetAndClear;
             out += "\x1b[H";
-            std::string notice = smallTerminalNotice(screen.rows());
+            std::string notice = smallTerminalNotice();
             const std::string_view times = "\u00d7";
             if (const auto at = notice.find(times); !utf8_ && at != std::string::npos) {
                 notice.replace(at, times.size(), "x");
@@ -116,6 +123,7 @@ void Renderer::redrawAll(const Screen& screen, ScreenArea area, std::string& out
     cursorRow_.reset();
     cursorColumn_.reset();
     for (int row = 0; row < screen.rows(); ++row) {
+        if (shownRow(row, screen.rows(), area.rows) < 0) continue;
         moveTo(screen, area, row, 0, out);
         for (int column = 0; column < screen.columns(); ++column) {
             putCell(screen.at(row, column), area.left + column, out);
@@ -134,7 +142,7 @@ bool Renderer::rowAsSent(const Screen& screen, int row) const {
 void Renderer::sendChanges(const Screen& screen, ScreenArea area, std::string& out) {
     const int columns = screen.columns();
     for (int row = 0; row < screen.rows(); ++row) {
-        if (rowAsSent(screen, row)) continue;
+        if (shownRow(row, screen.rows(), area.rows) < 0 || rowAsSent(screen, row)) continue;
         for (int column = 0; column < columns; ++column) {
             const Cell cell = screen.at(row, column);
             if (cell == sent_[cellIndex(row, column, columns)]) continue;
@@ -146,7 +154,7 @@ void Renderer::sendChanges(const Screen& screen, ScreenArea area, std::string& o
 
 void Renderer::moveTo(const Screen& screen, ScreenArea area, int row, int column,
                       std::string& out) {
-    const int targetRow = area.top + row;
+    const int targetRow = area.top + shownRow(row, screen.rows(), area.rows);
     const int targetColumn = area.left + column;
     if (cursorRow_ == targetRow && cursorColumn_ == targetColumn) return;
     std::string best = cursorPosition(targetRow, targetColumn);

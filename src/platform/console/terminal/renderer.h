@@ -23,13 +23,22 @@ struct TerminalSize {
     bool operator==(const TerminalSize&) const = default;
 };
 
+// The rows the player's window lies in on every screen (0 to 19): a terminal shows the
+// player while it has these rows and 80 columns, whatever the screen's own rows.
+inline constexpr int kWindowRows = Screen::kMinRows;
+
 // Where a screen of the given rows sits in the terminal: centred, or at the top left when
-// the terminal is too small to hold it.
+// the terminal has fewer rows than the screen (its rows are those shown) or is too small.
 ScreenArea centredArea(TerminalSize terminal, int screenRows);
+// The terminal shows the screen: at least 80 columns and the window's rows.
 bool screenFits(TerminalSize terminal, int screenRows);
+// The row of the terminal's area a screen row is shown on, -1 for none: a terminal with
+// fewer rows than the screen shows its first rows and, on its last, the screen's last row
+// (the help line).
+int shownRow(int row, int screenRows, int areaRows);
 
 // The line shown instead of the screen while the terminal is too small.
-std::string smallTerminalNotice(int screenRows);
+std::string smallTerminalNotice(int neededRows = kWindowRows);
 
 class Renderer {
   public:

@@ -197,7 +197,7 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
     flush(screen);
     for (;;) {
         const std::int64_t now = monotonicClockMs();
-        std::vector<InputEvent> events = decoder_.expire(now);
+        std::vector<InputEvent> events = shownInput(decoder_.expire(now));
         if (!events.empty()) return events;
         std::int64_t limit = deadlineMs;
         if (const auto due = decoder_.deadline()) limit = std::min(limit, *due);
@@ -210,7 +210,9 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
         const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) fail("cannot wait for input");
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) handleSignals(screen);
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) events = readInput();
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            events = shownInput(readInput());
+        }
         if (ready > 0 && takeOutside(outside, fds)) events.push_back({InputEvent::Kind::Nudge});
         if (!events.empty()) return events;
         if (monotonicClockMs() >= deadlineMs) return {};
@@ -239,6 +241,15 @@ std::vector<InputEvent> TerminalFrontEnd::readInput() {
     // End of input or an error: the terminal is gone, as after a hangup.
     ::raise(SIGHUP);
     return {};
+}
+
+std::vector<InputEvent> TerminalFrontEnd::shownInput(std::vector<InputEvent> events) const {
+    if (screenFits(size_, rows_)) return events;
+    // Keys typed at the notice would act on a player no one sees; the exit key still ends it.
+    std::erase_if(events, [](const InputEvent& event) {
+        return event.kind == InputEvent::Kind::Key && event.code != 'x' && event.code != 'X';
+    });
+    return events;
 }
 
 void TerminalFrontEnd::handleSignals(const Screen& screen) {

@@ -64,6 +64,8 @@ class TerminalFrontEnd : public FrontEnd {
     void flush(const Screen& screen);
     void updateTitle();
     std::vector<InputEvent> readInput();
+    // The input as the screen shown takes it: while the terminal is too small, no key but X.
+    std::vector<InputEvent> shownInput(std::vector<InputEvent> events) const;
     // Drains the outside sources poll() found readable; true when there was one.
     static bool takeOutside(const std::vector<OutsideSource*>& outside,
                             const std::vector<pollfd>& fds);
