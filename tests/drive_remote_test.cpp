@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -147,10 +149,11 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     EXPECT_TRUE(player.takeNotices());
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
 
-    const PanelResult refused = panel.insert("demo");
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.reason, "the tray already holds a disc");
-    ASSERT_TRUE(panel.remove());
+    // A path the message cannot carry is refused before it is sent, with why.
+    const PanelResult tooLong = panel.insert("/" + std::string(kMaxText, 'd'));
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.reason, "the disc's path is too long (4097 bytes, at most 4096)");
+    // The way the man page gives to change a disc: eject, insert, close.
     ASSERT_TRUE(panel.insert("demo"));
     ASSERT_TRUE(panel.close());
     EXPECT_EQ(panel.status().disc, "demo");
@@ -470,22 +473,37 @@ TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     EXPECT_GT(runtime.drivePid(), 0);
 }
 
-// The tondel-drive processes serving the runtime folder, zombies left out.
-int drivesServing(const DriveRuntime& runtime) {
+// A file of /proc read whole with read(2): empty once its process has gone, where a stream
+// would throw for a process that ends while it is read.
+std::string procFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The tondel-drive processes this test started (the links spawn them as children of ours),
+// zombies left out.
+int drivesServing() {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string proc = entry.path().string();
-        std::ifstream cmdline(proc + "/cmdline");
-        std::ifstream environ(proc + "/environ");
-        std::ifstream stat(proc + "/stat");
-        const std::string command(std::istreambuf_iterator<char>(cmdline), {});
-        const std::string variables(std::istreambuf_iterator<char>(environ), {});
-        const std::string state(std::istreambuf_iterator<char>(stat), {});
-        const std::string wanted = std::string("XDG_RUNTIME_DIR=") + runtime.folder() + '\0';
-        if (command.find("tondel-drive") != std::string::npos &&
-            variables.find(wanted) != std::string::npos && state.find(") Z") == std::string::npos) {
+        const std::string state = procFile(entry.path().string() + "/stat");
+        const std::size_t close = state.rfind(')');
+        if (close == std::string::npos) continue;  // gone meanwhile
+        char status = 0;
+        int parent = 0;
+        if (std::sscanf(state.c_str() + close + 1, " %c %d", &status, &parent) != 2) continue;
+        const std::string command = procFile(entry.path().string() + "/cmdline");
+        if (parent == ::getpid() && status != 'Z' &&
+            command.find("tondel-drive") != std::string::npos) {
             ++count;
         }
     }
@@ -513,8 +531,8 @@ TEST(DriveProcess, PlayersStartingAtOnceAllConnectToOneDrive) {
         EXPECT_TRUE(opened[i]) << i;
         EXPECT_TRUE(links[i]->request(makeMessage(MessageKind::DeviceStatus)).has_value()) << i;
     }
-    EXPECT_TRUE(eventually([&] { return drivesServing(runtime) == 1; }, 4000ms))
-        << drivesServing(runtime) << " drives";
+    EXPECT_TRUE(eventually([&] { return drivesServing() == 1; }, 4000ms))
+        << drivesServing() << " drives";
 }
 
 TEST(DriveProcess, NoFreshDriveAfterOff) {
