@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -423,6 +423,10 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     std::thread older([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
+            if (r.message.kind == MessageKind::Hello) {  // of this version, with no moments
+                sendMessage(fd, makeMessage(MessageKind::Reply, {1, 0, kProtocolVersion, 0}));
+                continue;
+            }
             ++asked;
             const bool q = r.message.kind == MessageKind::QChannel;
             sendMessage(fd, q ? makeMessage(MessageKind::Reply, {0, 1, 1, 1, 1, 0x0203, 0x0205})

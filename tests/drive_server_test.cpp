@@ -97,9 +97,9 @@ TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     EXPECT_EQ(modeOf(runtime.place.folder) & 0777, 0700u);
 
     // The mode as chmod spells it: the sticky bit of a shared folder shows.
-    for (const auto& [mode, shown] : {std::pair{0750, "(mode 0750, wanted 0700)"},
-                                      std::pair{01777, "(mode 1777, wanted 0700)"},
-                                      std::pair{0701, "(mode 0701, wanted 0700)"}}) {
+    for (const auto& [mode, shown] :
+         {std::pair{0750, "(mode 0750, wanted 0700)"}, std::pair{01777, "(mode 1777, wanted 0700)"},
+          std::pair{0701, "(mode 0701, wanted 0700)"}}) {
         ASSERT_EQ(::chmod(runtime.place.folder.c_str(), static_cast<mode_t>(mode)), 0);
         EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
         EXPECT_NE(error.find(std::string("open to other users ") + shown), std::string::npos)

@@ -159,13 +159,14 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return false;
     }
 
-    // Unconnected, a drive this player started is watched for its end, to be reaped then.
+    // Unconnected, a drive this player started is watched for its end, to be reaped then,
+    // and after "off" the folder, for a drive that comes again.
     int watchedDescriptor() override {
-        return link_.connected() ? link_.descriptor() : link_.endedDriveDescriptor();
+        return link_.connected() ? link_.descriptor() : link_.unconnectedDescriptor();
     }
     void drainWatched() override {
         link_.takeNotices();
-        link_.reapEndedDrives();
+        link_.takeUnconnected();
     }
 
     DriveLink link_;  // declared first: the others refer to it
