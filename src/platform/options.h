@@ -22,8 +22,10 @@ struct Options {
     bool mouse = true;
     AudioSetting audio;               // where the drive's sound goes
     std::string audioValue = "auto";  // as given, for a drive process the player starts
+    bool audioGiven = false;          // --audio was given: a running drive switches to it
     std::string play = "digital";     // a hardware drive's play: digital or analog
     std::string read = "plain";       // how a digital play reads: plain or paranoia
+    bool playGiven = false;           // --play or --read was given
 };
 
 // The arguments after the program's name. Options take their value as the next argument

@@ -118,6 +118,7 @@ DriveLink::Met DriveLink::greet(Deadline until) {
         exchange(makeMessage(MessageKind::Hello, {kProtocolVersion}), until);
     if (hello && hello->words[0] == 1 && hello->wordCount >= kReplyHead + 2 &&
         hello->words[2] == kProtocolVersion) {
+        driveInUse_ = hello->words[3] != 0;
         return Met::Drive;
     }
     if (hello) {
@@ -148,9 +149,9 @@ std::string DriveLink::otherVersionLine() const {
            ", this program " + ours + ")";
 }
 
-// A stopped drive of another version is told off, and once it has gone (its socket and its
-// lock let go) a drive of ours is started in its place.
-bool DriveLink::replaceOtherVersion(std::string& error) {
+// Once the drive has gone (its socket and its lock let go), ours is started in its place.
+bool DriveLink::replaceDrive(std::string& error) {
+    if (fd_ >= 0) drop();
     const int fd = connectSocket(settings_.place.socket);
     if (fd >= 0) {
         sendMessage(fd, makeMessage(MessageKind::Off));
@@ -163,12 +164,12 @@ bool DriveLink::replaceOtherVersion(std::string& error) {
         if (probe >= 0) ::close(probe);
         if (probe < 0 && lockFree(settings_.place.lock)) break;
         if (settings_.clockMs() >= until) {
-            error = otherVersionLine() + " and did not end when told off";
+            error = "the running tondel-drive did not end when told off";
             return false;
         }
         ::usleep(static_cast<useconds_t>(kConnectRetryMs * 1000));
     }
-    return startDrive(error, true);
+    return startDrive(error, true) && awaitDrive(error);
 }
 
 bool DriveLink::startDrive(std::string& error, bool awaited) {
@@ -223,7 +224,7 @@ bool DriveLink::connectOrStart(std::string& error) {
             error = otherVersionLine() + ": tondel-drive off ends it";
             return false;
         }
-        return replaceOtherVersion(error);
+        return replaceDrive(error);
     }
     if (errno != ENOENT && errno != ECONNREFUSED) {
         error = "cannot reach the drive at " + settings_.place.socket + ": " + std::strerror(errno);

@@ -62,6 +62,12 @@ class DriveLink {
     // or sent something that is no message (the connection is then dropped).
     std::optional<Message> request(const Message& message);
 
+    // Tells the drive off and, once it has gone, starts one with this link's arguments and
+    // waits for it; false with a one-line reason.
+    bool replaceDrive(std::string& error);
+    // The drive connected to played or was paused when the connection was made.
+    bool driveInUse() const { return driveInUse_; }
+
     bool connected() const { return fd_ >= 0; }
     // Counts the connections made and lost: a drive met anew may hold another disc.
     std::uint64_t connections() const { return connections_; }
@@ -113,7 +119,6 @@ class DriveLink {
 
     Met connectNow(Deadline until);
     Met greet(Deadline until);
-    bool replaceOtherVersion(std::string& error);
     std::string otherVersionLine() const;
     void watchFolder();
     std::optional<Message> exchange(const Message& message, Deadline until);
@@ -134,6 +139,7 @@ class DriveLink {
     bool driveLeft_ = false;
     std::uint64_t connections_ = 0;
     std::uint64_t driveMediaChanges_ = 0;
+    bool driveInUse_ = false;
     std::optional<OtherVersion> otherVersion_;  // what the last connection met
     int folderWatch_ = -1;                      // inotify on the folder, once the drive left
     std::optional<std::int64_t> lastAttemptMs_;

@@ -95,6 +95,26 @@ std::string settledSoundNote(const DriveSound& sound, const AudioSetting& settin
                                                  : "no sound (no sound server or card answered)";
 }
 
+// A player's --audio: the sound goes there from now on, once the output has opened; the
+// same output as now is left as it is (a recording goes on), unless it could not open.
+std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
+                        DriveHolding& holding, std::ostream& log) {
+    const std::optional<AudioSetting> wanted = parseAudioSetting(value);
+    if (!wanted) return "unknown --audio value '" + value + "'";
+    sound.settle();
+    const bool same = wanted->backEnd == current.backEnd && wanted->path == current.path;
+    if (same && sound.output() != nullptr) return "";
+    std::string error;
+    std::unique_ptr<SoundOutput> output =
+        wanted->backEnd == AudioBackEnd::None ? makeNoOutput() : openSoundOutput(*wanted, error);
+    if (!output) return error;
+    sound.switchOutput(std::move(output));
+    current = *wanted;
+    holding.soundNote = settledSoundNote(sound, current, log);
+    log << "tondel-drive: sound switched to --audio " << value << '\n';
+    return "";
+}
+
 class Server {
   public:
     Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
@@ -429,7 +449,12 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
                                ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
                                : DriveSound(*holding.cdrom, &holding.mixer,
                                             std::make_unique<SoundLookup>(settings.audio));
+        AudioSetting current = settings.audio;
+        holding.switchSound = [&](const std::string& value) {
+            return switchSound(sound, current, value, holding, log);
+        };
         server.run(sleepMask, &sound);
+        holding.switchSound = nullptr;
     }
     if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {
         holding.drive.lockDoor(false);

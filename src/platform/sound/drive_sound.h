@@ -43,6 +43,10 @@ class DriveSound final : public SoundClock {
     const SoundOutput* output() const { return output_.get(); }
     const std::string& error() const { return error_; }
     bool plays() const { return engine_ != nullptr; }
+    // Sends the sound to `output` from now on (settling first): what the old one plays
+    // fades out and it closes, and a running play goes on through the new one from where
+    // it has got to.
+    void switchOutput(std::unique_ptr<SoundOutput> output);
 
     HeardPosition heard(std::uint64_t changes) override;
 
