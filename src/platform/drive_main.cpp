@@ -106,6 +106,7 @@ int press(std::string_view command, const std::vector<std::string_view>& argumen
     DriveLinkSettings settings{socketPlace(), "", {}, true, monotonicClockMs};
     // Looking or switching off never starts a drive; the buttons do, as on a real one.
     settings.startDrive = command != "status" && command != "off";
+    settings.anyVersion = command == "off";  // a drive of any build goes off alike
     DriveLink link(settings);
     std::string error;
     if (!link.open(error)) {
