@@ -195,6 +195,8 @@ TEST(DriveLink, AfterOffADriveThatAnotherPlayerStartsIsReachedAgain) {
     player.takeUnconnected();  // the drive it started has ended and is reaped
     std::this_thread::sleep_for(1100ms);
     EXPECT_EQ(drive.deviceStatus(), kStatusGone);
+    const std::uint64_t gone = drive.mediaChanges();
+    EXPECT_NE(gone, before);
     EXPECT_EQ(runtime.drivePid(), 0);  // started no drive of its own
 
     const int watched = player.unconnectedDescriptor();
@@ -206,7 +208,7 @@ TEST(DriveLink, AfterOffADriveThatAnotherPlayerStartsIsReachedAgain) {
     player.takeUnconnected();
     ASSERT_TRUE(eventually([&] { return drive.deviceStatus() != kStatusGone; }, 2000ms));
     EXPECT_FALSE(player.driveLeft());
-    EXPECT_NE(drive.mediaChanges(), before);
+    EXPECT_NE(drive.mediaChanges(), gone);
     EXPECT_EQ(drive.diskInfo(disk), DeviceError::None);
 }
 

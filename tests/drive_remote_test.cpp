@@ -452,6 +452,49 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     ::close(listener);
 }
 
+std::int64_t discFrame(Drive& drive) {
+    QChannelInfo q;
+    EXPECT_EQ(drive.qChannel(q), DeviceError::None);
+    return msfFrames(q.discTime.minute, q.discTime.second, q.discTime.frame);
+}
+
+// A player's explicit --audio is the user's wish: the running drive's sound goes there,
+// the play going on from where it is; an output that cannot open is refused with its
+// reason, and the drive keeps the one it has.
+TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn) {
+    DriveRuntime runtime;
+    auto first = playerCdrom("demo", "none");
+    Drive& drive = *first->drive();
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
+    std::this_thread::sleep_for(600ms);
+    const std::int64_t before = discFrame(drive);
+    EXPECT_GT(before, 150 + 30);
+
+    const std::string wav = runtime.folder() + "/out.wav";
+    CdromSettings wanted{"demo", nowMs, false, "file:" + wav};
+    wanted.audioGiven = true;
+    std::string error;
+    auto second = makeCdrom("virtual", wanted, error);
+    ASSERT_NE(second, nullptr) << error;
+    DriveLink panelSide = panelLink(runtime);
+    ASSERT_TRUE(panelSide.open(error)) << error;
+    RemotePanel panel(panelSide);
+    EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
+        << *panel.statusLine();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(drive.audioPlaying() || second->drive()->audioPlaying());
+    EXPECT_GE(discFrame(*second->drive()), before);  // on from where it was, not its start
+    EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(wav) > 44 + 44100; }));
+
+    CdromSettings unwritable = wanted;
+    unwritable.audio = "file:" + runtime.folder() + "/no-folder/out.wav";
+    EXPECT_EQ(makeCdrom("virtual", unwritable, error), nullptr);
+    EXPECT_EQ(error.rfind("audio output file: ", 0), 0u) << error;
+    EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
+        << *panel.statusLine();
+    EXPECT_GT(runtime.drivePid(), 0);  // the drive plays on
+}
+
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     DriveRuntime runtime;
     auto cdrom = playerCdrom();
