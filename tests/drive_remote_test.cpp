@@ -495,6 +495,33 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     EXPECT_GT(runtime.drivePid(), 0);  // the drive plays on
 }
 
+// --disc does not reach a running drive: its disc is the user's. The window title says so
+// while that disc stays in, the exit note again.
+TEST(DriveProcess, AnIgnoredDiscIsSaidInTheTitleUntilTheDiscChanges) {
+    DriveRuntime runtime;
+    auto first = playerCdrom("demo");
+    RemotePanel& panel = *static_cast<RemotePanel*>(first->frontPanel());
+    for (const char* disc : {"mixed", "demo"}) {  // discs changed before the player came
+        ASSERT_TRUE(panel.eject());
+        ASSERT_TRUE(panel.insert(disc));
+        ASSERT_TRUE(panel.close());
+    }
+    const std::string note =
+        "--disc was ignored: the drive was running already (tondel-drive eject, insert DISC, "
+        "close changes its disc)";
+    auto second = playerCdrom("short");
+    EXPECT_EQ(second->windowTitle(), "tondel: " + note);
+    second->drive()->deviceStatus();
+    EXPECT_EQ(second->windowTitle(), "tondel: " + note);
+    EXPECT_EQ(second->exitNotes().front(), note);
+    ASSERT_TRUE(panel.eject());
+    ASSERT_TRUE(panel.insert("short"));
+    EXPECT_TRUE(eventually([&] {
+        second->drive()->deviceStatus();  // the player's poll of every pass
+        return second->windowTitle().find("--disc") == std::string::npos;
+    }));
+}
+
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     DriveRuntime runtime;
     auto cdrom = playerCdrom();

@@ -47,7 +47,11 @@ inline bool serveFakeDrive(const platform::SocketPlace& place, const FakeDriveSe
         if (::poll(&waiting, 1, 50) <= 0) continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
+        setTimeouts(fd, 50);  // a client that holds on does not keep a stop waiting
+        for (;;) {
+            const Receipt r = receiveMessage(fd);
+            if (r.what == Received::TimedOut && (stop == nullptr || !*stop)) continue;
+            if (r.what != Received::Message) break;
             const MessageKind kind = r.message.kind;
             const std::int64_t playing = drive.playing ? 1 : 0;
             if (kind == MessageKind::Hello && !drive.version) break;  // an unknown kind

@@ -377,6 +377,19 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
     control(kDefaultDisc);
     EXPECT_TRUE(told(3000)) << "the tray pushed back in";
+    // A disc changed with the tray closed (a changer) is counted as a change of disc, which
+    // the player's CD extension shows as the door opening and closing.
+    RemoteDrive drive(player);
+    DiskInfo disk;
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(disk) == DeviceError::None; }));
+    EXPECT_EQ(disk.highestTrack, 3);
+    const std::uint64_t before = drive.mediaChanges();
+    control("tray closed\ndisc 0,4500,9000\n");
+    EXPECT_TRUE(told(3000)) << "the disc changed at the drive";
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(disk) == DeviceError::None; }));
+    EXPECT_EQ(disk.highestTrack, 2);
+    EXPECT_NE(drive.mediaChanges(), before);
+    control(kDefaultDisc);
 }
 
 // The drive plays by itself on its own clock: a player follows the play from its anchor

@@ -119,6 +119,9 @@ DriveLink::Met DriveLink::greet(Deadline until) {
     if (hello && hello->words[0] == 1 && hello->wordCount >= kReplyHead + 2 &&
         hello->words[2] == kProtocolVersion) {
         driveInUse_ = hello->words[3] != 0;
+        if (const auto moments = readMoments(*hello, MessageKind::Hello)) {
+            driveMediaChanges_ = moments->mediaChanges;
+        }
         return Met::Drive;
     }
     if (hello) {

@@ -98,7 +98,7 @@ std::string settledSoundNote(const DriveSound& sound, const AudioSetting& settin
 // A player's --audio: the sound goes there from now on, once the output has opened; the
 // same output as now is left as it is (a recording goes on), unless it could not open.
 std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
-                        DriveHolding& holding, std::ostream& log) {
+                        std::ostream& log) {
     const std::optional<AudioSetting> wanted = parseAudioSetting(value);
     if (!wanted) return "unknown --audio value '" + value + "'";
     sound.settle();
@@ -110,7 +110,6 @@ std::string switchSound(DriveSound& sound, AudioSetting& current, const std::str
     if (!output) return error;
     sound.switchOutput(std::move(output));
     current = *wanted;
-    holding.soundNote = settledSoundNote(sound, current, log);
     log << "tondel-drive: sound switched to --audio " << value << '\n';
     return "";
 }
@@ -125,6 +124,11 @@ class Server {
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
     void run(const sigset_t& sleepMask, DriveSound* sound);
+    // The sound is settled on this output, which a player's --audio chose.
+    void noteSoundOf(const AudioSetting& audio) {
+        if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
+        soundNoted_ = true;
+    }
 
   private:
     bool acquireLock();
@@ -451,7 +455,9 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
                                             std::make_unique<SoundLookup>(settings.audio));
         AudioSetting current = settings.audio;
         holding.switchSound = [&](const std::string& value) {
-            return switchSound(sound, current, value, holding, log);
+            std::string refusal = switchSound(sound, current, value, log);
+            server.noteSoundOf(current);  // the status names the output now in use
+            return refusal;
         };
         server.run(sleepMask, &sound);
         holding.switchSound = nullptr;
