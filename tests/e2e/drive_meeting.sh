@@ -14,7 +14,7 @@ fake="$(dirname "$tondel")/tondel_fake_drive"
 [[ -x "$fake" ]] || { echo "SKIP: no $fake"; exit 77; }
 source "$(dirname "$0")/lib/tmux.bash"
 older=""
-trap '[[ -z "$older" ]] || kill "$older" 2>/dev/null; cleanup' EXIT
+trap '[[ -z "$older" ]] || kill "$older" 2>/dev/null || true; cleanup' EXIT
 
 # A player in a pane of its own, in $WORK, with these arguments.
 run() {
