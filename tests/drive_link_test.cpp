@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <thread>
@@ -130,6 +131,29 @@ TEST(DriveLink, ARequestWaitsItsBoundInAllWhateverComesBeforeTheReply) {
     }
     chatty.join();
     ::close(listener);
+}
+
+// A stopped drive (SIGSTOP) costs a start one wait of 250 ms: the greeting that went
+// unanswered counts as the try of that second, and the request after it does not wait again.
+TEST(DriveLink, AStoppedDriveCostsTheStartOneBoundedWait) {
+    DriveRuntime runtime;
+    std::string error;
+    {
+        DriveLink starter(playerSettings(runtime));
+        ASSERT_TRUE(starter.open(error)) << error;
+    }
+    const pid_t drive = runtime.drivePid();
+    ASSERT_GT(drive, 0);
+    ASSERT_EQ(::kill(drive, SIGSTOP), 0);
+    DriveLink link(playerSettings(runtime));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.open(error)) << error;  // a drive there, not answering: not ready
+    EXPECT_FALSE(link.request(makeMessage(MessageKind::DeviceStatus)).has_value());
+    const auto took = std::chrono::steady_clock::now() - before;
+    ::kill(drive, SIGCONT);
+    EXPECT_GE(took, 249ms);
+    EXPECT_LT(took, 300ms);
+    EXPECT_FALSE(link.startedDrive());
 }
 
 // A drive that takes every connection and drops it at once is tried again at most once a

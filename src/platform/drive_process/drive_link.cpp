@@ -216,6 +216,7 @@ bool DriveLink::connectOrStart(std::string& error) {
         error = folderError;
         return false;
     }
+    lastAttemptMs_ = settings_.clockMs();  // a drive that did not answer is tried again later
     const Met met = connectNow(requestDeadline());
     if (met == Met::Drive || met == Met::Silent) return true;  // silent: not ready, for now
     if (met == Met::OtherVersion) {
