@@ -220,8 +220,14 @@ TEST_F(CdVirtualDrive, FrontPanelInsertAndRemoveNeedAnOpenTray) {
     EXPECT_EQ(panel.remove().reason, "the tray is closed");
     EXPECT_EQ(panel.insert("demo").reason, "the tray is closed");
     ASSERT_TRUE(panel.eject());
-    EXPECT_EQ(panel.insert("demo").reason, "the tray already holds a disc");
+    // Into a tray that holds a disc, a disc goes in in place of it, as a hand would swap
+    // them; each change of disc is counted, for the player to see with the tray open too.
+    const std::uint64_t before = drive->mediaChanges();
+    ASSERT_TRUE(panel.insert("demo"));
+    EXPECT_EQ(panel.status().disc, "demo");
+    EXPECT_EQ(drive->mediaChanges(), before + 1);
     EXPECT_TRUE(panel.remove());
+    EXPECT_EQ(drive->mediaChanges(), before + 2);
     EXPECT_EQ(panel.remove().reason, "the tray is empty");
     EXPECT_NE(drive->deviceStatus() & kStatusNoDisc, 0u);
     EXPECT_EQ(panel.insert("bogus").reason, "unknown disc 'bogus'");

@@ -78,7 +78,7 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
         {"oversized", oversized, "oversized message"},
         {"kind 0", {0, 0, 0, 0}, "unknown message kind"},
         {"kind 20, no longer asked", {20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "unknown message kind"},
-        {"kind 22", {22, 0, 0, 0}, "unknown message kind"},
+        {"kind 24", {24, 0, 0, 0}, "unknown message kind"},
         {"kind 255", {255, 0, 0, 0}, "unknown message kind"},
         {"a word missing from the count", noWord, "bad counts for the message kind"},
         {"text on a kind without", textOnStatus, "bad counts for the message kind"},

@@ -27,11 +27,13 @@ TEST(DriveMoments, EndEveryReplyAndComeBackAsSent) {
     playing.stepMs = 0;
     playing.play = PlayAnchor{54'000, -1200, 56'250};
     playing.steady = true;
+    playing.mediaChanges = 3;
     DriveMoments settled;  // stopped: no event, no step, no play
+    settled.mediaChanges = std::uint64_t{1} << 40;
     using K = MessageKind;
-    for (const MessageKind kind :
-         {K::DeviceStatus, K::DiskInfo, K::TrackInfo, K::QChannel, K::AudioStatus, K::Play,
-          K::Eject, K::PortRead, K::PanelStatus, K::PanelInsert, K::Off}) {
+    for (const MessageKind kind : {K::DeviceStatus, K::DiskInfo, K::TrackInfo, K::QChannel,
+                                   K::AudioStatus, K::Play, K::Eject, K::PortRead, K::PanelStatus,
+                                   K::PanelInsert, K::Off, K::Hello, K::SwitchAudio}) {
         for (const DriveMoments* sent : {&playing, &settled}) {
             // A failure carries no values: they are filled in before the moments.
             Message reply = makeMessage(K::Reply, {0x0C, sent->playing});
@@ -43,6 +45,7 @@ TEST(DriveMoments, EndEveryReplyAndComeBackAsSent) {
             EXPECT_EQ(back->eventMs, sent->eventMs);
             EXPECT_EQ(back->stepMs, sent->stepMs);
             EXPECT_EQ(back->steady, sent->steady);
+            EXPECT_EQ(back->mediaChanges, sent->mediaChanges);
             ASSERT_EQ(back->play.has_value(), sent->play.has_value());
             if (sent->play) {
                 EXPECT_EQ(back->play->frame, sent->play->frame);
@@ -85,7 +88,7 @@ TEST(DriveMoments, AReplyWithoutThemOrWithNonsenseReadsAsNone) {
         {"a negative status", 0, -2},         {"a status beyond 32 bits", 0, std::int64_t{1} << 32},
         {"an event delay of -5", 1, -5},      {"a step delay of days", 2, std::int64_t{1} << 40},
         {"a negative anchor frame", 3, -7},   {"an anchor in the future", 4, -1},
-        {"an end before the anchor", 5, 999}, {"a steadiness of 2", 6, 2},
+        {"an end before the anchor", 5, 999}, {"a negative steadiness", 6, -1},
     };
     for (const Case& c : cases) {
         Message bad = reply;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -150,10 +152,11 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     EXPECT_TRUE(player.takeNotices());
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
 
-    const PanelResult refused = panel.insert("demo");
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.reason, "the tray already holds a disc");
-    ASSERT_TRUE(panel.remove());
+    // A path the message cannot carry is refused before it is sent, with why.
+    const PanelResult tooLong = panel.insert("/" + std::string(kMaxText, 'd'));
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.reason, "the disc's path is too long (4097 bytes, at most 4096)");
+    // The way the man page gives to change a disc: eject, insert, close.
     ASSERT_TRUE(panel.insert("demo"));
     ASSERT_TRUE(panel.close());
     EXPECT_EQ(panel.status().disc, "demo");
@@ -470,6 +473,10 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     std::thread older([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
+            if (r.message.kind == MessageKind::Hello) {  // of this version, with no moments
+                sendMessage(fd, makeMessage(MessageKind::Reply, {1, 0, kProtocolVersion, 0}));
+                continue;
+            }
             ++asked;
             const bool q = r.message.kind == MessageKind::QChannel;
             sendMessage(fd, q ? makeMessage(MessageKind::Reply, {0, 1, 1, 1, 1, 0x0203, 0x0205})
@@ -493,6 +500,76 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     }
     older.join();
     ::close(listener);
+}
+
+std::int64_t discFrame(Drive& drive) {
+    QChannelInfo q;
+    EXPECT_EQ(drive.qChannel(q), DeviceError::None);
+    return msfFrames(q.discTime.minute, q.discTime.second, q.discTime.frame);
+}
+
+// A player's explicit --audio is the user's wish: the running drive's sound goes there,
+// the play going on from where it is; an output that cannot open is refused with its
+// reason, and the drive keeps the one it has.
+TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn) {
+    DriveRuntime runtime;
+    auto first = playerCdrom("demo", "none");
+    Drive& drive = *first->drive();
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
+    std::this_thread::sleep_for(600ms);
+    const std::int64_t before = discFrame(drive);
+    EXPECT_GT(before, 150 + 30);
+
+    const std::string wav = runtime.folder() + "/out.wav";
+    CdromSettings wanted{"demo", nowMs, false, "file:" + wav};
+    wanted.audioGiven = true;
+    std::string error;
+    auto second = makeCdrom("virtual", wanted, error);
+    ASSERT_NE(second, nullptr) << error;
+    DriveLink panelSide = panelLink(runtime);
+    ASSERT_TRUE(panelSide.open(error)) << error;
+    RemotePanel panel(panelSide);
+    EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
+        << *panel.statusLine();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(drive.audioPlaying() || second->drive()->audioPlaying());
+    EXPECT_GE(discFrame(*second->drive()), before);  // on from where it was, not its start
+    EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(wav) > 44 + 44100; }));
+
+    CdromSettings unwritable = wanted;
+    unwritable.audio = "file:" + runtime.folder() + "/no-folder/out.wav";
+    EXPECT_EQ(makeCdrom("virtual", unwritable, error), nullptr);
+    EXPECT_EQ(error.rfind("audio output file: ", 0), 0u) << error;
+    EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
+        << *panel.statusLine();
+    EXPECT_GT(runtime.drivePid(), 0);  // the drive plays on
+}
+
+// --disc does not reach a running drive: its disc is the user's. The window title says so
+// while that disc stays in, the exit note again.
+TEST(DriveProcess, AnIgnoredDiscIsSaidInTheTitleUntilTheDiscChanges) {
+    DriveRuntime runtime;
+    auto first = playerCdrom("demo");
+    RemotePanel& panel = *static_cast<RemotePanel*>(first->frontPanel());
+    for (const char* disc : {"mixed", "demo"}) {  // discs changed before the player came
+        ASSERT_TRUE(panel.eject());
+        ASSERT_TRUE(panel.insert(disc));
+        ASSERT_TRUE(panel.close());
+    }
+    const std::string note =
+        "--disc was ignored: the drive was running already (tondel-drive eject, insert DISC, "
+        "close changes its disc)";
+    auto second = playerCdrom("short");
+    EXPECT_EQ(second->windowTitle(), "tondel: " + note);
+    second->drive()->deviceStatus();
+    EXPECT_EQ(second->windowTitle(), "tondel: " + note);
+    EXPECT_EQ(second->exitNotes().front(), note);
+    ASSERT_TRUE(panel.eject());
+    ASSERT_TRUE(panel.insert("short"));
+    EXPECT_TRUE(eventually([&] {
+        second->drive()->deviceStatus();  // the player's poll of every pass
+        return second->windowTitle().find("--disc") == std::string::npos;
+    }));
 }
 
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
@@ -520,22 +597,37 @@ TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     EXPECT_GT(runtime.drivePid(), 0);
 }
 
-// The tondel-drive processes serving the runtime folder, zombies left out.
-int drivesServing(const DriveRuntime& runtime) {
+// A file of /proc read whole with read(2): empty once its process has gone, where a stream
+// would throw for a process that ends while it is read.
+std::string procFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The tondel-drive processes this test started (the links spawn them as children of ours),
+// zombies left out.
+int drivesServing() {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string proc = entry.path().string();
-        std::ifstream cmdline(proc + "/cmdline");
-        std::ifstream environ(proc + "/environ");
-        std::ifstream stat(proc + "/stat");
-        const std::string command(std::istreambuf_iterator<char>(cmdline), {});
-        const std::string variables(std::istreambuf_iterator<char>(environ), {});
-        const std::string state(std::istreambuf_iterator<char>(stat), {});
-        const std::string wanted = std::string("XDG_RUNTIME_DIR=") + runtime.folder() + '\0';
-        if (command.find("tondel-drive") != std::string::npos &&
-            variables.find(wanted) != std::string::npos && state.find(") Z") == std::string::npos) {
+        const std::string state = procFile(entry.path().string() + "/stat");
+        const std::size_t close = state.rfind(')');
+        if (close == std::string::npos) continue;  // gone meanwhile
+        char status = 0;
+        int parent = 0;
+        if (std::sscanf(state.c_str() + close + 1, " %c %d", &status, &parent) != 2) continue;
+        const std::string command = procFile(entry.path().string() + "/cmdline");
+        if (parent == ::getpid() && status != 'Z' &&
+            command.find("tondel-drive") != std::string::npos) {
             ++count;
         }
     }
@@ -563,8 +655,8 @@ TEST(DriveProcess, PlayersStartingAtOnceAllConnectToOneDrive) {
         EXPECT_TRUE(opened[i]) << i;
         EXPECT_TRUE(links[i]->request(makeMessage(MessageKind::DeviceStatus)).has_value()) << i;
     }
-    EXPECT_TRUE(eventually([&] { return drivesServing(runtime) == 1; }, 4000ms))
-        << drivesServing(runtime) << " drives";
+    EXPECT_TRUE(eventually([&] { return drivesServing() == 1; }, 4000ms))
+        << drivesServing() << " drives";
 }
 
 TEST(DriveProcess, NoFreshDriveAfterOff) {

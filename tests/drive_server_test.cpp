@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -101,9 +102,15 @@ TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
     EXPECT_EQ(modeOf(runtime.place.folder) & 0777, 0700u);
 
-    ASSERT_EQ(::chmod(runtime.place.folder.c_str(), 0750), 0);
-    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
-    EXPECT_NE(error.find("open to other users (mode 750"), std::string::npos) << error;
+    // The mode as chmod spells it: the sticky bit of a shared folder shows.
+    for (const auto& [mode, shown] :
+         {std::pair{0750, "(mode 0750, wanted 0700)"}, std::pair{01777, "(mode 1777, wanted 0700)"},
+          std::pair{0701, "(mode 0701, wanted 0700)"}}) {
+        ASSERT_EQ(::chmod(runtime.place.folder.c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+        EXPECT_NE(error.find(std::string("open to other users ") + shown), std::string::npos)
+            << error;
+    }
     ASSERT_EQ(::chmod(runtime.place.folder.c_str(), 0700), 0);
 
     EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid() + 1, error));
@@ -127,6 +134,10 @@ TEST(DriveSocketFolder, PlacesAndTheLongestPathAUnixSocketTakes) {
     EXPECT_EQ(socketPlace("/run/user/7", 7).socket, "/run/user/7/tondel/drive.sock");
     EXPECT_EQ(socketPlace(nullptr, 7).socket, "/tmp/tondel-7/drive.sock");
     EXPECT_EQ(socketPlace("", 7).folder, "/tmp/tondel-7");
+    // A relative runtime folder is ignored, as the XDG rules say: it would name another
+    // folder in every working folder.
+    EXPECT_EQ(socketPlace("run/user/7", 7).folder, "/tmp/tondel-7");
+    EXPECT_EQ(socketPlace("./run", 7).folder, "/tmp/tondel-7");
 
     DriveRuntime runtime;
     const std::size_t room = sizeof(sockaddr_un{}.sun_path) - 1;  // 107 bytes and a NUL

@@ -88,6 +88,25 @@ TEST(PlayerLoading, TrayMovedAtTheDriveIsFollowed) {
     EXPECT_EQ(timeShown(), "04:10");
 }
 
+// A disc swapped between two polls (the tray out and in again, or a changer that moves no
+// tray) is shown to the player as the door opening and closing, so that it loads the new
+// disc's table rather than keep the old one.
+TEST(PlayerLoading, ADiscSwappedBetweenTwoPollsIsLoadedAnew) {
+    Rig rig;
+    startStopped(rig);
+    EXPECT_EQ(trackShown(), "12");
+    ASSERT_TRUE(rig.panel()->eject());
+    ASSERT_TRUE(rig.panel()->insert("short"));
+    ASSERT_TRUE(rig.panel()->close());
+    rig.pass();
+    EXPECT_EQ(statusText(), "Open");
+    rig.pass();
+    EXPECT_EQ(statusText(), "Init");
+    ASSERT_TRUE(waitForStatus(rig, "Stop", 3000));
+    EXPECT_EQ(trackShown(), "03");
+    EXPECT_EQ(timeShown(), "01:02");
+}
+
 TEST(PlayerLoading, EmptyDriveGivesUpAfterTenSecondsUntilTheDoorMoves) {
     Rig rig(withDisc("empty"));
     DriveReplies replies(rig.machine.interruptHandler(0x2F));

@@ -34,7 +34,8 @@ constexpr std::string_view kCommands =
     "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
     "  eject    the drive's own button: stops the play and opens the tray (unlocked)\n"
     "  close    pushes the tray in; the disc spins up for about a second\n"
-    "  insert   with the tray open, puts DISC (a built-in name or an image) in it\n"
+    "  insert   with the tray open, puts DISC (a built-in name or an image) in it,\n"
+    "           in place of the disc it held\n"
     "  remove   with the tray open, takes the disc out\n"
     "  off      ends the drive process (a running player sees a drive not ready)\n"
     "  serve    runs the drive in the foreground (tondel starts it on first use);\n"
@@ -123,6 +124,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     DriveLinkSettings settings{socketPlace(), "", {}, true, monotonicClockMs};
     // Looking or switching off never starts a drive; the buttons do, as on a real one.
     settings.startDrive = command != "status" && command != "off";
+    settings.anyVersion = command == "off";  // a drive of any build goes off alike
     DriveLink link(settings);
     std::string error;
     if (!link.open(error)) {

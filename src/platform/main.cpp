@@ -82,26 +82,29 @@ int run(const Options& options) {
     Machine machine;
     const MachineInstalled machineInstalled(machine);
 
-    // Proved here, before the screen is taken and before a drive is started: an explicit
-    // --audio that cannot play ends the program with its reason.
     std::string error;
-    std::unique_ptr<SoundOutput> sound;
-    if (options.audio.backEnd != AudioBackEnd::Auto) {
-        sound = openSoundOutput(options.audio, error);
-        if (!sound) {
-            complain(error);
-            return kUsageError;
-        }
-    }
-
     CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
     settings.play = options.play;
     settings.read = options.read;
+    settings.audioGiven = options.audioGiven;
+    settings.playGiven = options.playGiven;
     settings.awaitLater = true;  // a drive being started comes up while the terminal is set
     std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
     if (!cdrom) {
         complain(error);
         return kUsageError;
+    }
+    // Proved here, before the screen is taken, where the sound plays in this process: an
+    // explicit --audio that cannot play ends the program with its reason. A drive in its
+    // own process opens the output itself, and says so before the first frame
+    // (awaitDrive below).
+    std::unique_ptr<SoundOutput> sound;
+    if (options.audio.backEnd != AudioBackEnd::Auto && cdrom->playState() != nullptr) {
+        sound = openSoundOutput(options.audio, error);
+        if (!sound) {
+            complain(error);
+            return kUsageError;
+        }
     }
     // Auto, which falls back to no sound and never fails, is looked for only where the sound
     // plays: a drive in its own process opens its own, and this process loads no sound

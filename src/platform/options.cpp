@@ -111,16 +111,19 @@ Stored storeDisc(Parse& parse, std::string_view value) {
 Stored storeAudio(Parse& parse, std::string_view value) {
     parse.options.audio = *parseAudioSetting(value);
     parse.options.audioValue = std::string(value);
+    parse.options.audioGiven = true;
     return std::nullopt;
 }
 
 Stored storePlay(Parse& parse, std::string_view value) {
     parse.options.play = std::string(value);
+    parse.options.playGiven = true;
     return std::nullopt;
 }
 
 Stored storeRead(Parse& parse, std::string_view value) {
     parse.options.read = std::string(value);
+    parse.options.playGiven = true;
     return std::nullopt;
 }
 

@@ -28,9 +28,11 @@ struct Options {
     bool mouse = true;
     AudioSetting audio;               // where the drive's sound goes
     std::string audioValue = "auto";  // as given, for a drive process the player starts
+    bool audioGiven = false;          // --audio was given: a running drive switches to it
     std::string play = "digital";     // a hardware drive's play: digital or analog
     std::string read = "plain";       // how a digital play reads: plain or paranoia
     int idleExitSeconds = 0;          // the drive's --idle-exit; 0: its default
+    bool playGiven = false;           // --play or --read was given
 };
 
 // The arguments after the program's name (after "serve" for the drive), over the settings.

@@ -3,8 +3,8 @@
 # is its child in a session of its own. Play, exit: the drive plays on and tondel says so;
 # tondel-drive status shows the position advancing; a second tondel takes the play over;
 # the panel's eject, insert and close show in the running player; a drive killed mid-play
-# reads as not ready and a fresh one takes its place; off ends it for good, and the player
-# that started it leaves no zombie.
+# reads as not ready and a fresh one takes its place; off ends it, the player that started
+# it leaves no zombie and starts none, and reaches the drive another player starts.
 # Usage: drive_process.sh path/to/tondel
 set -euo pipefail
 
@@ -58,8 +58,7 @@ PANE=second
 
 "$drive" eject
 expect_at 5 51 "   Open   "
-"$drive" insert short 2>/dev/null && fail "insert into a full tray was taken"
-"$drive" remove
+# The man page's way to change a disc: the disc the tray held comes out.
 "$drive" insert short
 "$drive" close
 wait_for "Init" 5
@@ -72,7 +71,11 @@ expect_at 5 51 " Playing  "
 pid=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
 kill -9 "$pid"
 killed=$EPOCHREALTIME
-wait_for "Open" 5
+# Not ready (the door shown opening and the load tried again) until the fresh drive answers.
+until [[ "$(row 5)" != *Playing* ]]; do
+    ((${EPOCHREALTIME/./} - ${killed/./} < 5000000)) || fail "still playing after the kill"
+    sleep 0.02
+done
 # Measured to the millisecond: SECONDS counts whole seconds, so a deadline of SECONDS + 1
 # can run out at once. The player polls once a tick; the slack is for a loaded machine.
 took_ms=$(((${EPOCHREALTIME/./} - ${killed/./}) / 1000))
@@ -83,10 +86,10 @@ new=$(cat "$XDG_RUNTIME_DIR/tondel/drive.lock")
 took_ms=$(((${EPOCHREALTIME/./} - ${killed/./}) / 1000))
 ((took_ms <= 5000)) || fail "the recovery took $took_ms ms"
 
-# Off: the drive ends, the player shows it gone and starts none; the door was unlocked.
+# Off: the drive ends, the player shows it not ready and starts none; the door was unlocked.
 tm send-keys -t second l
 "$drive" off
-expect_at 5 51 "   Open   "
+expect_at 5 51 "   Init   "
 # The player started that drive and runs on: it reaps it (a zombie still takes a kill -0).
 for _ in $(seq 50); do kill -0 "$new" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$new" 2>/dev/null && fail "the drive did not end on off: $(ps -o pid,ppid,stat,cmd -p "$new")"
@@ -94,6 +97,14 @@ kill -0 "$new" 2>/dev/null && fail "the drive did not end on off: $(ps -o pid,pp
 [[ ! -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] || fail "the socket outlived the drive"
 grep -q "door unlocked on the way out" "$XDG_RUNTIME_DIR/tondel/drive.log" ||
     fail "the door was not unlocked: $(cat "$XDG_RUNTIME_DIR/tondel/drive.log")"
+expect_at 5 51 " No Disc! "
+# A drive another player starts is reached again: the player loads its disc.
+start third
+expect_at 5 51 "   Stop   "
+PANE=second
+expect_at 5 51 "   Stop   "
+tm send-keys -t second p
+expect_at 5 51 " Playing  "
 tm send-keys -t second x
 expect_exit_status 0
 echo "PASS"

@@ -387,15 +387,26 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         const auto same = makeCdrom(fs::read_symlink(node()).string(), settings, error);
         ASSERT_NE(same, nullptr) << error;
         EXPECT_TRUE(same->exitNotes().empty());
-        // Asked to play otherwise, a player takes the drive as it is, and says so at exit.
+        // Asked to play otherwise, a player has the stopped drive started anew to play so;
+        // a drive in use is left as it is, and the player says why it cannot start.
+        const pid_t digital = runtime.drivePid();
         CdromSettings analog = settings;
         analog.play = "analog";
+        analog.playGiven = true;
         const auto other = makeCdrom(node(), analog, error);
         ASSERT_NE(other, nullptr) << error;
-        EXPECT_EQ(other->exitNotes(),
-                  std::vector<std::string>{"--play and --read were ignored: the drive was running "
-                                           "already, --play digital --read plain (tondel-drive "
-                                           "off ends it)"});
+        EXPECT_NE(runtime.drivePid(), digital);
+        EXPECT_TRUE(other->exitNotes().empty());
+        ASSERT_EQ(other->drive()->diskInfo(disk), DeviceError::None);
+        ASSERT_EQ(other->drive()->play(150, 75 * 10), DeviceError::None);
+        CdromSettings paranoia = settings;
+        paranoia.read = "paranoia";
+        paranoia.playGiven = true;
+        EXPECT_EQ(makeCdrom(node(), paranoia, error), nullptr);
+        EXPECT_EQ(error,
+                  "--play digital --read paranoia: the running drive plays --play analog and is "
+                  "in use (tondel-drive off ends it)");
+        EXPECT_NE(makeCdrom(node(), settings, error), nullptr) << error;  // not asked: as it is
         EXPECT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
         EXPECT_EQ(makeCdrom("/dev/zero", settings, error), nullptr);
         EXPECT_EQ(error,
@@ -484,6 +495,19 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     EXPECT_TRUE(told(3000)) << "the tray opened at the drive";
     control(kDefaultDisc);
     EXPECT_TRUE(told(3000)) << "the tray pushed back in";
+    // A disc changed with the tray closed (a changer) is counted as a change of disc, which
+    // the player's CD extension shows as the door opening and closing.
+    RemoteDrive drive(player);
+    DiskInfo disk;
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(disk) == DeviceError::None; }));
+    EXPECT_EQ(disk.highestTrack, 3);
+    const std::uint64_t before = drive.mediaChanges();
+    control("tray closed\ndisc 0,4500,9000\n");
+    EXPECT_TRUE(told(3000)) << "the disc changed at the drive";
+    ASSERT_TRUE(eventually([&] { return drive.diskInfo(disk) == DeviceError::None; }));
+    EXPECT_EQ(disk.highestTrack, 2);
+    EXPECT_NE(drive.mediaChanges(), before);
+    control(kDefaultDisc);
 }
 
 // The drive plays by itself on its own clock: a player follows the play from its anchor

@@ -26,6 +26,7 @@ AnalogDrive::AnalogDrive(CdDevice& device, std::function<std::int64_t()> clockMs
 
 void AnalogDrive::follow(bool force) {
     if (watch_.look(force)) {
+        ++mediaChanges_;
         rest_ = restingFrame(watch_.view().disc);
         playStart_ = playEnd_ = rest_;
         forgetReading();

@@ -37,6 +37,11 @@ class AnalogDrive final : public HardwareDrive {
     // besides (a play that strays from its anchor, stops or is stopped at the drive) is what
     // the drive's process, which looks at it every kDevicePollMs, tells the players.
     bool steady() override { return true; }
+    // Each new look the watch brings (a tray moved, a disc swapped) counts.
+    std::uint64_t mediaChanges() override {
+        follow();
+        return mediaChanges_;
+    }
 
     PanelStatus panelStatus() override;
     std::string refusal() const override { return device_.lastError(); }
@@ -56,6 +61,7 @@ class AnalogDrive final : public HardwareDrive {
     CdDevice& device_;
     std::function<std::int64_t()> clockMs_;
     TrayWatch watch_;
+    std::uint64_t mediaChanges_ = 0;
     std::int64_t playStart_ = 0;  // the last play's start, or where a resume goes on
     std::int64_t playEnd_ = 0;
     std::int64_t rest_ = 0;  // the position while the drive neither plays nor pauses

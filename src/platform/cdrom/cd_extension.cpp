@@ -106,9 +106,24 @@ void putMsf(FarBytes& block, std::uint32_t at, const Msf& time) {
     block.setByte(at + 2, time.frame);
 }
 
-DeviceError ioctlInput(Drive& drive, FarBytes& block) {
+// The device status, with the door open once for a change of disc the answer before did
+// not show (a changer, a swap with the tray open between two polls, a drive met anew):
+// the player watches only the door, and loads the disc again once it has closed.
+std::uint32_t deviceStatus(Drive& drive, std::optional<std::uint64_t>& shownMedia) {
+    const std::uint32_t status = drive.deviceStatus();
+    const std::uint64_t changes = drive.mediaChanges();
+    const bool missed = shownMedia && *shownMedia != changes && (status & kStatusDoorOpen) == 0;
+    shownMedia = changes;
+    if (!missed) return status;
+    wakeSoon();  // the door closes again at the next poll
+    return status | kStatusDoorOpen;
+}
+
+DeviceError ioctlInput(Drive& drive, FarBytes& block, std::optional<std::uint64_t>& shownMedia) {
     switch (block.byte(0)) {
-        case DeviceStatusCode: block.setDword(1, drive.deviceStatus()); return DeviceError::None;
+        case DeviceStatusCode:
+            block.setDword(1, deviceStatus(drive, shownMedia));
+            return DeviceError::None;
         case DiskInfoCode: {
             DiskInfo info;
             const DeviceError error = drive.diskInfo(info);
@@ -166,13 +181,14 @@ DeviceError ioctlOutput(Drive& drive, FarBytes& block) {
 
 // IOCTL requests: the control block's address at byte 14, its length at byte 18. A block
 // shorter than its code needs is refused rather than written past its end.
-DeviceError ioctl(Drive& drive, const FarBytes& header, bool input) {
+DeviceError ioctl(Drive& drive, const FarBytes& header, bool input,
+                  std::optional<std::uint64_t>& shownMedia) {
     FarBytes block = header.pointerAt(14);
     const std::uint8_t code = block.byte(0);
     const std::uint16_t needed = input ? inputBlockLength(code) : outputBlockLength(code);
     if (needed == 0) return DeviceError::UnknownCommand;
     if (header.word(18) < needed) return DeviceError::GeneralFailure;
-    return input ? ioctlInput(drive, block) : ioctlOutput(drive, block);
+    return input ? ioctlInput(drive, block, shownMedia) : ioctlOutput(drive, block);
 }
 
 // Play audio: addressing mode at byte 13, starting sector at 14, sector count at 18.
@@ -201,10 +217,11 @@ std::optional<std::int64_t> answeredPosition(const FarBytes& header, DeviceError
     return msfFrames(block.byte(8), block.byte(9), block.byte(10));
 }
 
-DeviceError carryOut(Drive& drive, const FarBytes& header) {
+DeviceError carryOut(Drive& drive, const FarBytes& header,
+                     std::optional<std::uint64_t>& shownMedia) {
     switch (header.byte(2)) {
-        case IoctlInput: return ioctl(drive, header, true);
-        case IoctlOutput: return ioctl(drive, header, false);
+        case IoctlInput: return ioctl(drive, header, true, shownMedia);
+        case IoctlOutput: return ioctl(drive, header, false, shownMedia);
         case PlayAudio: return playAudio(drive, header);
         case StopAudio: return drive.stopAudio();
         case ResumeAudio: return drive.resumeAudio();
@@ -236,7 +253,7 @@ void CdExtension::deviceRequest(RegisterBlock& registers, ConventionalMemory& me
     }
     registers.flags &= static_cast<std::uint16_t>(~kCarryFlag);
     FarBytes header(memory, registers.es, registers.bx);
-    const DeviceError error = carryOut(*drive_, header);
+    const DeviceError error = carryOut(*drive_, header, shownMedia_);
     std::uint16_t status = kStatusDone;
     if (drive_->audioPlaying()) status |= kStatusBusy;
     if (error != DeviceError::None) status |= kStatusError | static_cast<std::uint8_t>(error);

@@ -8,6 +8,7 @@
 #include "platform/internal.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/cdrom/drive.h"
 #include "platform/console/wakeups.h"
@@ -36,6 +37,8 @@ class CdExtension final : public InterruptHandler, public PlayClock {
 
     Drive* drive_;
     std::uint16_t driveNumber_;
+    // The drive's count of media changes when Device Status last answered.
+    std::optional<std::uint64_t> shownMedia_;
     std::int64_t answeredFrame_ = 0;  // the position of the last Q-channel answer
 };
 

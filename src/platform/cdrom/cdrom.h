@@ -82,6 +82,10 @@ struct CdromSettings {
     std::string device{};                   // a hardware drive's --cdrom value (auto or a path)
     std::string play = "digital";           // --play: digital or analog
     std::string read = "plain";             // --read: plain or paranoia
+    // The option was given: a drive already running is brought to it (or, where it cannot
+    // be, the player says why and ends).
+    bool audioGiven = false;
+    bool playGiven = false;  // --play or --read
     // A drive that has to be started in its own process is not waited for: the caller sets
     // itself up meanwhile and calls awaitDrive() before the first request.
     bool awaitLater = false;

@@ -68,6 +68,11 @@ class DigitalDrive final : public HardwareDrive {
     // As the virtual drive under it: a change by hand at the device is what the drive's
     // watch tells.
     bool steady() override { return virtual_.steady(); }
+    // A disc swapped at the device comes out of the virtual drive and the new one goes in.
+    std::uint64_t mediaChanges() override {
+        follow();
+        return virtual_.mediaChanges();
+    }
 
     PanelStatus panelStatus() override;
     std::string refusal() const override { return device_.lastError(); }

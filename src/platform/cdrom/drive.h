@@ -110,6 +110,11 @@ class Drive {
     // until it is asked to do something: a play's position counts on from its anchor. False
     // for a drive whose plays follow another clock (the sound's, a device's own).
     virtual bool steady() { return false; }
+    // A count that moves on whenever the disc in the drive may have changed (put in, taken
+    // out, swapped, or the drive itself replaced), the tray moving or not; 0 throughout
+    // for a drive that cannot tell. The CD extension shows a change it has not yet shown
+    // as the door opening and closing, which is all the player watches for.
+    virtual std::uint64_t mediaChanges() { return 0; }
 };
 
 }  // namespace tondel::platform

@@ -47,7 +47,8 @@ class FrontPanel {
     virtual PanelResult eject() = 0;
     // Pushes the tray in; a disc then spins up before it reads.
     virtual PanelResult close() = 0;
-    // With the tray open and empty, puts in the disc a --disc value names.
+    // With the tray open, puts in the disc a --disc value names; a disc the tray held
+    // comes out.
     virtual PanelResult insert(std::string_view disc) = 0;
     // With the tray open, takes the disc out.
     virtual PanelResult remove() = 0;

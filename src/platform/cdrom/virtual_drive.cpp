@@ -238,8 +238,9 @@ std::optional<std::int64_t> VirtualDrive::msUntilFrame(std::int64_t frame) {
 }
 
 bool VirtualDrive::insert(Disc disc) {
-    if (!trayOpen_ || disc_) return false;
+    if (!trayOpen_) return false;
     disc_ = std::move(disc);
+    ++mediaChanges_;
     publish();
     return true;
 }
@@ -247,8 +248,20 @@ bool VirtualDrive::insert(Disc disc) {
 bool VirtualDrive::remove() {
     if (!trayOpen_ || !disc_) return false;
     disc_.reset();
+    ++mediaChanges_;
     publish();
     return true;
+}
+
+// The segment is carried on by the drive's own clock, not settled: this may be called from
+// within the sound's answer to what is heard.
+void VirtualDrive::setSoundClock(SoundClock* sound) {
+    if (sound != sound_ && audio_ == AudioMode::Playing) {
+        segmentFrame_ = std::min(framePlayedAt(segment(), now()), playEnd_);
+        segmentMs_ = now();
+        publish();
+    }
+    sound_ = sound;
 }
 
 }  // namespace tondel::platform

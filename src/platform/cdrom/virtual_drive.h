@@ -50,10 +50,13 @@ class VirtualDrive final : public Drive {
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
 
-    // With the tray open: puts the disc into the empty tray, or takes the disc out. False
-    // when the tray is closed, or already holds a disc (insert) or none (remove).
+    // With the tray open: puts the disc in the tray, taking out the one it held, as a hand
+    // would; or takes the disc out. False when the tray is closed, or holds none (remove).
     bool insert(Disc disc);
     bool remove();
+    // How often the disc in the tray has changed (in, out or swapped): a reader that last
+    // saw another count has missed a change, even one made with the tray open throughout.
+    std::uint64_t mediaChanges() override { return mediaChanges_; }
 
     bool trayOpen() const { return trayOpen_; }
     bool locked() const { return locked_; }
@@ -73,8 +76,9 @@ class VirtualDrive final : public Drive {
     // The play state as published for another thread.
     const PlayStateBoard& playState() const { return board_; }
     // The sound that carries the plays from now on (nullptr: none); it must outlive the
-    // drive or be set back to nullptr first.
-    void setSoundClock(SoundClock* sound) { sound_ = sound; }
+    // drive or be set back to nullptr first. A running play goes on from where it is, as a
+    // play of its own, so that a new sound takes it up there rather than from its start.
+    void setSoundClock(SoundClock* sound);
 
   private:
     std::int64_t now() const;
@@ -101,6 +105,7 @@ class VirtualDrive final : public Drive {
     std::int64_t playEnd_ = 0;       // the frame at which the play ends
     PlayStateBoard board_;
     SoundClock* sound_ = nullptr;
+    std::uint64_t mediaChanges_ = 0;
 };
 
 }  // namespace tondel::platform

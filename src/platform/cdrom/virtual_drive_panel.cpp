@@ -1,5 +1,5 @@
 // The virtual drive's front panel. Insert opens the disc only once the tray can take it, so
-// a refused insert costs nothing.
+// a refused insert costs nothing; into a tray that holds a disc, it swaps the two.
 #include "platform/cdrom/virtual_drive_panel.h"
 
 #include <utility>
@@ -31,7 +31,6 @@ PanelResult VirtualDrivePanel::close() {
 
 PanelResult VirtualDrivePanel::insert(std::string_view disc) {
     if (!drive_.trayOpen()) return refused("the tray is closed");
-    if (drive_.hasDisc()) return refused("the tray already holds a disc");
     OpenedDisc opened = openDisc(disc);
     if (!opened.ok()) return refused(std::move(opened.error));
     if (!opened.disc) return refused("there is no disc to put in");

@@ -1,11 +1,15 @@
 // A player's (or the front panel command's) connection to the drive's process. It starts
 // the drive on first use when none answers, and after the drive goes away it connects
-// again at most once a second, starting a fresh drive, unless the drive was told "off". No
-// request waits longer than the socket's 250 ms time-outs.
+// again at most once a second, starting a fresh drive, unless the drive was told "off":
+// then it only connects to a drive that someone else starts, once its socket is there.
+// Every connection begins with the protocol versions of both ends: a drive of another
+// version is used only for "off"; at the start, one that stands stopped is told off and a
+// fresh one started. No request waits longer than 250 ms in all.
 #pragma once
 
 #include "platform/internal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +31,8 @@ struct DriveLinkSettings {
     std::vector<std::string> serveArguments;
     bool startDrive = true;  // false: only a running drive is used
     std::function<std::int64_t()> clockMs;
+    // No versions are exchanged: for "off", which reaches a drive of any build alike.
+    bool anyVersion = false;
 };
 
 class DriveLink {
@@ -56,7 +62,18 @@ class DriveLink {
     // or sent something that is no message (the connection is then dropped).
     std::optional<Message> request(const Message& message);
 
+    // Tells the drive off and, once it has gone, starts one with this link's arguments and
+    // waits for it; false with a one-line reason.
+    bool replaceDrive(std::string& error);
+    // The drive connected to played or was paused when the connection was made.
+    bool driveInUse() const { return driveInUse_; }
+
     bool connected() const { return fd_ >= 0; }
+    // Counts the connections made and lost: a drive met anew may hold another disc.
+    std::uint64_t connections() const { return connections_; }
+    // The drive's count of changes of its disc, from the last reply that carried it on
+    // this connection (0 before one has).
+    std::uint64_t driveMediaChanges() const { return driveMediaChanges_; }
     // This link started the drive it is connected to (its serve arguments took effect).
     bool startedDrive() const { return startedDrive_; }
     // The drive said it is going off: the link neither reconnects nor starts another.
@@ -66,11 +83,12 @@ class DriveLink {
     int descriptor() const { return fd_; }
     // Reads what the drive sent unasked, without waiting; true when the drive changed.
     bool takeNotices();
-    // Readable once a drive this link started has ended (after "off", say), for the waits
-    // to watch while not connected; -1 when there is none.
-    int endedDriveDescriptor() const { return drives_.endedDescriptor(); }
-    // Reaps the drives this link started that have ended.
-    void reapEndedDrives() { drives_.reapEnded(); }
+    // While not connected, what the waits are to watch: readable once a drive this link
+    // started has ended (after "off", say), or once something is made in the socket's
+    // folder after the drive left (a drive someone else starts); -1 when there is nothing.
+    int unconnectedDescriptor() const;
+    // Reaps the drives this link started that have ended, and reads the folder's watch.
+    void takeUnconnected();
 
     // The moments the last reply ended with, and when their request was sent (by this
     // link's clock, no later than the drive counted them from).
@@ -86,11 +104,28 @@ class DriveLink {
     std::int64_t nowMs() const { return settings_.clockMs(); }
 
   private:
-    bool connectNow();
+    using Deadline = std::chrono::steady_clock::time_point;
+    // What a connection found at the other end.
+    enum class Met {
+        Drive,         // a drive of our version, connected
+        Absent,        // nothing listens (errno says why)
+        OtherVersion,  // a drive of another version (otherVersion_ says what), not kept
+        Silent,        // a drive that does not answer in time, not kept
+    };
+    struct OtherVersion {
+        std::optional<std::int64_t> version;  // nullopt: a build from before versions
+        bool inUse = false;                   // playing or paused
+    };
+
+    Met connectNow(Deadline until);
+    Met greet(Deadline until);
+    std::string otherVersionLine() const;
+    void watchFolder();
+    std::optional<Message> exchange(const Message& message, Deadline until);
     // Starts a drive; `awaited`: with a pipe that reads at its end once the drive listens
     // (or has ended), for awaitDrive() to wait on.
     bool startDrive(std::string& error, bool awaited);
-    void reconnect();
+    void reconnect(Deadline until);
     void drop();
     bool notice(const Message& message);
     void hold(const Message& reply, MessageKind request, std::int64_t askedMs);
@@ -102,6 +137,11 @@ class DriveLink {
     bool awaiting_ = false;  // a drive was started for awaitDrive() to wait for
     bool startedDrive_ = false;
     bool driveLeft_ = false;
+    std::uint64_t connections_ = 0;
+    std::uint64_t driveMediaChanges_ = 0;
+    bool driveInUse_ = false;
+    std::optional<OtherVersion> otherVersion_;  // what the last connection met
+    int folderWatch_ = -1;                      // inotify on the folder, once the drive left
     std::optional<std::int64_t> lastAttemptMs_;
     std::optional<std::int64_t> startedAtMs_;  // a drive was started and may not listen yet
     std::optional<Held> held_;

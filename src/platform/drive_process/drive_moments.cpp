@@ -1,5 +1,6 @@
 // The moments' words: status, event delay, step delay (-1: none), the play's anchor frame
-// (-1: not playing), its age in milliseconds and its end frame, and 1 for a steady drive.
+// (-1: not playing), its age in milliseconds and its end frame, and 1 for a steady drive
+// plus twice the count of media changes.
 #include "platform/drive_process/drive_moments.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ std::size_t replyValueCount(MessageKind request) {
         case K::DeviceStatus:
         case K::PortRead: return 1;
         case K::TrackInfo: return 2;
+        case K::Hello: return 2;
         case K::DiskInfo:
         case K::AudioStatus: return 3;
         case K::QChannel: return 5;
@@ -52,6 +54,7 @@ bool changesDrive(MessageKind request) {
         case K::QChannel:
         case K::AudioStatus:
         case K::PortRead:
+        case K::Hello:
         case K::PanelStatus: return false;
         default: return true;
     }
@@ -65,7 +68,7 @@ bool appendMoments(Message& reply, MessageKind request, const DriveMoments& mome
     for (const std::int64_t word :
          {std::int64_t{moments.status}, delayWord(moments.eventMs), delayWord(moments.stepMs),
           play ? play->frame : kNone, play ? -play->ms : 0, play ? play->endFrame : 0,
-          std::int64_t{moments.steady}}) {
+          std::int64_t{moments.steady} + 2 * static_cast<std::int64_t>(moments.mediaChanges)}) {
         reply.words[reply.wordCount++] = word;
     }
     return true;
@@ -80,9 +83,10 @@ std::optional<DriveMoments> readMoments(const Message& reply, MessageKind reques
     const auto step = delayOf(words[2]);
     const bool older = count == kOlderMomentWords;
     if (!inRange(words[0], 0, UINT32_MAX) || !event || !step) return std::nullopt;
-    if (!older && !inRange(words[6], 0, 1)) return std::nullopt;
+    if (!older && words[6] < 0) return std::nullopt;
     DriveMoments moments;
-    moments.steady = !older && words[6] == 1;
+    moments.steady = !older && (words[6] & 1) == 1;
+    if (!older) moments.mediaChanges = static_cast<std::uint64_t>(words[6] >> 1);
     moments.playing = reply.words[1] != 0;
     moments.status = static_cast<std::uint32_t>(words[0]);
     moments.eventMs = *event;

@@ -18,8 +18,10 @@
 
 namespace tondel::platform {
 
-inline constexpr std::size_t kReplyHead = 2;    // how it went, whether audio plays
-inline constexpr std::size_t kMomentWords = 7;  // status, event, step, anchor (3), steady
+inline constexpr std::size_t kReplyHead = 2;  // how it went, whether audio plays
+// Status, event, step, anchor (3), steady and media changes in one word (Panel Status's
+// reply has room for no more).
+inline constexpr std::size_t kMomentWords = 7;
 // A drive of the build before sent its moments without the word on whether it is steady.
 inline constexpr std::size_t kOlderMomentWords = 6;
 
@@ -34,6 +36,8 @@ struct DriveMoments {
     // The drive's answers move on by its clock alone until its next event (Drive::steady),
     // and any other change reaches the player as a notice: the player may work them out.
     bool steady = false;
+    // The drive's count of changes of its disc (Drive::mediaChanges).
+    std::uint64_t mediaChanges = 0;
 };
 
 // The values a reply to `request` carries between its head and the moments.

@@ -213,6 +213,20 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
+    if (kind == MessageKind::Hello) {
+        // Playing or paused: a play a person would not want to lose.
+        AudioStatusInfo audio;
+        const bool paused = holding.drive.audioStatus(audio) == DeviceError::None && audio.paused;
+        const bool inUse = holding.drive.audioPlaying() || paused;
+        return Answer{reply(holding, 1, {kProtocolVersion, inUse ? 1 : 0})};
+    }
+    if (kind == MessageKind::SwitchAudio) {
+        const std::string refusal =
+            holding.switchSound ? holding.switchSound(request.text)
+                                : "the drive plays by itself (--play analog): --audio does not "
+                                  "reach its sound";
+        return Answer{reply(holding, refusal.empty() ? 1 : 0, {}, refusal)};
+    }
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.
         const std::string text = holding.source + "\n" + holding.sourceError + "\n" +
@@ -234,6 +248,7 @@ DriveMoments momentsOf(Drive& drive, std::int64_t nowMs) {
     moments.play = drive.playAnchor();
     if (moments.play) moments.play->ms -= nowMs;
     moments.steady = drive.steady();
+    moments.mediaChanges = drive.mediaChanges();
     return moments;
 }
 

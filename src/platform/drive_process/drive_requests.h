@@ -41,6 +41,10 @@ struct DriveHolding {
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
+    // Sends the drive's sound to the output an --audio value names, which must open first;
+    // "" when it goes there now, else the one line why not (the sound stays where it was).
+    // Unset: the drive has no sound of its own to send anywhere.
+    std::function<std::string(const std::string& audio)> switchSound;
 };
 
 // Gives a drive that plays by itself the mixer chip's levels as its own volume.

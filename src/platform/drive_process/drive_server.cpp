@@ -99,6 +99,25 @@ std::string settledSoundNote(const DriveSound& sound, const AudioSetting& settin
                                                  : "no sound (no sound server or card answered)";
 }
 
+// A player's --audio: the sound goes there from now on, once the output has opened; the
+// same output as now is left as it is (a recording goes on), unless it could not open.
+std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
+                        std::ostream& log) {
+    const std::optional<AudioSetting> wanted = parseAudioSetting(value);
+    if (!wanted) return "unknown --audio value '" + value + "'";
+    sound.settle();
+    const bool same = wanted->backEnd == current.backEnd && wanted->path == current.path;
+    if (same && sound.output() != nullptr) return "";
+    std::string error;
+    std::unique_ptr<SoundOutput> output =
+        wanted->backEnd == AudioBackEnd::None ? makeNoOutput() : openSoundOutput(*wanted, error);
+    if (!output) return error;
+    sound.switchOutput(std::move(output));
+    current = *wanted;
+    log << "tondel-drive: sound switched to --audio " << value << '\n';
+    return "";
+}
+
 class Server {
   public:
     Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
@@ -109,6 +128,11 @@ class Server {
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
     void run(const sigset_t& sleepMask, DriveSound* sound);
+    // The sound is settled on this output, which a player's --audio chose.
+    void noteSoundOf(const AudioSetting& audio) {
+        if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
+        soundNoted_ = true;
+    }
 
   private:
     bool acquireLock();
@@ -440,7 +464,14 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
                                ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
                                : DriveSound(*holding.cdrom, &holding.mixer,
                                             std::make_unique<SoundLookup>(settings.audio));
+        AudioSetting current = settings.audio;
+        holding.switchSound = [&](const std::string& value) {
+            std::string refusal = switchSound(sound, current, value, log);
+            server.noteSoundOf(current);  // the status names the output now in use
+            return refusal;
+        };
         server.run(sleepMask, &sound);
+        holding.switchSound = nullptr;
     }
     if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {
         holding.drive.lockDoor(false);

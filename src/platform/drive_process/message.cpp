@@ -36,10 +36,12 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::Leaving: return Shape{0, 0, 0};
         case K::TrackInfo:
         case K::LockDoor:
+        case K::Hello:
         case K::PortRead: return Shape{1, 1, 0};
         case K::Play:
         case K::PortWrite: return Shape{2, 2, 0};
-        case K::PanelInsert: return Shape{0, 0, kMaxText};
+        case K::PanelInsert:
+        case K::SwitchAudio: return Shape{0, 0, kMaxText};
         case K::Reply: return Shape{1, kMaxWords, kMaxText};
     }
     return std::nullopt;

@@ -42,12 +42,21 @@ enum class MessageKind : std::uint8_t {
     // 20 was a request for the drive's moments, which now end every reply (drive_moments.h).
     // Which drive it serves ("virtual" or a device's path) and why it cannot, if it cannot.
     Source = 21,
+    // The first request on every connection: the asker's protocol version. Every build
+    // answers it alike: done, playing, its own version, whether it plays or is paused.
+    Hello = 22,
+    // Text: an --audio value the drive's sound is to go to from now on.
+    SwitchAudio = 23,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
     Changed,
     Leaving,
 };
+
+// Raised whenever a message kind is added, removed or changes its shape. A drive of the
+// build before it dropped a connection on the Hello it did not know.
+inline constexpr std::int64_t kProtocolVersion = 2;
 
 inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path

@@ -1,5 +1,8 @@
-// The drive-process set-up. --disc and --audio reach only a drive this player starts; a
-// drive that was running already keeps its disc, and the user is told so at exit.
+// The drive-process set-up. --disc reaches only a drive this player starts: a drive that
+// was running already keeps its disc (it is the user's), which the window title says while
+// it holds and the exit note says again. An explicit --audio is the user's wish: the
+// running drive switches its sound to it, or the player ends before the screen saying why
+// not; an explicit --play or --read has a stopped hardware drive started anew with it.
 #include "platform/drive_process/remote_cdrom.h"
 
 #include <climits>
@@ -31,11 +34,23 @@ std::string absoluteDisc(const std::string& value) {
     return std::string(folder) + "/" + value;
 }
 
+// An --audio file as the drive (whose working folder is /) must see it.
+std::string absoluteAudio(const std::string& value) {
+    constexpr std::string_view kFile = "file:";
+    if (!value.starts_with(kFile) || value.size() == kFile.size() || value[kFile.size()] == '/') {
+        return value;
+    }
+    char folder[4096];
+    if (::getcwd(folder, sizeof folder) == nullptr) return value;
+    return std::string(kFile) + folder + "/" + value.substr(kFile.size());
+}
+
 // `device`: the hardware drive's path for a drive this link starts; empty: the virtual one.
 DriveLinkSettings linkSettings(const CdromSettings& settings, const std::string& device) {
     DriveLinkSettings link;
     link.place = socketPlace();
-    link.serveArguments = {"--disc", absoluteDisc(settings.disc), "--audio", settings.audio};
+    link.serveArguments = {"--disc", absoluteDisc(settings.disc), "--audio",
+                           absoluteAudio(settings.audio)};
     if (!device.empty()) {
         link.serveArguments.insert(
             link.serveArguments.end(),
@@ -67,7 +82,9 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           discGiven_(settings.discGiven),
           hardware_(!device.empty()),
           device_(device),
-          wantedPlay_(playingWords(settings.play == "analog", settings.read == "paranoia")) {
+          wantedPlay_(playingWords(settings.play == "analog", settings.read == "paranoia")),
+          audio_(settings.audioGiven ? std::optional(absoluteAudio(settings.audio)) : std::nullopt),
+          playGiven_(settings.playGiven) {
         watchFromOutside(this);
     }
     ~DriveProcessCdrom() override { unwatchFromOutside(this); }
@@ -77,7 +94,17 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     bool connectOrStart(std::string& error) { return link_.connectOrStart(error); }
 
     bool awaitDrive(std::string& error) override {
-        return link_.awaitDrive(error) && (!hardware_ || serves(error));
+        if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
+        if (hardware_ && !playsAsAsked(error)) return false;
+        if (audio_ && wantedPlay_ != playingWords(true, false) && !switchAudio(error)) {
+            // A drive started only to be refused is not left to idle with no sound.
+            if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
+            return false;
+        }
+        if (const std::optional<std::string> note = discNote()) {
+            titleNote_ = TitleNote{"tondel: " + *note, drive_.mediaChanges()};
+        }
+        return true;
     }
 
     InterruptHandler* extension() override { return &extension_; }
@@ -94,17 +121,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 
     std::vector<std::string> exitNotes() override {
         std::vector<std::string> notes;
-        if (hardware_ && !link_.startedDrive() && runningPlay_ != wantedPlay_) {
-            notes.push_back("--play and --read were ignored: the drive was running already, " +
-                            runningPlay_ + " (tondel-drive off ends it)");
-        }
-        if (discGiven_ && hardware_) {
-            notes.push_back("--disc was ignored: a CD drive plays the disc in its tray");
-        } else if (discGiven_ && !link_.startedDrive()) {
-            notes.push_back(
-                "--disc was ignored: the drive was running already "
-                "(tondel-drive eject, insert DISC, close changes its disc)");
-        }
+        if (const std::optional<std::string> note = discNote()) notes.push_back(*note);
         if (drive_.deviceStatus() == kStatusGone) return notes;
         if (std::string fault = soundFault(); !fault.empty()) notes.push_back(std::move(fault));
         if (drive_.audioPlaying()) {
@@ -117,6 +134,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     // have changed since, or its next event (the next track, say) has come.
     std::string windowTitle() override {
         link_.takeNotices();
+        // Until the disc in the drive changes, the title says why it is not the one asked for.
+        if (titleNote_ && titleNote_->mediaChanges == drive_.mediaChanges())
+            return titleNote_->text;
+        titleNote_.reset();
         const std::int64_t now = link_.nowMs();
         if (title_ && title_->changes == link_.changes() &&
             (!title_->untilMs || now < *title_->untilMs)) {
@@ -138,6 +159,43 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         std::uint64_t changes = 0;
         std::optional<std::int64_t> untilMs;
     };
+    struct TitleNote {
+        std::string text;
+        std::uint64_t mediaChanges = 0;  // the drive's count when it was made
+    };
+
+    // Why the drive does not hold the disc --disc named; nullopt when it does.
+    std::optional<std::string> discNote() {
+        if (discGiven_ && hardware_)
+            return "--disc was ignored: a CD drive plays the disc in its tray";
+        if (discGiven_ && !link_.startedDrive()) {
+            return "--disc was ignored: the drive was running already "
+                   "(tondel-drive eject, insert DISC, close changes its disc)";
+        }
+        return std::nullopt;
+    }
+
+    // A hardware drive that plays otherwise than --play and --read ask is started anew with
+    // them when it stands stopped; one in use is left as it is, and the player ends.
+    bool playsAsAsked(std::string& error) {
+        if (!playGiven_ || link_.startedDrive() || runningPlay_ == wantedPlay_) return true;
+        if (link_.driveInUse()) {
+            error = wantedPlay_ + ": the running drive plays " + runningPlay_ +
+                    " and is in use (tondel-drive off ends it)";
+            return false;
+        }
+        return link_.replaceDrive(error) && serves(error);
+    }
+
+    // The running drive's sound goes to the --audio output from now on; false with the one
+    // line why it cannot open, the sound left where it was.
+    bool switchAudio(std::string& error) {
+        const std::optional<Message> reply =
+            link_.request(makeMessage(MessageKind::SwitchAudio, {}, *audio_));
+        if (reply && reply->words[0] == 1) return true;
+        error = reply ? reply->text : "the drive does not answer";
+        return false;
+    }
 
     // Whether the drive serves device_: false with the reason when it serves another
     // drive, or could not open the device it was started for.
@@ -174,13 +232,14 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return line;
     }
 
-    // Unconnected, a drive this player started is watched for its end, to be reaped then.
+    // Unconnected, a drive this player started is watched for its end, to be reaped then,
+    // and after "off" the folder, for a drive that comes again.
     int watchedDescriptor() override {
-        return link_.connected() ? link_.descriptor() : link_.endedDriveDescriptor();
+        return link_.connected() ? link_.descriptor() : link_.unconnectedDescriptor();
     }
     void drainWatched() override {
         link_.takeNotices();
-        link_.reapEndedDrives();
+        link_.takeUnconnected();
     }
 
     DriveLink link_;  // declared first: the others refer to it
@@ -193,7 +252,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     std::string device_;      // its device
     std::string wantedPlay_;  // how it was asked to play, and how the running drive plays
     std::string runningPlay_;
+    std::optional<std::string> audio_;  // an explicit --audio, its file's path made absolute
+    bool playGiven_;
     std::optional<Title> title_;
+    std::optional<TitleNote> titleNote_;
 };
 
 // The set-up once its drive answers (or, with awaitLater, once a drive is starting).

@@ -282,7 +282,13 @@ PanelResult RemotePanel::close() {
     return press(ask0(MessageKind::PanelClose));
 }
 
+// A path the message cannot carry is refused here: sent, it would read as a drive that
+// does not answer.
 PanelResult RemotePanel::insert(std::string_view disc) {
+    if (disc.size() > kMaxText) {
+        return PanelResult{false, "the disc's path is too long (" + std::to_string(disc.size()) +
+                                      " bytes, at most " + std::to_string(kMaxText) + ")"};
+    }
     return press(makeMessage(MessageKind::PanelInsert, {}, std::string(disc)));
 }
 

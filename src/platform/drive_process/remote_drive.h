@@ -1,8 +1,8 @@
 // The drive's process as the player's machine sees it: the Drive interface for the CD
 // extension, the mixer chip's two ports on the port bus, and the front panel, each
-// forwarded over one DriveLink. A drive that does not answer reads as a drive with its tray
-// out and no disc, so the player shows it as not ready and loads the disc again once a
-// fresh drive answers.
+// forwarded over one DriveLink. A drive that does not answer reads as a closed drive with
+// no disc, which answers "not ready"; a connection lost or made anew counts as a change of
+// disc (mediaChanges), so the player loads the disc again once a drive answers.
 #pragma once
 
 #include "platform/internal.h"
@@ -20,7 +20,7 @@
 namespace tondel::platform {
 
 // What a drive that does not answer reports as its device status.
-inline constexpr std::uint32_t kStatusGone = kStatusDoorOpen | kStatusDoorUnlocked | kStatusNoDisc;
+inline constexpr std::uint32_t kStatusGone = kStatusDoorUnlocked | kStatusNoDisc;
 
 // Device Status, asked once a pass, is answered from the status the last reply carried
 // while nothing can have changed it: no request that changes the drive, no notice from it,
@@ -50,6 +50,10 @@ class RemoteDrive final : public Drive {
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
+    // The drive's own count, on top of a count of the connections made and lost.
+    std::uint64_t mediaChanges() override {
+        return (link_.connections() << 32) + link_.driveMediaChanges();
+    }
 
     // How long the device status the last reply carried is taken as the answer, from a
     // drive that is not steady: its plays follow the sound's clock, which may drift from the

@@ -2,6 +2,7 @@
 #include "platform/drive_process/socket_place.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +23,19 @@ bool fail(std::string& error, const std::string& message) {
     return false;
 }
 
+// The permission bits as chmod spells them, the special ones included: "1777".
+std::string octalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 }  // namespace
 
 SocketPlace socketPlace(const char* runtimeDir, uid_t uid) {
     SocketPlace place;
-    if (runtimeDir != nullptr && runtimeDir[0] != '\0') {
+    // The XDG rules have a relative path ignored as if it were unset.
+    if (runtimeDir != nullptr && runtimeDir[0] == '/') {
         place.folder = std::string(runtimeDir) + "/tondel";
     } else {
         place.folder = "/tmp/tondel-" + std::to_string(uid);
@@ -60,9 +69,7 @@ bool prepareSocketFolder(const SocketPlace& place, uid_t uid, std::string& error
     if (info.st_uid != uid) return fail(error, place.folder + " belongs to another user");
     if ((info.st_mode & 077) != 0) {
         return fail(error, place.folder + " is open to other users (mode " +
-                               std::to_string((info.st_mode >> 6) & 7) +
-                               std::to_string((info.st_mode >> 3) & 7) +
-                               std::to_string(info.st_mode & 7) + ", wanted 700)");
+                               octalMode(info.st_mode) + ", wanted 0700)");
     }
     return true;
 }

@@ -18,7 +18,8 @@ struct SocketPlace {
     std::string log;     // where a drive started by a player writes its messages
 };
 
-// The place for the user `uid`; `runtimeDir` is $XDG_RUNTIME_DIR (nullptr or empty: unset).
+// The place for the user `uid`; `runtimeDir` is $XDG_RUNTIME_DIR (nullptr, empty or a
+// relative path: unset).
 SocketPlace socketPlace(const char* runtimeDir, uid_t uid);
 // The place for this process's user and environment.
 SocketPlace socketPlace();

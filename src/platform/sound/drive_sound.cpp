@@ -33,6 +33,17 @@ void DriveSound::settle() {
     if (!engine_) cdrom_.setSoundClock(nullptr);
 }
 
+void DriveSound::switchOutput(std::unique_ptr<SoundOutput> output) {
+    settle();
+    cdrom_.setSoundClock(nullptr);  // meanwhile the play goes on by the drive's own clock
+    if (engine_) engine_->stop();
+    engine_.reset();
+    output_ = std::move(output);
+    error_.clear();
+    startEngine();
+    if (engine_) cdrom_.setSoundClock(this);
+}
+
 void DriveSound::startEngine() {
     const PlayStateBoard* play = cdrom_.playState();
     if (engine_ || !output_ || output_->name() == "none" || play == nullptr) return;

@@ -48,6 +48,10 @@ class DriveSound final : public SoundClock {
     // The same as one line for a person: "audio output file failed while the drive played:
     // REASON"; empty while it never has.
     std::string faultNote() const;
+    // Sends the sound to `output` from now on (settling first): what the old one plays
+    // fades out and it closes, and a running play goes on through the new one from where
+    // it has got to.
+    void switchOutput(std::unique_ptr<SoundOutput> output);
 
     HeardPosition heard(std::uint64_t changes) override;
 
