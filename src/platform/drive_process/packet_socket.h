@@ -29,6 +29,15 @@ struct Receipt {
 
 // Sends one message; false when it could not be sent whole.
 bool sendMessage(int fd, const Message& message);
+
+enum class Sent {
+    Whole,    // the message is in the peer's queue
+    Full,     // the queue has no room now: the peer has not read what was sent before
+    Refused,  // any other error: the peer has gone
+};
+
+// Sends one message without waiting, whatever the socket's send time-out.
+Sent sendMessageNow(int fd, const Message& message);
 // Receives one message, waiting up to the socket's time-out, or not at all with `wait` false.
 Receipt receiveMessage(int fd, bool wait = true);
 
