@@ -189,6 +189,9 @@ note "the recording ends at $(stat -c %s "$recording" 2>/dev/null || echo 0) byt
 reports=$(find "$OUT" -name 'sanitizer.*' | sort)
 [[ -n $reports ]] && problem "sanitizer reports: $(echo "$reports" | tr '\n' ' ')"
 cp "$XDG_RUNTIME_DIR/tondel/drive.log" "$OUT/drive.log" 2>/dev/null || true
+note "panel commands the drive did not answer (stopped, killed or starting): \
+$(grep -c "does not answer" "$OUT/panel" || true)"
+note "clients dropped for not reading: $(grep -c "reads none of its notices" "$OUT/drive.log" || true)"
 note "the drive's log: $(wc -l <"$OUT/drive.log" 2>/dev/null || echo 0) lines; all in $OUT"
 if ((${#problems[@]} > 0)); then
     note "${#problems[@]} problem(s)"
