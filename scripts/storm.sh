@@ -42,6 +42,7 @@ socket=$XDG_RUNTIME_DIR/tondel/drive.sock
 lock=$XDG_RUNTIME_DIR/tondel/drive.lock
 problems=()
 note() { echo "storm: $*" | tee -a "$OUT/summary"; }
+event() { echo "$(date +%T.%N) $*" >>"$OUT/events"; }
 problem() {
     problems+=("$*")
     note "PROBLEM: $*"
@@ -90,7 +91,7 @@ silent=$!
     last=0
     while sleep 0.1; do
         size=$(stat -c %s "$recording" 2>/dev/null || echo 0)
-        ((size < last)) && echo "$(date +%T.%N) $last -> $size" >>"$OUT/shrinks"
+        ((size < last)) && echo "$(date +%T.%N) $last -> $size" | tee -a "$OUT/events" >>"$OUT/shrinks"
         last=$size
     done
 ) &
@@ -102,7 +103,7 @@ panel=(status status eject close close "insert short" "insert demo" remove)
 end=$((SECONDS + minutes * 60))
 next_kill=$((SECONDS + 20))
 next_stop=$((SECONDS + 30))
-kills=0 stops=0 presses=0 commands=0
+kills=0 stops=0 presses=0 commands=0 stopped="" resume=0
 drive_ticks=0
 declare -A seen_ticks=()
 while ((SECONDS < end)); do
@@ -120,17 +121,22 @@ while ((SECONDS < end)); do
     pid=$(drive_pid)
     # The CPU time of every drive that ran, the last reading of each.
     [[ -n $pid ]] && seen_ticks[$pid]=$(ticks "$pid")
-    if [[ -n $pid ]] && ((SECONDS >= next_kill)); then
-        kill -9 "$pid" && ((kills += 1))
+    # A stopped drive is let go on after a few seconds; keys and commands go on meanwhile.
+    if [[ -n $stopped ]] && ((SECONDS >= resume)); then
+        kill -CONT "$stopped" 2>/dev/null && event "SIGCONT $stopped"
+        stopped=""
+    elif [[ -n $pid && -z $stopped ]] && ((SECONDS >= next_kill)); then
+        kill -9 "$pid" && ((kills += 1)) && event "SIGKILL $pid"
         next_kill=$((SECONDS + 15 + RANDOM % 15))
-    elif [[ -n $pid ]] && ((SECONDS >= next_stop)); then
-        kill -STOP "$pid" && ((stops += 1))
-        sleep "$((1 + RANDOM % 3))"
-        kill -CONT "$pid"
+    elif [[ -n $pid && -z $stopped ]] && ((SECONDS >= next_stop)); then
+        kill -STOP "$pid" && ((stops += 1)) && event "SIGSTOP $pid"
+        stopped=$pid
+        resume=$((SECONDS + 1 + RANDOM % 4))
         next_stop=$((SECONDS + 20 + RANDOM % 20))
     fi
     sleep "0.$((RANDOM % 3))5"
 done
+[[ -n $stopped ]] && kill -CONT "$stopped"
 for pid in "${!seen_ticks[@]}"; do ((drive_ticks += seen_ticks[$pid])); done
 note "$minutes min: $presses keys, $commands panel commands, $kills kills, $stops stops"
 
