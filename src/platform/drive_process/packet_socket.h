@@ -1,6 +1,7 @@
 // The drive's Unix socket of sequenced packets, on both ends: listening, connecting, and one
 // message to a datagram in each direction. Sends never raise SIGPIPE; a connection has
-// 250 ms send and receive time-outs, so a hung peer costs a request no more than that.
+// 250 ms send and receive time-outs, so a hung peer costs a request no more than that. The
+// drive's own sends do not wait at all, so that no one client can hold up the others.
 #pragma once
 
 #include "platform/internal.h"
