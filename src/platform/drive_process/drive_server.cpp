@@ -27,6 +27,7 @@
 #include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
+#include "platform/drive_process/rate_limited_log.h"
 #include "platform/printable_text.h"
 #include "platform/sound/drive_sound.h"
 #include "platform/sound/sound_lookup.h"
@@ -61,12 +62,39 @@ sigset_t catchEndSignals() {
     return previous;
 }
 
+// What is wrong with `fd` as the drive's listening socket; "" when nothing is.
+std::string listenerFault(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return "is not open";
+    if (!S_ISSOCK(info.st_mode)) return S_ISREG(info.st_mode) ? "is a file" : "is not a socket";
+    int domain = 0;
+    int type = 0;
+    int listening = 0;
+    socklen_t size = sizeof domain;
+    ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+    size = sizeof type;
+    ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
+    size = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+    if (domain != AF_UNIX) return "is not a Unix socket";
+    if (type != SOCK_SEQPACKET) return "is not a sequenced-packet socket";
+    if (listening == 0) return "is not listening";
+    return "";
+}
+
 // The listening socket a systemd socket unit hands over as descriptor 3 (LISTEN_PID is
-// ours, LISTEN_FDS at least 1); -1 when started otherwise.
-int socketFromSystemd() {
+// ours, LISTEN_FDS at least 1); -1 when started otherwise, or with `error` set when what
+// was handed over cannot be served. Such a unit is wrong, and the drive ends rather than
+// take over the unit's socket path behind its back: the service's failure says why.
+int socketFromSystemd(std::string& error) {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
     if (pid == nullptr || fds == nullptr || std::atol(pid) != ::getpid() || std::atoi(fds) < 1) {
+        return -1;
+    }
+    if (const std::string fault = listenerFault(3); !fault.empty()) {
+        error = "the socket handed over by systemd (LISTEN_FDS, descriptor 3) " + fault +
+                ": the socket unit needs ListenSequentialPacket=";
         return -1;
     }
     ::fcntl(3, F_SETFD, FD_CLOEXEC);
@@ -117,14 +145,34 @@ std::string switchSound(DriveSound& sound, AudioSetting& current, const std::str
     log << "tondel-drive: sound switched to --audio " << value << '\n';
     return "";
 }
+// A client that leaves this many notices in a row unsent, its queue full, is dropped. A full
+// queue holds some 280 notices it has not read, each of which already tells it to ask
+// again, so the ones it misses say nothing new; the bound only frees a client that has
+// stopped reading for good (a stopped or hung player), which reconnects if it wakes.
+constexpr int kMissedNoticesToDrop = 8;
+// How long the listener is left alone when a connection cannot be taken (out of
+// descriptors with none in reserve): the loop does not wake for it again and again.
+constexpr std::int64_t kListenerRestMs = 250;
+
+struct Client {
+    int fd = -1;
+    int missedNotices = 0;  // in a row, its queue full
+    bool deaf = false;      // to be dropped: its notices cannot reach it
+};
 
 class Server {
   public:
     Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
-        : settings_(settings), log_(log), holding_(holding) {}
+        : settings_(settings),
+          log_(log),
+          holding_(holding),
+          refusedLog_(log, monotonicClockMs),
+          droppedLog_(log, monotonicClockMs),
+          descriptorsLog_(log, monotonicClockMs) {}
     ~Server();
 
-    int start();
+    // `handed`: the listening socket systemd handed over, or -1 to make our own.
+    int start(int handed);
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
     void run(const sigset_t& sleepMask, DriveSound* sound);
@@ -138,9 +186,13 @@ class Server {
     bool acquireLock();
     std::int64_t timeoutMs();
     void accept();
+    void shedConnection(int error);
+    std::int64_t restBoundMs(std::int64_t timeout);
     bool serve(int fd);
     void drop(std::size_t index);
+    void dropDeaf();
     void tellOthers(int except, MessageKind kind);
+    void tell(Client& client, MessageKind kind);
     std::int64_t watchTimeoutMs(std::int64_t now) const;
     void watchDevice();
     void lookAtDevice(int except);
@@ -155,7 +207,11 @@ class Server {
     DriveHolding& holding_;
     int lock_ = -1;
     int listener_ = -1;
-    std::vector<int> clients_;
+    // Held open for the moment the drive runs out of descriptors: closed, it lets the
+    // connection waiting be taken and closed at once.
+    int reserve_ = -1;
+    std::optional<std::int64_t> listenerRestsUntilMs_;
+    std::vector<Client> clients_;
     std::int64_t quietSinceMs_ = 0;
     // What the drive's device showed when last looked at, and when.
     std::optional<std::array<std::int64_t, 5>> seen_;
@@ -167,10 +223,14 @@ class Server {
     bool ownsSocket_ = true;
     DriveSound* sound_ = nullptr;
     bool soundNoted_ = false;
+    RateLimitedLog refusedLog_;
+    RateLimitedLog droppedLog_;
+    RateLimitedLog descriptorsLog_;
 };
 
 Server::~Server() {
-    for (int fd : clients_) ::close(fd);
+    for (const Client& client : clients_) ::close(client.fd);
+    if (reserve_ >= 0) ::close(reserve_);
     if (listener_ >= 0) {
         ::close(listener_);
         if (ownsSocket_) ::unlink(settings_.place.socket.c_str());
@@ -194,7 +254,7 @@ bool Server::acquireLock() {
     return true;
 }
 
-int Server::start() {
+int Server::start(int handed) {
     std::string error;
     if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
         log_ << "tondel-drive: " << printableLine(error) << '\n';
@@ -204,7 +264,8 @@ int Server::start() {
         if (lock_ < 0) return kServerFailed;
         return kServerAlreadyRunning;
     }
-    if (const int handed = socketFromSystemd(); handed >= 0) {
+    reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (handed >= 0) {
         listener_ = handed;
         ownsSocket_ = false;  // systemd's, and it stays when we go
         quietSinceMs_ = monotonicClockMs();
@@ -245,22 +306,73 @@ std::int64_t Server::timeoutMs() {
 
 void Server::accept() {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        const int error = errno;
+        // A connection that went before it was taken, or none at all: nothing to do.
+        if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
+            shedConnection(error);
+        }
+        return;
+    }
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
         peer.uid != settings_.allowedUid) {
-        log_ << "tondel-drive: refused a connection from uid " << peer.uid << '\n';
+        refusedLog_.write("tondel-drive: refused a connection from uid " +
+                          std::to_string(peer.uid));
         ::close(fd);
         return;
     }
     setTimeouts(fd, kRequestTimeoutMs);
-    clients_.push_back(fd);
+    clients_.push_back(Client{fd});
+}
+
+// A connection waits that cannot be taken, most often for want of descriptors: it is taken
+// with the one held in reserve and closed at once, so that its player hears so and the
+// listener is no longer ready. When that cannot be done, the listener rests a while rather
+// than wake the loop at once again.
+void Server::shedConnection(int error) {
+    int shed = -1;
+    if ((error == EMFILE || error == ENFILE) && reserve_ >= 0) {
+        ::close(reserve_);
+        shed = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (shed >= 0) ::close(shed);
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    if (shed < 0 || reserve_ < 0) {
+        listenerRestsUntilMs_ = monotonicClockMs() + kListenerRestMs;
+    }
+    descriptorsLog_.write(std::string("tondel-drive: cannot take a connection: ") +
+                          std::strerror(error) + (shed >= 0 ? " (closed it)" : ""));
+}
+
+// `timeout` cut short to the end of the listener's rest, which ends when it has passed.
+std::int64_t Server::restBoundMs(std::int64_t timeout) {
+    if (!listenerRestsUntilMs_) return timeout;
+    const std::int64_t rest = *listenerRestsUntilMs_ - monotonicClockMs();
+    if (rest <= 0) {
+        listenerRestsUntilMs_.reset();
+        return timeout;
+    }
+    return timeout < 0 ? rest : std::min(timeout, rest);
+}
+
+// Notices go out without waiting: a client that does not read cannot hold up the drive,
+// nor the others' answers. One whose queue is full misses the notice, and is dropped when
+// it has missed too many in a row; one that has gone is dropped at once.
+void Server::tell(Client& client, MessageKind kind) {
+    if (client.deaf) return;
+    const Sent sent = sendMessageNow(client.fd, makeMessage(kind));
+    client.missedNotices = sent == Sent::Full ? client.missedNotices + 1 : 0;
+    client.deaf = sent == Sent::Refused || client.missedNotices >= kMissedNoticesToDrop;
+    if (client.missedNotices >= kMissedNoticesToDrop) {
+        droppedLog_.write("tondel-drive: dropped a client that reads none of its notices");
+    }
 }
 
 void Server::tellOthers(int except, MessageKind kind) {
-    for (int fd : clients_) {
-        if (fd != except) sendMessage(fd, makeMessage(kind));
+    for (Client& client : clients_) {
+        if (client.fd != except) tell(client, kind);
     }
 }
 
@@ -327,7 +439,7 @@ bool Server::serve(int fd) {
     const Receipt receipt = receiveMessage(fd, false);
     if (receipt.what == Received::TimedOut) return true;
     if (receipt.what == Received::Refused) {
-        log_ << "tondel-drive: dropped a client: " << receipt.why << '\n';
+        droppedLog_.write("tondel-drive: dropped a client: " + receipt.why);
         return false;
     }
     if (receipt.what != Received::Message) return false;
@@ -335,7 +447,8 @@ bool Server::serve(int fd) {
     // The others are told first: once a command has returned, every other player's link
     // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
-    const bool sent = sendMessage(fd, answer.reply);
+    // Without waiting too: a client whose queue is full has not read its answers.
+    const bool sent = sendMessageNow(fd, answer.reply) == Sent::Whole;
     // The request had the drive look at its device: that look serves the watch too. A change
     // a query came upon was made by hand, so the asking player is told as well.
     if (holding_.cdrom->watchEveryMs() > 0) {
@@ -349,9 +462,17 @@ bool Server::serve(int fd) {
 }
 
 void Server::drop(std::size_t index) {
-    ::close(clients_[index]);
+    ::close(clients_[index].fd);
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
     quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
+}
+
+// The clients a notice found deaf; dropped between the loop's rounds, when no index into
+// the clients is held.
+void Server::dropDeaf() {
+    for (std::size_t i = clients_.size(); i-- > 0;) {
+        if (clients_[i].deaf) drop(i);
+    }
 }
 
 // The status names the drive's sound as soon as it is settled, and says so once its output
@@ -371,8 +492,8 @@ void Server::noteSound() {
 // What the loop sleeps on: the listener, each client, then the sound's look-up and the
 // kernel's media events, each -1 (which ppoll passes over) when there is none.
 std::vector<pollfd> Server::sleepOn() const {
-    std::vector<pollfd> watched{{listener_, POLLIN, 0}};
-    for (int fd : clients_) watched.push_back({fd, POLLIN, 0});
+    std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
+    for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
     watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
     return watched;
@@ -390,8 +511,10 @@ void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
     sound_ = sound;
     while (!off_ && endRequested == 0) {
         watchDevice();
-        const std::int64_t timeout = timeoutMs();
+        dropDeaf();
+        std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
+        timeout = restBoundMs(timeout);
         std::vector<pollfd> watched = sleepOn();
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
@@ -400,7 +523,7 @@ void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
         takeOthers(watched);
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
+            if (watched[i + 1].revents != 0 && !serve(clients_[i].fd)) drop(i);
             noteSound();  // a play settles the sound
         }
         if ((watched[0].revents & POLLIN) != 0) accept();
@@ -426,6 +549,13 @@ std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::s
 }
 
 int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
+    // Looked at before anything is opened, which could take descriptor 3 when it is closed.
+    std::string handedError;
+    const int handed = socketFromSystemd(handedError);
+    if (!handedError.empty()) {
+        log << "tondel-drive: " << handedError << '\n';
+        return kServerFailed;
+    }
     const int starter = starterPipe();
     std::unique_ptr<Cdrom> cdrom;
     std::string sourceError;
@@ -450,7 +580,7 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     holding.sourceError = sourceError;
     followMixer(holding);
     Server server(settings, log, holding);
-    const int started = server.start();
+    const int started = server.start(handed);
     if (starter >= 0) ::close(starter);  // the player that started us may connect now
     if (started != kServerDone) return started;
     if (holding.cdrom->playState() == nullptr) {

@@ -27,17 +27,28 @@ bool fitsAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
 
+// The datagram's length once sent whole; -1 with errno set, or 0 for a misshapen message.
+ssize_t sendDatagram(int fd, const Message& message, int flags) {
+    MessageBuffer bytes;
+    const std::size_t size = encodeMessage(message, bytes);
+    if (size == 0) return 0;
+    ssize_t sent = -1;
+    do {
+        sent = ::send(fd, bytes.data(), size, MSG_NOSIGNAL | flags);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(size) ? sent : (sent < 0 ? -1 : 0);
+}
+
 }  // namespace
 
 bool sendMessage(int fd, const Message& message) {
-    MessageBuffer bytes;
-    const std::size_t size = encodeMessage(message, bytes);
-    if (size == 0) return false;
-    ssize_t sent = -1;
-    do {
-        sent = ::send(fd, bytes.data(), size, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(size);
+    return sendDatagram(fd, message, 0) > 0;
+}
+
+Sent sendMessageNow(int fd, const Message& message) {
+    const ssize_t sent = sendDatagram(fd, message, MSG_DONTWAIT);
+    if (sent > 0) return Sent::Whole;
+    return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Full : Sent::Refused;
 }
 
 Receipt receiveMessage(int fd, bool wait) {

@@ -1,6 +1,7 @@
 // The drive's Unix socket of sequenced packets, on both ends: listening, connecting, and one
 // message to a datagram in each direction. Sends never raise SIGPIPE; a connection has
-// 250 ms send and receive time-outs, so a hung peer costs a request no more than that.
+// 250 ms send and receive time-outs, so a hung peer costs a request no more than that. The
+// drive's own sends do not wait at all, so that no one client can hold up the others.
 #pragma once
 
 #include "platform/internal.h"
@@ -29,6 +30,15 @@ struct Receipt {
 
 // Sends one message; false when it could not be sent whole.
 bool sendMessage(int fd, const Message& message);
+
+enum class Sent {
+    Whole,    // the message is in the peer's queue
+    Full,     // the queue has no room now: the peer has not read what was sent before
+    Refused,  // any other error: the peer has gone
+};
+
+// Sends one message without waiting, whatever the socket's send time-out.
+Sent sendMessageNow(int fd, const Message& message);
 // Receives one message, waiting up to the socket's time-out, or not at all with `wait` false.
 Receipt receiveMessage(int fd, bool wait = true);
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End to end in tmux: a player stopped with SIGSTOP while the drive's state keeps changing
+# (the panel's eject and close, over and over). Its queue of notices fills; the drive must
+# neither wait on it nor hold up the others: every panel command is answered, the active
+# player goes on answering its keys, and the stopped one is dropped. Once let go on, it
+# connects again, and its keys reach the drive.
+# Usage: drive_stopped_player.sh path/to/tondel
+set -euo pipefail
+
+tondel=${1:?usage: drive_stopped_player.sh path/to/tondel}
+drive="$(dirname "$tondel")/tondel-drive"
+source "$(dirname "$0")/lib/tmux.bash"
+
+start() {
+    PANE=$1
+    tm new-session -d -s "$PANE" -x 80 -y 25 \
+        "env TERM=tmux-256color '$tondel' --audio none 2>$WORK/stderr-$PANE; \
+         echo \"tondel status \$?\"; exec sleep 600"
+    expect_at 5 51 "   Stop   "
+}
+
+start stopped
+stopped=$(pgrep -P "$(pane_flag pane_pid)" -x tondel) || fail "no player in the pane"
+kill -STOP "$stopped"
+start active
+
+# More changes than a stopped player's queue holds (some 280 notices).
+began=$EPOCHREALTIME
+for round in $(seq 200); do
+    "$drive" eject 2>>"$WORK/panel" || fail "eject $round: $(cat "$WORK/panel")"
+    "$drive" close 2>>"$WORK/panel" || fail "close $round: $(cat "$WORK/panel")"
+done
+took_ms=$(((${EPOCHREALTIME/./} - ${began/./}) / 1000))
+# Some 3 ms a command here; a drive that waits on the stopped player takes 250 ms for each
+# command past the queue's end.
+((took_ms < 20000)) || fail "400 panel commands took $took_ms ms"
+log=$XDG_RUNTIME_DIR/tondel/drive.log
+grep -q "dropped a client that reads none of its notices" "$log" ||
+    fail "the stopped player was not dropped: $(cat "$log")"
+
+# The active player answers at once: the disc loads, and L locks the door.
+expect_at 5 51 "   Stop   "
+tm send-keys -t active L
+wait_for "UnLock" 3
+"$drive" status | grep -q "door locked" || fail "status: $("$drive" status)"
+"$drive" eject 2>/dev/null && fail "eject through the locked door was taken"
+
+# Let go on, the stopped player reads what was queued, finds itself dropped, and connects
+# again: its play starts on the drive.
+kill -CONT "$stopped"
+PANE=stopped
+expect_at 5 51 "   Stop   "
+tm send-keys -t stopped p
+expect_at 5 51 " Playing  "
+"$drive" status | grep -q "playing track 1" || fail "status after p: $("$drive" status)"
+"$drive" off
+echo "PASS"
