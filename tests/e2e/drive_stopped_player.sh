@@ -47,11 +47,23 @@ wait_for "UnLock" 3
 
 # Let go on, the stopped player reads what was queued, finds itself dropped, and connects
 # again: its play starts on the drive.
+# Its first look finds the connection gone, and it loads the disc anew once connected
+# (a key pressed meanwhile meets a drive that is not ready, as during any load): P is
+# pressed until it plays, within a few seconds.
 kill -CONT "$stopped"
 PANE=stopped
-expect_at 5 51 "   Stop   "
-tm send-keys -t stopped p
-expect_at 5 51 " Playing  "
+status_shown() {
+    local line
+    line=$(row 5)
+    echo "${line:51:10}"
+}
+for try in $(seq 10); do
+    tm send-keys -t stopped p
+    deadline=$((SECONDS + 1))
+    until [[ "$(status_shown)" == " Playing  " ]] || ((SECONDS > deadline)); do sleep 0.1; done
+    [[ "$(status_shown)" == " Playing  " ]] && break
+    ((try < 10)) || fail "the let-go player never played"
+done
 "$drive" status | grep -q "playing track 1" || fail "status after p: $("$drive" status)"
 "$drive" off
 echo "PASS"

@@ -74,8 +74,11 @@ for sheet in bin-pipe.cue pipe.cue; do
     script+="'$tondel' --cdrom builtin --audio none --disc $sheet; echo \"$sheet status \$?\"; "
 done
 tm new-session -d -s pipes -x 200 -y 60 -c "$rip" "$script exec sleep 600"
-for sheet in bin-pipe.cue pipe.cue; do
-    wait_for "$sheet status" 5
+# (A whole line: "pipe.cue status" is also part of "bin-pipe.cue status".)
+deadline=$((SECONDS + 5))
+until screen | grep -q '^pipe.cue status'; do
+    ((SECONDS < deadline)) || fail "the second pipe did not end"
+    sleep 0.05
 done
 expected=("tondel: bin-pipe.cue:2: pipe.bin: is a named pipe, not a plain file"
     "bin-pipe.cue status 2"

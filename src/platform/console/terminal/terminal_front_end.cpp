@@ -211,7 +211,7 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
         if (ready < 0 && errno != EINTR) fail("cannot wait for input");
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) handleSignals(screen);
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            events = shownInput(readInput());
+            events = shownInput(terminalKeys(readInput(), screen));
         }
         if (ready > 0 && takeOutside(outside, fds)) events.push_back({InputEvent::Kind::Nudge});
         if (!events.empty()) return events;
@@ -256,11 +256,7 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
     const int pending = takePendingSignals();
     if (pending == 0) return;
     if ((pending & kSuspend) != 0) {
-        // Stopped by a key or by someone else: the terminal goes back while we are stopped.
-        if (inForeground()) release();
-        suspendProcess();
-        takePendingSignals();  // the SIGCONT that woke us is handled here
-        takeInForeground();
+        suspend();  // stopped by the terminal's key with its signals on, or by someone else
     } else if ((pending & kContinued) != 0) {
         // Stopped by someone else: the shell may have changed the terminal meanwhile.
         takeInForeground();
@@ -274,6 +270,37 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
         pending_ += "\x1b[?1049l" + enterSequence();
     }
     flush(screen);
+}
+
+void TerminalFrontEnd::suspend() {
+    // The terminal goes back while we are stopped.
+    if (inForeground()) release();
+    suspendProcess();
+    takePendingSignals();  // the SIGCONT that woke us is handled here
+    takeInForeground();
+}
+
+std::vector<InputEvent> TerminalFrontEnd::terminalKeys(std::vector<InputEvent> events,
+                                                       const Screen& screen) {
+    constexpr int kRedrawKey = 0x0C;  // Ctrl-L
+    // The terminal's own suspend character (Ctrl-Z unless stty says otherwise), which its
+    // signals, off while the cancel key is, no longer turn into a stop.
+    const int suspendKey = saved_.c_cc[VSUSP] == _POSIX_VDISABLE ? -1 : saved_.c_cc[VSUSP];
+    std::vector<InputEvent> kept;
+    for (const InputEvent& event : events) {
+        if (event.kind == InputEvent::Kind::Key && event.code == suspendKey) {
+            suspend();
+            flush(screen);
+        } else if (event.kind == InputEvent::Kind::Key && event.code == kRedrawKey) {
+            // Whatever another program wrote over the screen goes: every cell is sent again.
+            pending_ += "\x1b[2J";
+            renderer_.invalidate();
+            flush(screen);
+        } else {
+            kept.push_back(event);
+        }
+    }
+    return kept;
 }
 
 void TerminalFrontEnd::flush(const Screen& screen) {

@@ -61,6 +61,11 @@ class TerminalFrontEnd : public FrontEnd {
     bool applyMode();
     void updateSize();
     void handleSignals(const Screen& screen);
+    // Gives the terminal back and stops as a job does; takes it again once continued.
+    void suspend();
+    // The terminal's own keys, taken out of the input: the suspend key (Ctrl-Z) stops the
+    // program as a job, Ctrl-L draws the whole screen anew. The rest goes to the program.
+    std::vector<InputEvent> terminalKeys(std::vector<InputEvent> events, const Screen& screen);
     void flush(const Screen& screen);
     void updateTitle();
     std::vector<InputEvent> readInput();
