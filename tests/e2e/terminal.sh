@@ -177,6 +177,45 @@ for environment in "env TERM=dumb" "env -u TERM"; do
     tm kill-session -t refused
 done
 
+# --- Ctrl-Z suspends as in any terminal program: under a shell with job control the
+# shell's screen comes back and the program stops; fg takes the terminal again and draws
+# the player. Ctrl-L draws the whole screen anew over text another program wrote on it.
+PANE=suspend
+tm new-session -d -s suspend -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile -i"
+wait_for '$'
+tm send-keys -t suspend "'$TONDEL' --cdrom builtin --audio none" Enter
+expect_at 5 51 "   Stop   "
+tm send-keys -t suspend C-z
+deadline=$((SECONDS + 5))
+until [[ $(pane_flag alternate_on) == 0 ]] && screen | grep -q "Stopped"; do
+    ((SECONDS < deadline)) || fail "Ctrl-Z did not stop the program and give the terminal back"
+    sleep 0.05
+done
+tm send-keys -t suspend "fg" Enter
+expect_at 5 51 "   Stop   "
+[[ $(pane_flag alternate_on) == 1 ]] || fail "brought back, it is not on the alternate screen"
+tm send-keys -t suspend p
+expect_at 5 51 " Playing  "
+# Text written over the player from outside, as another program's message would be.
+printf '\e[12;20HSCRIBBLED OVER THE PLAYER' >"$(pane_flag pane_tty)"
+wait_for "SCRIBBLED"
+tm send-keys -t suspend C-l
+deadline=$((SECONDS + 5))
+while screen | grep -q "SCRIBBLED"; do
+    ((SECONDS < deadline)) || fail "Ctrl-L left the text written over the screen"
+    sleep 0.05
+done
+expect_at 5 51 " Playing  "
+[[ $(row 3) == *"Tondel !"* ]] || fail "after Ctrl-L the frame reads: $(row 3)"
+tm send-keys -t suspend x
+deadline=$((SECONDS + 5))
+until [[ $(pane_flag alternate_on) == 0 ]]; do
+    ((SECONDS < deadline)) || fail "X did not end the program brought back"
+    sleep 0.05
+done
+tm send-keys -t suspend 'echo "tondel status $?"' Enter
+expect_shell_back 0
+
 # --- A C locale: the screen is drawn in ASCII, box lines, blocks and arrows as look-alikes.
 start_command ascii 80 25 "LC_ALL=C '$TONDEL' --disc demo"
 wait_for " Tondel ! "
