@@ -16,6 +16,7 @@
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/remote_drive.h"
+#include "platform/drive_process/stamped_lines.h"
 #include "platform/options.h"
 #include "platform/printable_text.h"
 #include "platform/settings_file.h"
@@ -104,7 +105,12 @@ int serve(const std::vector<std::string_view>& arguments) {
     DriveServerSettings settings = driveServerSettings();
     const std::string refused = serveSettings(options, settings);
     if (!refused.empty()) return usageError(refused);
-    const int status = serveDrive(settings, std::cerr);
+    // Each line of the log stamped: drive.log keeps the time, the journal its priority.
+    StampedLines stamped(*std::cerr.rdbuf(), logStamp());
+    std::ostream log(&stamped);
+    log << std::unitbuf;
+    const int status = serveDrive(settings, log);
+    log.flush();
     if (status == kServerAlreadyRunning) complain("a drive is already running");
     return status;
 }

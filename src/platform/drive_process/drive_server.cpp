@@ -89,9 +89,11 @@ std::string listenerFault(int fd) {
 int socketFromSystemd(std::string& error) {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
-    if (pid == nullptr || fds == nullptr || std::atol(pid) != ::getpid() || std::atoi(fds) < 1) {
-        return -1;
-    }
+    const bool handed =
+        pid != nullptr && fds != nullptr && std::atol(pid) == ::getpid() && std::atoi(fds) >= 1;
+    // Read once: nothing the drive starts may take the socket for its own.
+    for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"}) ::unsetenv(name);
+    if (!handed) return -1;
     if (const std::string fault = listenerFault(3); !fault.empty()) {
         error = "the socket handed over by systemd (LISTEN_FDS, descriptor 3) " + fault +
                 ": the socket unit needs ListenSequentialPacket=";
