@@ -7,6 +7,8 @@ packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev tmux)
 packages+=(pkg-config libpulse-dev libasound2-dev)
 # Hardware drives and NRG images: libcdio, with its cdda and paranoia readers.
 packages+=(libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev)
+# terminfo (libtinfo): the terminal's own alternate screen, cursor, colours and mouse.
+packages+=(libncurses-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.

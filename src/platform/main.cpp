@@ -17,6 +17,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/console/console_state.h"
 #include "platform/console/terminal/glyphs.h"
+#include "platform/console/terminal/terminal_capabilities.h"
 #include "platform/console/terminal/terminal_check.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/error_report.h"
@@ -135,8 +136,13 @@ int run(const Options& options) {
 
     // The window title names what the drive plays, where an image's sheet says.
     Cdrom* titled = cdrom.get();
-    TerminalFrontEnd frontEnd(STDIN_FILENO, STDOUT_FILENO, options.mouse, localeCodeset(),
-                              [titled] { return titled->windowTitle(); });
+    // The mouse driver is installed only where the terminal sends mouse reports: without
+    // one (the Linux console, say) the player shows its hot-key line instead.
+    TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
+    const bool withMouse = options.mouse && terminal.mouse;
+    TerminalFrontEnd frontEnd(
+        STDIN_FILENO, STDOUT_FILENO, withMouse, localeCodeset(),
+        [titled] { return titled->windowTitle(); }, std::move(terminal));
     Console console(frontEnd);
     // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
     // wakes every clock tick, to be measured against.
@@ -145,7 +151,7 @@ int run(const Options& options) {
     console.rule = everyTick ? WaitRule::EveryTick : WaitRule::OnChange;
     const ConsoleInstalled consoleInstalled(console);
     MouseDriver mouse;
-    if (options.mouse) {
+    if (withMouse) {
         machine.setInterrupt(0x33, &mouse);
         console.mouse = &mouse;
     }

@@ -59,6 +59,33 @@ tm send-keys -t "$PANE" x
 expect_shell_back
 tm kill-session -t nomouse
 
+# --- A terminal whose terminfo entry has no mouse (the Linux console): no mouse driver, so
+# the hot-key line shows, as with --no-mouse; a terminal terminfo does not know is taken
+# for an xterm, mouse and all.
+PANE=linux
+tm new-session -d -s linux -x 80 -y 25 \
+    "echo 'shell before tondel'; TERM=linux '$TONDEL'; echo \"tondel status \$?\"; exec sleep 600"
+wait_for "Hot-Keys"
+[[ $(row 24) == *"Hot-Keys :"*"▲ C"* ]] || fail "TERM=linux help line: $(row 24)"
+[[ $(pane_flag mouse_any_flag) == 0 ]] || fail "mouse reporting asked of TERM=linux"
+# Its entry has no alternate screen: the player draws on the one screen and clears it at
+# the end, leaving the cursor shown.
+[[ $(pane_flag alternate_on) == 0 ]] || fail "the alternate screen used for TERM=linux"
+tm send-keys -t linux x
+wait_for "tondel status 0"
+[[ $(pane_flag cursor_flag) == 1 ]] || fail "TERM=linux: cursor left hidden"
+if screen | grep -qF "Tondel !"; then fail "TERM=linux: the player's window is still shown"; fi
+tm kill-session -t linux
+PANE=unknown
+tm new-session -d -s unknown -x 80 -y 25 \
+    "echo 'shell before tondel'; TERM=xterm-of-nowhere '$TONDEL'; echo \"tondel status \$?\"; exec sleep 600"
+wait_for " Tondel ! "
+screen | grep -q "Hot-Keys" && fail "an unknown terminal lost its mouse"
+[[ $(pane_flag mouse_any_flag) == 1 ]] || fail "no mouse reporting asked of an unknown terminal"
+tm send-keys -t unknown x
+expect_shell_back
+tm kill-session -t unknown
+
 # --- 120x40: the screen takes 40 rows and sits centred across the width; a terminal made
 # too small shows the notice, and the window comes back, centred anew, when it grows.
 start wide 120 40

@@ -1,5 +1,6 @@
 // The terminal front end over POSIX termios, poll() and ioctl(TIOCGWINSZ); the control
-// sequences are xterm's: 1049 alternate screen, 25 cursor, 7 autowrap, 1000/1006 mouse.
+// sequences are xterm's (7 autowrap, 1000/1006 mouse), but for the alternate screen and
+// the cursor's, which the terminal's terminfo entry gives.
 #include "platform/console/terminal/terminal_front_end.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@ namespace tondel::platform {
 namespace {
 
 constexpr std::int64_t kDayMs = std::int64_t{24} * 3600 * 1000;
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
 
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
@@ -69,11 +68,15 @@ int screenRowsFor(int terminalRows) {
 }
 
 TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset,
-                                   TitleSource title)
+                                   TitleSource title, TerminalCapabilities capabilities)
     : in_(inFd),
       out_(outFd),
       mouse_(mouse),
-      renderer_(colourDepthFor(environment("COLORTERM"), environment("TERM")), codeset),
+      capabilities_(std::move(capabilities)),
+      renderer_(capabilities_.colours.value_or(0) >= 256
+                    ? ColourDepth::Indexed256
+                    : colourDepthFor(environment("COLORTERM"), environment("TERM")),
+                codeset),
       // Sheet text and our dash are UTF-8: another character set keeps its own title.
       title_(isUtf8(codeset) ? std::move(title) : TitleSource()) {
     if (::tcgetattr(in_, &saved_) != 0) fail("cannot read the terminal's settings");
@@ -97,8 +100,8 @@ void TerminalFrontEnd::restore() {
 }
 
 std::string TerminalFrontEnd::enterSequence() const {
-    std::string sequence = "\x1b[?1049h\x1b[?7l";
-    sequence += cursorVisible_ ? kShowCursor : kHideCursor;
+    std::string sequence = capabilities_.enterAlternate + "\x1b[?7l";
+    sequence += cursorVisible_ ? capabilities_.showCursor : capabilities_.hideCursor;
     if (mouse_) sequence += "\x1b[?1000h\x1b[?1006h";
     return sequence;
 }
@@ -108,9 +111,11 @@ std::string TerminalFrontEnd::leaveSequence() const {
     std::string sequence = "\x18\x1b[0m";
     if (mouse_) sequence += "\x1b[?1006l\x1b[?1000l";
     sequence += "\x1b[?7h";
-    sequence += kShowCursor;
+    sequence += capabilities_.showCursor;
     if (title_) sequence += kPopTitle;
-    sequence += "\x1b[?1049l";
+    // Without an alternate screen the player's screen is cleared, the cursor left at the top.
+    sequence +=
+        capabilities_.leaveAlternate.empty() ? "\x1b[H\x1b[2J" : capabilities_.leaveAlternate;
     return sequence;
 }
 
@@ -184,7 +189,7 @@ WallTime TerminalFrontEnd::now() {
 
 void TerminalFrontEnd::setCursorVisible(bool visible) {
     cursorVisible_ = visible;
-    if (taken_) pending_ += visible ? kShowCursor : kHideCursor;
+    if (taken_) pending_ += visible ? capabilities_.showCursor : capabilities_.hideCursor;
 }
 
 void TerminalFrontEnd::setCancel(bool enabled) {
@@ -267,7 +272,7 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
         // Leave the alternate screen and enter it again at the new size: a terminal that
         // resizes the shell's saved screen on the way out (tmux does) otherwise mixes our
         // rows into it.
-        pending_ += "\x1b[?1049l" + enterSequence();
+        pending_ += capabilities_.leaveAlternate + enterSequence();
     }
     flush(screen);
 }

@@ -18,6 +18,7 @@
 #include "platform/console/outside_watch.h"
 #include "platform/console/terminal/input_decoder.h"
 #include "platform/console/terminal/renderer.h"
+#include "platform/console/terminal/terminal_capabilities.h"
 
 namespace tondel::platform {
 
@@ -36,8 +37,10 @@ class TerminalFrontEnd : public FrontEnd {
     // reports are asked for, so the terminal keeps its own use of the mouse. The screen is
     // drawn in the character set named (as nl_langinfo names it). With a title source (and
     // UTF-8), the terminal's title is saved on its title stack while the screen is taken.
+    // The alternate screen, the cursor's sequences and the colours are the terminal's own,
+    // as its terminfo entry gives them (xterm's by default).
     TerminalFrontEnd(int inFd, int outFd, bool mouse, std::string_view codeset = "UTF-8",
-                     TitleSource title = {});
+                     TitleSource title = {}, TerminalCapabilities capabilities = {});
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -81,6 +84,7 @@ class TerminalFrontEnd : public FrontEnd {
     int in_;
     int out_;
     bool mouse_;
+    TerminalCapabilities capabilities_;
     termios saved_{};
     bool taken_ = false;
     bool restored_ = false;
