@@ -329,6 +329,32 @@ std::string wrapped(std::string lead, const std::vector<std::string>& items) {
     return text + line + "\n";
 }
 
+// The option at arguments[i] with its value (i moves past a value given apart); the
+// one-line error when it is no option of the program's, or its value is wrong.
+std::optional<std::string> takeArgument(Parse& parse, Program program,
+                                        std::span<const std::string_view> arguments,
+                                        std::size_t& i) {
+    std::string_view name = arguments[i];
+    std::optional<std::string_view> value;
+    if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+    }
+    const OptionRow* row = findOption(name);
+    if (row == nullptr || (row->programs & bitOf(program)) == 0) {
+        if (name.starts_with("-") && name != "-") {
+            return "unknown option '" + argumentText(name) + "'";
+        }
+        return "unexpected argument '" + argumentText(arguments[i]) + "'";
+    }
+    if (!takesValue(*row) && value) return "option '" + argumentText(name) + "' takes no value";
+    if (takesValue(*row) && !value) {
+        if (i + 1 >= arguments.size()) return "option '" + argumentText(name) + "' needs a value";
+        value = arguments[++i];
+    }
+    return take(parse, *row, value.value_or(""));
+}
+
 }  // namespace
 
 Options parseOptions(std::span<const std::string_view> arguments, Program program,
@@ -339,36 +365,15 @@ Options parseOptions(std::span<const std::string_view> arguments, Program progra
         options.errorInSettings = true;
         return options;
     }
-    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view name = arguments[i];
-        if (name == "--" && !optionsEnded) {
-            optionsEnded = true;
-            continue;
-        }
-        std::optional<std::string_view> value;
-        if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        const OptionRow* row = optionsEnded ? nullptr : findOption(name);
-        if (row != nullptr && (row->programs & bitOf(program)) == 0) row = nullptr;
-        if (row == nullptr) {
-            if (name.starts_with("-") && name != "-" && !optionsEnded) {
-                return failure("unknown option '" + argumentText(name) + "'");
+        if (arguments[i] == "--") {
+            // "--" ends the options, and neither program takes other arguments.
+            if (i + 1 < arguments.size()) {
+                return failure("unexpected argument '" + argumentText(arguments[i + 1]) + "'");
             }
-            return failure("unexpected argument '" + argumentText(arguments[i]) + "'");
+            break;
         }
-        if (!takesValue(*row) && value) {
-            return failure("option '" + argumentText(name) + "' takes no value");
-        }
-        if (takesValue(*row) && !value) {
-            if (i + 1 >= arguments.size()) {
-                return failure("option '" + argumentText(name) + "' needs a value");
-            }
-            value = arguments[++i];
-        }
-        if (auto refused = take(parse, *row, value.value_or(""))) {
+        if (auto refused = takeArgument(parse, program, arguments, i)) {
             return failure(std::move(*refused));
         }
     }

@@ -16,7 +16,7 @@ namespace tondel::platform {
 namespace {
 
 // More than any settings file needs; a larger one is a mistake, not settings.
-constexpr off_t kLargestFile = 64 * 1024;
+constexpr off_t kLargestFile = off_t{64} * 1024;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
