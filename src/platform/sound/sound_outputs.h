@@ -31,8 +31,9 @@ std::unique_ptr<SoundOutput> makeAlsaOutput(std::string device = "default");
 std::unique_ptr<SoundOutput> makeNoOutput(PaceClock clock = monotonicPaceClock());
 
 // The output the setting names, proved by its check (SoundOutput::check: a file is only
-// looked at), closed and ready for the audio thread to open. An explicit back end that cannot open gives nullptr and one line,
-// "audio output NAME: REASON"; auto falls back to no sound and never fails.
+// looked at), closed and ready for the audio thread to open. An explicit back end that cannot open
+// gives nullptr and one line, "audio output NAME: REASON"; auto falls back to no sound and never
+// fails.
 std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::string& error);
 
 }  // namespace tondel::platform
