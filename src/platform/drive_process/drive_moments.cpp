@@ -35,7 +35,7 @@ std::size_t replyValueCount(MessageKind request) {
     switch (request) {
         case K::DeviceStatus:
         case K::PortRead: return 1;
-        case K::TrackInfo: return 2;
+        case K::TrackInfo:
         case K::Hello: return 2;
         case K::DiskInfo:
         case K::AudioStatus: return 3;
