@@ -266,6 +266,10 @@ void TerminalFrontEnd::handleSignals(const Screen& screen) {
         // Stopped by someone else: the shell may have changed the terminal meanwhile.
         takeInForeground();
     }
+    showAfresh(screen);
+}
+
+void TerminalFrontEnd::showAfresh(const Screen& screen) {
     const TerminalSize before = size_;
     updateSize();
     if (size_ != before && taken_) {
@@ -295,10 +299,10 @@ std::vector<InputEvent> TerminalFrontEnd::terminalKeys(std::vector<InputEvent> e
     for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::Key && event.code == suspendKey) {
             suspend();
-            flush(screen);
+            showAfresh(screen);  // the terminal may have been resized while we were stopped
         } else if (event.kind == InputEvent::Kind::Key && event.code == kRedrawKey) {
-            // Whatever another program wrote over the screen goes: every cell is sent again.
-            pending_ += "\x1b[2J";
+            // Whatever another program wrote over the screen goes: the screen is cleared and
+            // every cell sent again.
             renderer_.invalidate();
             flush(screen);
         } else {

@@ -66,6 +66,9 @@ class TerminalFrontEnd : public FrontEnd {
     void handleSignals(const Screen& screen);
     // Gives the terminal back and stops as a job does; takes it again once continued.
     void suspend();
+    // After a wake (a signal, a stop): the size looked at again, the screen re-entered at
+    // a new one, and the frame sent.
+    void showAfresh(const Screen& screen);
     // The terminal's own keys, taken out of the input: the suspend key (Ctrl-Z) stops the
     // program as a job, Ctrl-L draws the whole screen anew. The rest goes to the program.
     std::vector<InputEvent> terminalKeys(std::vector<InputEvent> events, const Screen& screen);
