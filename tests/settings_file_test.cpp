@@ -2,15 +2,13 @@
 // command line in both programs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "image_files.h"
 #include "platform/options.h"
 #include "platform/settings_file.h"
 
@@ -137,36 +135,27 @@ TEST(SettingsFile, MistakesNameTheFileAndLine) {
     EXPECT_FALSE(parsed("disc = short\n", {"--bogus"}).errorInSettings);
 }
 
-struct Folder {
-    Folder() {
-        char name[] = "/tmp/tondel-settings-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string path;
-};
-
 TEST(SettingsFile, ReadingTheFile) {
-    const Folder folder;
-    EXPECT_EQ(readSettings(folder.path + "/missing.conf").error, "");  // no file, no settings
-    EXPECT_TRUE(readSettings(folder.path + "/missing.conf").lines.empty());
-    EXPECT_EQ(readSettings(folder.path + "/missing/tondel.conf").error, "");
+    const testing::ImageFolder folder;
+    EXPECT_EQ(readSettings(folder / "missing.conf").error, "");  // no file, no settings
+    EXPECT_TRUE(readSettings(folder / "missing.conf").lines.empty());
+    EXPECT_EQ(readSettings(folder / "missing/tondel.conf").error, "");
 
-    const std::string file = folder.path + "/tondel.conf";
-    std::ofstream(file) << "disc = short\n";
+    const std::string file = folder.write("tondel.conf", std::string("disc = short\n"));
     const Settings read = readSettings(file);
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.lines.size(), 1u);
     EXPECT_EQ(read.path, file);
 
     // What is not a regular file is refused at once: a FIFO would hang a reader that waits.
-    const std::string fifo = folder.path + "/fifo.conf";
+    const std::string fifo = folder / "fifo.conf";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(readSettings(fifo).error, fifo + ": not a regular file");
-    EXPECT_EQ(readSettings(folder.path).error, folder.path + ": not a regular file");
+    const std::string inner = folder / "folder.conf";
+    std::filesystem::create_directory(inner);
+    EXPECT_EQ(readSettings(inner).error, inner + ": not a regular file");
 
-    const std::string large = folder.path + "/large.conf";
-    std::ofstream(large) << std::string(65 * 1024, '#');
+    const std::string large = folder.write("large.conf", std::string(65 * 1024, '#'));
     EXPECT_TRUE(readSettings(large).error.ends_with("larger than a settings file can be (64 KB)"));
 }
 
