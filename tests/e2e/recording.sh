@@ -61,7 +61,8 @@ tm send-keys -t second p
 expect_at 5 51 " Playing  "
 sleep 1.5
 "$drive" off
-expect_at 5 51 "   Open   "
+# The player shows the door opening, then the load tried again, then no disc: the last stays.
+expect_at 5 51 " No Disc! "
 ((killed_at > 44 + 176400)) || fail "only $killed_at bytes were recorded before the kill"
 (($(size "$rec") > killed_at + 176400)) ||
     fail "the fresh drive did not record on after the killed one's $killed_at bytes"
