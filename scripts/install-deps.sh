@@ -9,6 +9,8 @@ packages+=(pkg-config libpulse-dev libasound2-dev)
 packages+=(libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev)
 # terminfo (libtinfo): the terminal's own alternate screen, cursor, colours and mouse.
 packages+=(libncurses-dev)
+# libdiscid: the disc IDs the disc databases key a disc by.
+packages+=(libdiscid-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.
