@@ -122,16 +122,13 @@ void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable&
     const int total = MAKETXT(kTextWidth, lines);
     int first = 1;
     DISPLAYTEX(lines, kTextTop, kTextColumn, kVisibleLines, first, total);
-    MSSHOW(mouse);
-    flushMouse(mouse);  // clicks made on the main panel are not the window's
+    showFrame(mouse);
 
     // Cancel ends the loop at once, without the poll and refresh of its pass.
     for (;;) {
         const std::optional<std::string> key = GETKEY(windowButtons, mouse);
         if (key && infoCommand(windowButtons, *key, first, lines, total)) break;
-        GETSTATUS(buttons, drive, disc, tracks, state);
-        DISPACTION(windowButtons, drive, disc, tracks, state, mouse,
-                   GETETATBOU(buttons, BtnRewind));
+        pollUnderFrame(buttons, windowButtons, drive, disc, tracks, state, mouse);
     }
 
     closeFrame(savedArea, savedHelp, savedColour, mouse);

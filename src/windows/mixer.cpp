@@ -149,16 +149,13 @@ void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable
     std::string savedColour;
     MAKEMYMIXE(windowButtons, savedArea, savedHelp, savedColour, mouse);
     MAKEJAUGES(GETSBVOL(MixerBasePort()));
-    MSSHOW(mouse);
-    flushMouse(mouse);  // clicks made on the main panel are not the window's
+    showFrame(mouse);
 
     // Ok ends the loop at once, without the poll and refresh of its pass.
     for (;;) {
         const std::optional<std::string> key = GETKEY(windowButtons, mouse);
         if (key && mixerCommand(windowButtons, *key)) break;
-        GETSTATUS(buttons, drive, disc, tracks, state);
-        DISPACTION(windowButtons, drive, disc, tracks, state, mouse,
-                   GETETATBOU(buttons, BtnRewind));
+        pollUnderFrame(buttons, windowButtons, drive, disc, tracks, state, mouse);
     }
 
     closeFrame(savedArea, savedHelp, savedColour, mouse);

@@ -1,11 +1,13 @@
 // The shared frame of the secondary windows.
 #include "windows/window_frame.h"
 
+#include "display/refresh.h"
 #include "frame/frame.h"
 #include "mouse/mouse.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/trace.h"
+#include "player/player.h"
 
 namespace tondel {
 
@@ -25,6 +27,17 @@ void openFrame(std::string_view help, std::string_view title, int titleColumn,
     DEVOUT(cp437(title));
     SETCOLOR("W/W");
     BOX(kWindowBar, kWindowLeft, kWindowBottom, kWindowRight, "         ");
+}
+
+void showFrame(MouseState& mouse) {
+    MSSHOW(mouse);
+    flushMouse(mouse);
+}
+
+void pollUnderFrame(ButtonTable& buttons, ButtonTable& windowButtons, DriveState& drive,
+                    DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse) {
+    GETSTATUS(buttons, drive, disc, tracks, state);
+    DISPACTION(windowButtons, drive, disc, tracks, state, mouse, GETETATBOU(buttons, BtnRewind));
 }
 
 void closeFrame(const std::string& savedArea, const std::string& savedHelp,

@@ -6,9 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "buttons/buttons.h"
+
 namespace tondel {
 
 struct MouseState;
+struct DriveState;
+struct DiscInfo;
+struct TrackTable;
+struct PlayerState;
 
 // The windows' rectangle: the main window's button area.
 inline constexpr int kWindowTop = 9;
@@ -22,6 +28,14 @@ inline constexpr int kWindowBar = 15;
 void openFrame(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse);
+// Shows the pointer over the drawn window; clicks made on the main panel before it opened
+// are not the window's.
+void showFrame(MouseState& mouse);
+// The rest of a pass of a window's loop after its key: the drive polled with the main
+// panel's records and the display refreshed with the window's buttons, so the player goes
+// on working under the window.
+void pollUnderFrame(ButtonTable& buttons, ButtonTable& windowButtons, DriveState& drive,
+                    DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse);
 // Puts back what openFrame saved and shows the pointer again; the clicks made while the
 // window was open are used up, so none reaches the main panel.
 void closeFrame(const std::string& savedArea, const std::string& savedHelp,
