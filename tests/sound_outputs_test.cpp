@@ -17,30 +17,30 @@ TEST(SoundOutputs, ReadsTheAudioSetting) {
     struct Case {
         std::string_view value;
         bool accepted;
-        AudioBackEnd backEnd;
+        std::string_view output;
         std::string_view path;
     };
     // clang-format off
     const Case cases[] = {
-        {"auto", true, AudioBackEnd::Auto, ""},
-        {"pulse", true, AudioBackEnd::Pulse, ""},
-        {"alsa", true, AudioBackEnd::Alsa, ""},
-        {"none", true, AudioBackEnd::None, ""},
-        {"file:/tmp/x.wav", true, AudioBackEnd::File, "/tmp/x.wav"},
-        {"file:a:b", true, AudioBackEnd::File, "a:b"},
-        {"file:", false, AudioBackEnd::Auto, ""},
-        {"file", false, AudioBackEnd::Auto, ""},
-        {"Pulse", false, AudioBackEnd::Auto, ""},
-        {"", false, AudioBackEnd::Auto, ""},
-        {"oss", false, AudioBackEnd::Auto, ""},
+        {"auto", true, "auto", ""},
+        {"pulse", true, "pulse", ""},
+        {"alsa", true, "alsa", ""},
+        {"none", true, "none", ""},
+        {"file:/tmp/x.wav", true, "file", "/tmp/x.wav"},
+        {"file:a:b", true, "file", "a:b"},
+        {"file:", false, "auto", ""},
+        {"file", false, "auto", ""},
+        {"Pulse", false, "auto", ""},
+        {"", false, "auto", ""},
+        {"oss", false, "auto", ""},
     };
     // clang-format on
     for (const Case& c : cases) {
         const auto setting = parseAudioSetting(c.value);
         ASSERT_EQ(setting.has_value(), c.accepted) << c.value;
         if (!setting) continue;
-        EXPECT_EQ(setting->backEnd, c.backEnd) << c.value;
-        EXPECT_EQ(setting->path, c.path) << c.value;
+        EXPECT_EQ(setting->output, c.output) << c.value;
+        EXPECT_EQ(setting->argument, c.path) << c.value;
     }
 }
 
