@@ -257,6 +257,41 @@ TEST(Options, TheDrivesOptions) {
     EXPECT_EQ(lines.find("--cdrom builtin"), lines.npos) << lines;
 }
 
+// The settings a player starts a drive with reach it as they were, each one spelt by the
+// option table and read back by it, whatever the settings file (which the drive reads too)
+// says of them: a player on the virtual drive starts no CD drive the file names.
+TEST(Options, ServeArgumentsGiveTheDriveTheSameSettings) {
+    using platform::AudioSetting;
+    using platform::DriveSettings;
+    using enum platform::PlayMode;
+    using enum platform::ReadMode;
+    const platform::Settings file{"/s.conf",
+                                  {{"cdrom", "/dev/sr1", 1},
+                                   {"disc", "short", 2},
+                                   {"audio", "alsa", 3},
+                                   {"play", "analog", 4},
+                                   {"read", "paranoia", 5}},
+                                  ""};
+    const DriveSettings cases[] = {
+        {},
+        {"virtual", "-odd name.cue", AudioSetting{"file", "/tmp/a=b:c.wav"}, Digital, Plain},
+        {"/dev/sr0", "demo", AudioSetting{"none", ""}, Analog, Plain},
+        {"auto", "empty", AudioSetting{"pulse", ""}, Digital, Paranoia},
+    };
+    for (const DriveSettings& sent : cases) {
+        const std::vector<std::string> words = platform::serveArguments(sent);
+        const std::vector<std::string_view> arguments(words.begin(), words.end());
+        const std::string line = ::testing::PrintToString(words);
+        const Options got = platform::parseOptions(arguments, platform::Program::Drive, file);
+        ASSERT_EQ(got.action, Options::Action::Run) << line << ": " << got.error;
+        EXPECT_EQ(got.cdrom, sent.cdrom) << line;
+        EXPECT_EQ(got.disc, sent.disc) << line;
+        EXPECT_EQ(got.audio, sent.audio) << line;
+        EXPECT_EQ(got.play, sent.play) << line;
+        EXPECT_EQ(got.read, sent.read) << line;
+    }
+}
+
 void INNER() {
     PROC();
     throw std::runtime_error("Array access out of bounds\nat index 9");

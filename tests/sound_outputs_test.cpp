@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -41,6 +43,25 @@ TEST(SoundOutputs, ReadsTheAudioSetting) {
         if (!setting) continue;
         EXPECT_EQ(setting->output, c.output) << c.value;
         EXPECT_EQ(setting->argument, c.path) << c.value;
+    }
+}
+
+// The setting as a started drive is given it: spelt back as it was read, a file's relative
+// path made absolute (the drive's working folder is "/"), any other value left alone.
+TEST(SoundOutputs, TheSettingIsSpeltForTheDriveWithItsFileAbsolute) {
+    const std::string folder = std::filesystem::current_path().string();
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"auto", "auto"},
+        {"pulse", "pulse"},
+        {"file:/tmp/x.wav", "file:/tmp/x.wav"},
+        {"file:out/a:b.wav", "file:" + folder + "/out/a:b.wav"},
+    };
+    for (const auto& [value, forDrive] : cases) {
+        const std::optional<AudioSetting> setting = parseAudioSetting(value);
+        ASSERT_TRUE(setting) << value;
+        EXPECT_EQ(audioValue(*setting), value);
+        EXPECT_EQ(audioValue(absoluteAudio(*setting)), forDrive);
+        EXPECT_EQ(parseAudioSetting(forDrive), absoluteAudio(*setting)) << value;
     }
 }
 
