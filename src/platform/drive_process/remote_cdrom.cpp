@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/argument_text.h"
 #include "platform/cdrom/cd_device.h"
 #include "platform/cdrom/hardware_cdrom.h"
