@@ -99,7 +99,8 @@ std::vector<Choice> discChoices() {
     return choices;
 }
 
-// The choices of --play and --read, in the order of their modes' enums.
+// A --play or --read word as its mode, and the mode as its word: their choices are listed
+// in the order of the modes' enums.
 template <typename Mode>
 Mode modeOf(const std::vector<Choice>& choices, std::string_view value) {
     const auto chosen = std::ranges::find(choices, value, &Choice::value);
