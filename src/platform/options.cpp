@@ -53,7 +53,7 @@ struct OptionRow {
     std::string_view help;  // one line; empty: one line per choice instead
     // The value as the option spells it, for a setting both programs take; nullptr: the
     // player hands it to no drive.
-    std::string (*spell)(const DriveSettings& settings);
+    std::string (*spell)(const DriveSettings& settings) = nullptr;
     // The drive's own line, where it takes fewer of the choices; empty: as the player's.
     std::string_view driveHelp = "";
 };
@@ -198,7 +198,7 @@ constexpr OptionRow kOptions[] = {
     {"--disc",      kBoth,   "DISC",    discChoices,  looksLikeImage, "disc",          storeDisc,
      "a built-in disc (default demo; empty: none) or an image", spellDisc},
     {"--no-mouse",  kPlayer, "",        nullptr,      nullptr,        "",              storeNoMouse,
-     "no mouse driver is installed", nullptr},
+     "no mouse driver is installed"},
     {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   "",
      spellAudio},
     {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    "",
@@ -206,11 +206,10 @@ constexpr OptionRow kOptions[] = {
     {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    "",
      spellRead},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
-     "ends the drive once idle this long (default 600)", nullptr},
-    {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,
-     "this text", nullptr},
+     "ends the drive once idle this long (default 600)"},
+    {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},
     {"--version",   kBoth,   "",        nullptr,      nullptr,        "",              storeVersion,
-     "the program's version", nullptr},
+     "the program's version"},
 };
 // clang-format on
 
