@@ -38,7 +38,7 @@ struct ServedDrive {
         folder = ::mkdtemp(pattern);
         DriveServerSettings settings;
         settings.place = socketPlace(folder.c_str(), ::getuid());
-        settings.audio = AudioSetting{AudioBackEnd::None, ""};
+        settings.audio = AudioSetting{"none", ""};
         settings.allowedUid = ::getuid();
         child = ::fork();
         if (child == 0) {

@@ -45,7 +45,8 @@ using tondel::testing::nowMs;
 std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo",
                                    const std::string& audio = "none") {
     std::string error;
-    auto cdrom = makeCdrom("virtual", CdromSettings{disc, nowMs, true, audio}, error);
+    auto cdrom =
+        makeCdrom("virtual", CdromSettings{disc, nowMs, true, *parseAudioSetting(audio)}, error);
     EXPECT_NE(cdrom, nullptr) << error;
     return cdrom;
 }
@@ -92,7 +93,7 @@ TEST(DriveProcess, AnswersAsTheInProcessDriveDoes) {
 // the first request waits for the drive instead, here with no awaitDrive() between.
 TEST(DriveProcess, ADriveStartedWithoutWaitingAnswersTheFirstRequest) {
     DriveRuntime runtime;
-    CdromSettings settings{"short", nowMs, true, "none"};
+    CdromSettings settings{"short", nowMs, true, {"none", ""}};
     settings.awaitLater = true;
     std::string error;
     auto cdrom = makeCdrom("virtual", settings, error);
@@ -521,7 +522,7 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     EXPECT_GT(before, 150 + 30);
 
     const std::string wav = runtime.folder() + "/out.wav";
-    CdromSettings wanted{"demo", nowMs, false, "file:" + wav};
+    CdromSettings wanted{"demo", nowMs, false, {"file", wav}};
     wanted.audioGiven = true;
     std::string error;
     auto second = makeCdrom("virtual", wanted, error);
@@ -537,7 +538,7 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(wav) > 44 + 44100; }));
 
     CdromSettings unwritable = wanted;
-    unwritable.audio = "file:" + runtime.folder() + "/no-folder/out.wav";
+    unwritable.audio = {"file", runtime.folder() + "/no-folder/out.wav"};
     EXPECT_EQ(makeCdrom("virtual", unwritable, error), nullptr);
     EXPECT_EQ(error.rfind("audio output file: ", 0), 0u) << error;
     EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)

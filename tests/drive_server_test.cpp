@@ -40,7 +40,7 @@ DriveServerSettings serverSettings(const DriveRuntime& runtime) {
     DriveServerSettings settings;
     settings.place = runtime.place;
     settings.disc = "short";
-    settings.audio = AudioSetting{AudioBackEnd::None, ""};
+    settings.audio = AudioSetting{"none", ""};
     settings.allowedUid = ::getuid();
     return settings;
 }

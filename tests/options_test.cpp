@@ -57,27 +57,26 @@ TEST(Options, AcceptedCommandLines) {
 }
 
 TEST(Options, AudioOutputs) {
-    using platform::AudioBackEnd;
     struct Case {
         std::vector<std::string_view> arguments;
-        AudioBackEnd backEnd;
+        std::string_view output;
         const char* path;
     };
     const Case cases[] = {
-        {{}, AudioBackEnd::Auto, ""},
-        {{"--audio", "pulse"}, AudioBackEnd::Pulse, ""},
-        {{"--audio=alsa"}, AudioBackEnd::Alsa, ""},
-        {{"--audio", "none"}, AudioBackEnd::None, ""},
-        {{"--audio", "file:/tmp/out.wav"}, AudioBackEnd::File, "/tmp/out.wav"},
-        {{"--audio=file:a=b.wav"}, AudioBackEnd::File, "a=b.wav"},
-        {{"--audio", "none", "--audio", "auto"}, AudioBackEnd::Auto, ""},
+        {{}, "auto", ""},
+        {{"--audio", "pulse"}, "pulse", ""},
+        {{"--audio=alsa"}, "alsa", ""},
+        {{"--audio", "none"}, "none", ""},
+        {{"--audio", "file:/tmp/out.wav"}, "file", "/tmp/out.wav"},
+        {{"--audio=file:a=b.wav"}, "file", "a=b.wav"},
+        {{"--audio", "none", "--audio", "auto"}, "auto", ""},
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
         const std::string line = ::testing::PrintToString(c.arguments);
         ASSERT_EQ(options.action, Options::Action::Run) << line << ": " << options.error;
-        EXPECT_EQ(options.audio.backEnd, c.backEnd) << line;
-        EXPECT_EQ(options.audio.path, c.path) << line;
+        EXPECT_EQ(options.audio.output, c.output) << line;
+        EXPECT_EQ(options.audio.argument, c.path) << line;
     }
 }
 
@@ -85,13 +84,15 @@ TEST(Options, AudioOutputs) {
 TEST(Options, PlayAndReadWithACdDrive) {
     struct Case {
         std::vector<std::string_view> arguments;
-        const char* play;
-        const char* read;
+        platform::PlayMode play;
+        platform::ReadMode read;
     };
+    using enum platform::PlayMode;
+    using enum platform::ReadMode;
     const Case cases[] = {
-        {{"--cdrom", "/dev/sr0", "--play", "analog"}, "analog", "plain"},
-        {{"--read=paranoia", "--cdrom=auto"}, "digital", "paranoia"},
-        {{"--play", "digital", "--read", "plain"}, "digital", "plain"},  // the defaults: harmless
+        {{"--cdrom", "/dev/sr0", "--play", "analog"}, Analog, Plain},
+        {{"--read=paranoia", "--cdrom=auto"}, Digital, Paranoia},
+        {{"--play", "digital", "--read", "plain"}, Digital, Plain},  // the defaults: harmless
     };
     for (const Case& c : cases) {
         const Options options = parse(c.arguments);
@@ -241,7 +242,7 @@ TEST(Options, TheDrivesOptions) {
     ASSERT_EQ(taken.action, Options::Action::Run) << taken.error;
     EXPECT_EQ(taken.idleExitSeconds, 30);
     EXPECT_EQ(taken.disc, "short");
-    EXPECT_EQ(taken.audio.backEnd, platform::AudioBackEnd::None);
+    EXPECT_EQ(taken.audio.output, "none");
     EXPECT_EQ(drive({"-h"}).action, Options::Action::Help);
     EXPECT_EQ(drive({"--no-mouse"}).error, "unknown option '--no-mouse'");
     EXPECT_EQ(drive({"--bogus"}).error, "unknown option '--bogus'");
@@ -254,6 +255,41 @@ TEST(Options, TheDrivesOptions) {
     EXPECT_NE(lines.find("  --idle-exit SECS  "), lines.npos) << lines;
     EXPECT_EQ(lines.find("--no-mouse"), lines.npos) << lines;
     EXPECT_EQ(lines.find("--cdrom builtin"), lines.npos) << lines;
+}
+
+// The settings a player starts a drive with reach it as they were, each one spelt by the
+// option table and read back by it, whatever the settings file (which the drive reads too)
+// says of them: a player on the virtual drive starts no CD drive the file names.
+TEST(Options, ServeArgumentsGiveTheDriveTheSameSettings) {
+    using platform::AudioSetting;
+    using platform::DriveSettings;
+    using enum platform::PlayMode;
+    using enum platform::ReadMode;
+    const platform::Settings file{"/s.conf",
+                                  {{"cdrom", "/dev/sr1", 1},
+                                   {"disc", "short", 2},
+                                   {"audio", "alsa", 3},
+                                   {"play", "analog", 4},
+                                   {"read", "paranoia", 5}},
+                                  ""};
+    const DriveSettings cases[] = {
+        {},
+        {"virtual", "-odd name.cue", AudioSetting{"file", "/tmp/a=b:c.wav"}, Digital, Plain},
+        {"/dev/sr0", "demo", AudioSetting{"none", ""}, Analog, Plain},
+        {"auto", "empty", AudioSetting{"pulse", ""}, Digital, Paranoia},
+    };
+    for (const DriveSettings& sent : cases) {
+        const std::vector<std::string> words = platform::serveArguments(sent);
+        const std::vector<std::string_view> arguments(words.begin(), words.end());
+        const std::string line = ::testing::PrintToString(words);
+        const Options got = platform::parseOptions(arguments, platform::Program::Drive, file);
+        ASSERT_EQ(got.action, Options::Action::Run) << line << ": " << got.error;
+        EXPECT_EQ(got.cdrom, sent.cdrom) << line;
+        EXPECT_EQ(got.disc, sent.disc) << line;
+        EXPECT_EQ(got.audio, sent.audio) << line;
+        EXPECT_EQ(got.play, sent.play) << line;
+        EXPECT_EQ(got.read, sent.read) << line;
+    }
 }
 
 void INNER() {

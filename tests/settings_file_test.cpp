@@ -83,14 +83,14 @@ TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
     ASSERT_EQ(fromFile.action, Options::Action::Run) << fromFile.error;
     EXPECT_EQ(fromFile.disc, "short");
     EXPECT_TRUE(fromFile.discGiven);
-    EXPECT_EQ(fromFile.audio.backEnd, AudioBackEnd::None);
+    EXPECT_EQ(fromFile.audio.output, "none");
     EXPECT_FALSE(fromFile.mouse);
-    EXPECT_EQ(fromFile.read, "paranoia");
+    EXPECT_EQ(fromFile.read, ReadMode::Paranoia);
     EXPECT_EQ(fromFile.cdrom, "/dev/sr1");
 
     const Options overridden = parsed("disc = short\naudio = none\n", {"--disc", "data"});
     EXPECT_EQ(overridden.disc, "data");
-    EXPECT_EQ(overridden.audio.backEnd, AudioBackEnd::None);
+    EXPECT_EQ(overridden.audio.output, "none");
 }
 
 TEST(SettingsFile, FlagsAreYesOrNo) {

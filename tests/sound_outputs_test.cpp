@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -17,30 +19,49 @@ TEST(SoundOutputs, ReadsTheAudioSetting) {
     struct Case {
         std::string_view value;
         bool accepted;
-        AudioBackEnd backEnd;
+        std::string_view output;
         std::string_view path;
     };
     // clang-format off
     const Case cases[] = {
-        {"auto", true, AudioBackEnd::Auto, ""},
-        {"pulse", true, AudioBackEnd::Pulse, ""},
-        {"alsa", true, AudioBackEnd::Alsa, ""},
-        {"none", true, AudioBackEnd::None, ""},
-        {"file:/tmp/x.wav", true, AudioBackEnd::File, "/tmp/x.wav"},
-        {"file:a:b", true, AudioBackEnd::File, "a:b"},
-        {"file:", false, AudioBackEnd::Auto, ""},
-        {"file", false, AudioBackEnd::Auto, ""},
-        {"Pulse", false, AudioBackEnd::Auto, ""},
-        {"", false, AudioBackEnd::Auto, ""},
-        {"oss", false, AudioBackEnd::Auto, ""},
+        {"auto", true, "auto", ""},
+        {"pulse", true, "pulse", ""},
+        {"alsa", true, "alsa", ""},
+        {"none", true, "none", ""},
+        {"file:/tmp/x.wav", true, "file", "/tmp/x.wav"},
+        {"file:a:b", true, "file", "a:b"},
+        {"file:", false, "auto", ""},
+        {"file", false, "auto", ""},
+        {"Pulse", false, "auto", ""},
+        {"", false, "auto", ""},
+        {"oss", false, "auto", ""},
     };
     // clang-format on
     for (const Case& c : cases) {
         const auto setting = parseAudioSetting(c.value);
         ASSERT_EQ(setting.has_value(), c.accepted) << c.value;
         if (!setting) continue;
-        EXPECT_EQ(setting->backEnd, c.backEnd) << c.value;
-        EXPECT_EQ(setting->path, c.path) << c.value;
+        EXPECT_EQ(setting->output, c.output) << c.value;
+        EXPECT_EQ(setting->argument, c.path) << c.value;
+    }
+}
+
+// The setting as a started drive is given it: spelt back as it was read, a file's relative
+// path made absolute (the drive's working folder is "/"), any other value left alone.
+TEST(SoundOutputs, TheSettingIsSpeltForTheDriveWithItsFileAbsolute) {
+    const std::string folder = std::filesystem::current_path().string();
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"auto", "auto"},
+        {"pulse", "pulse"},
+        {"file:/tmp/x.wav", "file:/tmp/x.wav"},
+        {"file:out/a:b.wav", "file:" + folder + "/out/a:b.wav"},
+    };
+    for (const auto& [value, forDrive] : cases) {
+        const std::optional<AudioSetting> setting = parseAudioSetting(value);
+        ASSERT_TRUE(setting) << value;
+        EXPECT_EQ(audioValue(*setting), value);
+        EXPECT_EQ(audioValue(absoluteAudio(*setting)), forDrive);
+        EXPECT_EQ(parseAudioSetting(forDrive), absoluteAudio(*setting)) << value;
     }
 }
 

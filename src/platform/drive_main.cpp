@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
+#include "platform/absolute_path.h"
 #include "platform/argument_text.h"
 #include "platform/cdrom/cd_device.h"
+#include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive_process/drive_link.h"
@@ -62,14 +62,6 @@ int usageError(const std::string& message) {
     return kUsage;
 }
 
-// A disc value as the drive (whose working folder is /) must see it.
-std::string absoluteDisc(std::string_view value) {
-    if (isDiscName(value) || value.empty() || value.front() == '/') return std::string(value);
-    char folder[4096];
-    if (::getcwd(folder, sizeof folder) == nullptr) return std::string(value);
-    return std::string(folder) + "/" + std::string(value);
-}
-
 // The drive's settings from its options; the usage error's message, or "" when all are
 // taken. The player's own CD set-ups (builtin, none, nodrive), which a settings file shared
 // with the player may name, hold no hardware drive: this process is then the virtual drive.
@@ -79,11 +71,11 @@ std::string serveSettings(const Options& options, DriveServerSettings& settings)
     if (options.cdrom == "auto") {
         settings.cdrom = defaultCdDrive();
         if (settings.cdrom.empty()) return "--cdrom auto: libcdio finds no CD drive";
-    } else if (options.cdrom.find('/') != std::string::npos) {
-        settings.cdrom = absoluteDisc(options.cdrom);
+    } else if (looksLikeDevice(options.cdrom)) {
+        settings.cdrom = absolutePath(options.cdrom);
     }
-    settings.analog = options.play == "analog";
-    settings.paranoia = options.read == "paranoia";
+    settings.play = options.play;
+    settings.read = options.read;
     if (options.idleExitSeconds > 0)
         settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
     return "";

@@ -84,7 +84,7 @@ int run(const Options& options) {
     const MachineInstalled machineInstalled(machine);
 
     std::string error;
-    CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
+    CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audio};
     settings.play = options.play;
     settings.read = options.read;
     settings.audioGiven = options.audioGiven;
@@ -100,7 +100,7 @@ int run(const Options& options) {
     // own process opens the output itself, and says so before the first frame
     // (awaitDrive below).
     std::unique_ptr<SoundOutput> sound;
-    if (options.audio.backEnd != AudioBackEnd::Auto && cdrom->playState() != nullptr) {
+    if (options.audio.output != kAutoAudio && cdrom->playState() != nullptr) {
         sound = openSoundOutput(options.audio, error);
         if (!sound) {
             complain(error);

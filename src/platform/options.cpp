@@ -24,7 +24,7 @@ struct Parse {
 
 // A word an option's value may be, with its own help line if it has one.
 struct Choice {
-    std::string_view value;
+    std::string value;
     std::string_view help;
     // Whether a value is this choice; nullptr: only the value itself is.
     bool (*matches)(std::string_view value) = nullptr;
@@ -51,6 +51,9 @@ struct OptionRow {
     // Stores the value (empty for an option without one); a one-line error refuses it.
     std::optional<std::string> (*store)(Parse& parse, std::string_view value);
     std::string_view help;  // one line; empty: one line per choice instead
+    // The value as the option spells it, for a setting both programs take; nullptr: the
+    // player hands it to no drive.
+    std::string (*spell)(const DriveSettings& settings) = nullptr;
     // The drive's own line, where it takes fewer of the choices; empty: as the player's.
     std::string_view driveHelp = "";
 };
@@ -58,21 +61,22 @@ struct OptionRow {
 std::vector<Choice> cdromChoices() {
     std::vector<Choice> choices;
     for (const CdromBackEnd& backEnd : cdromBackEnds()) {
-        choices.push_back({backEnd.name, backEnd.help, backEnd.matches});
+        choices.push_back({std::string(backEnd.name), backEnd.help, backEnd.matches});
     }
     return choices;
 }
 
+// auto, then the outputs named alone, then those that take an argument ("file:PATH").
 std::vector<Choice> audioChoices() {
-    // clang-format off
-    return {
-        {"auto",      "PulseAudio, else ALSA, else no sound (default; silent)"},
-        {"pulse",     "the PulseAudio or PipeWire server (says why it cannot)"},
-        {"alsa",      "ALSA's default device"},
-        {"none",      "no sound"},
-        {"file:PATH", "a WAV file (44,100 Hz 16-bit stereo), written in real time"},
-    };
-    // clang-format on
+    std::vector<Choice> choices{{std::string(kAutoAudio), kAutoAudioHelp}};
+    for (const bool withArgument : {false, true}) {
+        for (const SoundOutputKind& kind : soundOutputKinds()) {
+            if (kind.argument.empty() == withArgument) continue;
+            const std::string argument = withArgument ? ":" + std::string(kind.argument) : "";
+            choices.push_back({std::string(kind.name) + argument, kind.help});
+        }
+    }
+    return choices;
 }
 
 std::vector<Choice> playChoices() {
@@ -91,8 +95,21 @@ std::vector<Choice> readChoices() {
 
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
-    for (std::string_view name : discNames()) choices.push_back({name, ""});
+    for (std::string_view name : discNames()) choices.push_back({std::string(name), ""});
     return choices;
+}
+
+// A --play or --read word as its mode, and the mode as its word: their choices are listed
+// in the order of the modes' enums.
+template <typename Mode>
+Mode modeOf(const std::vector<Choice>& choices, std::string_view value) {
+    const auto chosen = std::ranges::find(choices, value, &Choice::value);
+    return static_cast<Mode>(chosen - choices.begin());
+}
+
+template <typename Mode>
+std::string wordOf(const std::vector<Choice>& choices, Mode mode) {
+    return choices.at(static_cast<std::size_t>(mode)).value;
 }
 
 using Stored = std::optional<std::string>;
@@ -110,19 +127,18 @@ Stored storeDisc(Parse& parse, std::string_view value) {
 
 Stored storeAudio(Parse& parse, std::string_view value) {
     parse.options.audio = *parseAudioSetting(value);
-    parse.options.audioValue = std::string(value);
     parse.options.audioGiven = true;
     return std::nullopt;
 }
 
 Stored storePlay(Parse& parse, std::string_view value) {
-    parse.options.play = std::string(value);
+    parse.options.play = modeOf<PlayMode>(playChoices(), value);
     parse.options.playGiven = true;
     return std::nullopt;
 }
 
 Stored storeRead(Parse& parse, std::string_view value) {
-    parse.options.read = std::string(value);
+    parse.options.read = modeOf<ReadMode>(readChoices(), value);
     parse.options.playGiven = true;
     return std::nullopt;
 }
@@ -155,17 +171,40 @@ Stored storeVersion(Parse& parse, std::string_view) {
     return std::nullopt;
 }
 
+std::string spellCdrom(const DriveSettings& settings) {
+    return settings.cdrom;
+}
+
+std::string spellDisc(const DriveSettings& settings) {
+    return settings.disc;
+}
+
+std::string spellAudio(const DriveSettings& settings) {
+    return audioValue(settings.audio);
+}
+
+std::string spellPlay(const DriveSettings& settings) {
+    return wordOf(playChoices(), settings.play);
+}
+
+std::string spellRead(const DriveSettings& settings) {
+    return wordOf(readChoices(), settings.read);
+}
+
 // clang-format off
 constexpr OptionRow kOptions[] = {
     {"--cdrom",     kBoth,   "SOURCE",  cdromChoices, nullptr,        "CD-ROM source", storeCdrom,   "",
-     "virtual (default), auto or a CD drive's DEVICE"},
+     spellCdrom, "virtual (default), auto or a CD drive's DEVICE"},
     {"--disc",      kBoth,   "DISC",    discChoices,  looksLikeImage, "disc",          storeDisc,
-     "a built-in disc (default demo; empty: none) or an image"},
+     "a built-in disc (default demo; empty: none) or an image", spellDisc},
     {"--no-mouse",  kPlayer, "",        nullptr,      nullptr,        "",              storeNoMouse,
      "no mouse driver is installed"},
-    {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   ""},
-    {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    ""},
-    {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    ""},
+    {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   "",
+     spellAudio},
+    {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    "",
+     spellPlay},
+    {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    "",
+     spellRead},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
      "ends the drive once idle this long (default 600)"},
     {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},
@@ -210,12 +249,12 @@ std::string joined(const std::vector<Choice>& choices, std::string_view separato
     return text;
 }
 
-// A choice spelt "WORD:PATH" takes WORD: followed by any path that is not empty.
+// A choice spelt "WORD:ARGUMENT" takes WORD: followed by any text that is not empty.
 bool accepts(const Choice& choice, std::string_view value) {
     if (choice.matches != nullptr) return choice.matches(value);
-    constexpr std::string_view kPath = ":PATH";
-    if (!choice.value.ends_with(kPath)) return choice.value == value;
-    const std::string_view prefix = choice.value.substr(0, choice.value.size() - kPath.size() + 1);
+    const auto colon = choice.value.find(':');
+    if (colon == std::string::npos) return choice.value == value;
+    const std::string_view prefix = std::string_view(choice.value).substr(0, colon + 1);
     return value.size() > prefix.size() && value.starts_with(prefix);
 }
 
@@ -242,8 +281,9 @@ Options failure(std::string message) {
 // nothing, and are refused rather than passed over.
 std::optional<std::string> withoutDrive(const Options& options) {
     if (options.cdrom == "auto" || looksLikeDevice(options.cdrom)) return std::nullopt;
-    if (options.play == "analog") return "--play analog needs a CD drive: --cdrom DEVICE or auto";
-    if (options.read == "paranoia")
+    if (options.play == PlayMode::Analog)
+        return "--play analog needs a CD drive: --cdrom DEVICE or auto";
+    if (options.read == ReadMode::Paranoia)
         return "--read paranoia needs a CD drive: --cdrom DEVICE or auto";
     return std::nullopt;
 }
@@ -378,6 +418,16 @@ Options parseOptions(std::span<const std::string_view> arguments, Program progra
         }
     }
     return finished(std::move(parse));
+}
+
+std::vector<std::string> serveArguments(const DriveSettings& settings) {
+    std::vector<std::string> arguments;
+    for (const OptionRow& row : kOptions) {
+        if (row.spell == nullptr) continue;
+        arguments.emplace_back(longName(row));
+        arguments.push_back(row.spell(settings));
+    }
+    return arguments;
 }
 
 std::string optionLines(Program program) {

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/cdrom/play_mode.h"
 #include "platform/settings_file.h"
 #include "platform/sound/sound_outputs.h"
 
@@ -17,22 +19,25 @@ namespace tondel::platform {
 // both; the settings file may name either's, and each program takes its own.
 enum class Program { Player, Drive };
 
-struct Options {
-    enum class Action { Run, Help, Version, Error };
-    Action action = Action::Run;
-    std::string error;              // one line, for Action::Error
-    bool errorInSettings = false;   // the error names the settings file and its line
+// The settings both programs take: what a player hands to a drive it starts.
+struct DriveSettings {
     std::string cdrom = "virtual";  // a CD back end's name (see cdrom.h)
     std::string disc = "demo";
-    bool discGiven = false;  // --disc was given (it reaches only a drive the player starts)
+    AudioSetting audio;  // where the drive's sound goes
+    PlayMode play = PlayMode::Digital;
+    ReadMode read = ReadMode::Plain;
+};
+
+struct Options : DriveSettings {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string error;             // one line, for Action::Error
+    bool errorInSettings = false;  // the error names the settings file and its line
+    bool discGiven = false;        // --disc was given (it reaches only a drive the player starts)
     bool mouse = true;
-    AudioSetting audio;               // where the drive's sound goes
-    std::string audioValue = "auto";  // as given, for a drive process the player starts
-    bool audioGiven = false;          // --audio was given: a running drive switches to it
-    std::string play = "digital";     // a hardware drive's play: digital or analog
-    std::string read = "plain";       // how a digital play reads: plain or paranoia
-    int idleExitSeconds = 0;          // the drive's --idle-exit; 0: its default
-    bool playGiven = false;           // --play or --read was given
+    bool audioGiven = false;  // --audio was given: a running drive switches to it
+    int idleExitSeconds = 0;  // the drive's --idle-exit; 0: its default
+    bool playGiven = false;   // --play or --read was given
 };
 
 // The arguments after the program's name (after "serve" for the drive), over the settings.
@@ -41,6 +46,10 @@ struct Options {
 // file; "-h" is "--help", and "--" ends the options.
 Options parseOptions(std::span<const std::string_view> arguments, Program program = Program::Player,
                      const Settings& settings = {});
+
+// The settings as "tondel-drive serve" takes them, one option and its value after another:
+// parseOptions reads them back, for the drive, as the same settings.
+std::vector<std::string> serveArguments(const DriveSettings& settings);
 
 // The player's usage text, within 80 columns and ending in a newline.
 std::string usage();

@@ -1,4 +1,4 @@
-// The --version line. The sound back ends are asked whether they are built in, rather than
+// The --version line. The sound outputs are asked whether they are built in, rather than
 // listed from the build's settings, so the line says what the program can really open.
 #include "platform/version.h"
 
@@ -11,9 +11,12 @@ namespace {
 
 std::string soundBackEnds() {
     std::string names;
-    if (makePulseOutput() != nullptr) names += "pulse ";
-    if (makeAlsaOutput() != nullptr) names += "alsa ";
-    return names + "file none";
+    for (const SoundOutputKind& kind : soundOutputKinds()) {
+        if (!builtIn(kind)) continue;
+        if (!names.empty()) names += ' ';
+        names += kind.name;
+    }
+    return names;
 }
 
 std::string imageKindList() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the settings file. Its disc and audio take effect, the command line wins over
-# them, and a bad line ends the program before the screen with the file and line named.
+# them (in a drive the player starts too), and a bad line ends the program before the
+# screen with the file and line named.
 # Usage: settings_file.sh path/to/tondel
 set -euo pipefail
 
@@ -46,6 +47,18 @@ expect_at 5 51 " Playing  "
 tm send-keys -t line x
 expect_exit_status 0
 [[ -s $WORK/line.wav ]] || fail "--audio on the command line made no recording"
+
+# The player's own CD set-up reaches the drive it starts, which reads the file too: the
+# file's CD drive does not take over the virtual drive the command line asked for.
+printf 'cdrom = /dev/tondel-no-such-drive\ndisc = short\n' >"$settings"
+start started --cdrom virtual --disc demo
+expect_at 5 51 "   Stop   "
+[[ "$(time_shown)" == "45:12" ]] || fail "the started drive shows $(time_shown), not demo"
+drive_status=$("$(dirname "$tondel")/tondel-drive" status)
+[[ $drive_status == "disc demo, "* ]] || fail "the started drive: $drive_status"
+tm send-keys -t started x
+expect_exit_status 0
+"$(dirname "$tondel")/tondel-drive" off
 
 # A bad line: one line naming the file and the line, exit status 2, the screen never taken.
 printf 'disc = short\ncolour = blue\n' >"$settings"

@@ -40,7 +40,10 @@ class DigitalPlay : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         std::string error;
-        cdrom = makeHardwareCdrom({node(), false, GetParam(), [this] { return ms(); }}, error);
+        cdrom = makeHardwareCdrom(
+            {node(), PlayMode::Digital, GetParam() ? ReadMode::Paranoia : ReadMode::Plain,
+             [this] { return ms(); }},
+            error);
         ASSERT_NE(cdrom, nullptr) << error;
         ASSERT_NE(cdrom->playState(), nullptr);
         engine = std::make_unique<AudioEngine>(*output, *cdrom->playState(), &chip,

@@ -57,7 +57,9 @@ class HardwareDriveTest : public ::testing::TestWithParam<bool> {
     bool analog() const { return GetParam(); }
 
     std::unique_ptr<Cdrom> open(std::string& error) {
-        return makeHardwareCdrom({node(), analog(), false, [this] { return nowMs_; }}, error);
+        return makeHardwareCdrom({node(), analog() ? PlayMode::Analog : PlayMode::Digital,
+                                  ReadMode::Plain, [this] { return nowMs_; }},
+                                 error);
     }
     std::unique_ptr<Cdrom> open() {
         std::string error;
@@ -359,7 +361,7 @@ TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
     for (const Case& c : cases) {
         control(std::string(kDefaultDisc) + c.control + "\n");
         std::string error;
-        EXPECT_EQ(makeHardwareCdrom({c.device, false, false, [] { return 0; }}, error), nullptr)
+        EXPECT_EQ(makeHardwareCdrom({c.device, {}, {}, [] { return 0; }}, error), nullptr)
             << c.control;
         EXPECT_EQ(error, c.error);
     }
@@ -369,7 +371,7 @@ TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
 // Through the drive's process, as the player meets it: the reason comes from the drive.
 TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnotherIsNamed) {
     const DriveRuntime runtime;
-    CdromSettings settings{"demo", tondel::testing::nowMs, false, "none"};
+    CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     control(std::string(kDefaultDisc) + "openerror EBUSY\n");
     EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
@@ -391,7 +393,7 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         // a drive in use is left as it is, and the player says why it cannot start.
         const pid_t digital = runtime.drivePid();
         CdromSettings analog = settings;
-        analog.play = "analog";
+        analog.play = PlayMode::Analog;
         analog.playGiven = true;
         const auto other = makeCdrom(node(), analog, error);
         ASSERT_NE(other, nullptr) << error;
@@ -400,7 +402,7 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
         ASSERT_EQ(other->drive()->diskInfo(disk), DeviceError::None);
         ASSERT_EQ(other->drive()->play(150, 75 * 10), DeviceError::None);
         CdromSettings paranoia = settings;
-        paranoia.read = "paranoia";
+        paranoia.read = ReadMode::Paranoia;
         paranoia.playGiven = true;
         EXPECT_EQ(makeCdrom(node(), paranoia, error), nullptr);
         EXPECT_EQ(error,
@@ -425,7 +427,7 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
 TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
     const DriveRuntime runtime;
     control(kDefaultDisc);
-    CdromSettings settings{"demo", tondel::testing::nowMs, false, "none"};
+    CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     {
         const auto player = makeCdrom(node(), settings, error);
@@ -452,7 +454,7 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     std::int64_t nowMs = 1000;
     std::string error;
     DriveHolding holding([&] { return nowMs; },
-                         makeHardwareCdrom({node(), false, false, [&] { return nowMs; }}, error));
+                         makeHardwareCdrom({node(), {}, {}, [&] { return nowMs; }}, error));
     ASSERT_EQ(error, "");
     holding.soundNote = "sound to nowhere";
     EXPECT_EQ(holding.panel.status().silentWhy, "");
@@ -469,7 +471,7 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     EXPECT_NE(statusLine(holding).find("; sound to nowhere; "), std::string::npos);
     // Played digitally, a disc of data alone is no fault: there is nothing to play.
     control("tray closed\ndisc 0d,4500\n");
-    EXPECT_NE(makeHardwareCdrom({node(), false, false, [] { return 0; }}, error), nullptr) << error;
+    EXPECT_NE(makeHardwareCdrom({node(), {}, {}, [] { return 0; }}, error), nullptr) << error;
     control(kDefaultDisc);
 }
 

@@ -17,9 +17,11 @@
 #include "platform/cdrom/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
+#include "platform/cdrom/play_mode.h"
 #include "platform/cdrom/play_state.h"
 #include "platform/cdrom/sound_clock.h"
 #include "platform/machine/machine_state.h"
+#include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
 
@@ -78,10 +80,10 @@ struct CdromSettings {
     std::string disc = "demo";              // the --disc value
     std::function<std::int64_t()> clockMs;  // monotonic
     bool discGiven = false;                 // --disc was on the command line
-    std::string audio = "auto";             // the --audio value, for a drive process started
+    AudioSetting audio{};                   // --audio, for a drive process started
     std::string device{};                   // a hardware drive's --cdrom value (auto or a path)
-    std::string play = "digital";           // --play: digital or analog
-    std::string read = "plain";             // --read: plain or paranoia
+    PlayMode play = PlayMode::Digital;      // --play
+    ReadMode read = ReadMode::Plain;        // --read
     // The option was given: a drive already running is brought to it (or, where it cannot
     // be, the player says why and ends).
     bool audioGiven = false;

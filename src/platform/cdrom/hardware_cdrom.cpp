@@ -23,9 +23,10 @@ std::uint8_t driveVolume(int masterLevel, int cdLevel) {
     return static_cast<std::uint8_t>(std::lround(255.0 * gain));
 }
 
-std::string playingWords(bool analog, bool paranoia) {
-    if (analog) return "--play analog";
-    return paranoia ? "--play digital --read paranoia" : "--play digital --read plain";
+std::string playingWords(PlayMode play, ReadMode read) {
+    if (play == PlayMode::Analog) return "--play analog";
+    return read == ReadMode::Paranoia ? "--play digital --read paranoia"
+                                      : "--play digital --read plain";
 }
 
 #ifdef TONDEL_HAVE_CDIO
@@ -37,14 +38,15 @@ namespace {
 ReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settings) {
     CddaSettings cdda;
     cdda.device = device.path();
-    cdda.mode = settings.paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
+    cdda.mode = settings.read == ReadMode::Paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
     return [cdda](std::string& error) -> std::unique_ptr<DriveReader> {
         return openCddaAudio(cdda, error);
     };
 }
 
 std::unique_ptr<HardwareDrive> makeDrive(CdDevice& device, const HardwareSettings& settings) {
-    if (settings.analog) return std::make_unique<AnalogDrive>(device, settings.clockMs);
+    if (settings.play == PlayMode::Analog)
+        return std::make_unique<AnalogDrive>(device, settings.clockMs);
     return std::make_unique<DigitalDrive>(device, settings.clockMs, readerOpener(device, settings));
 }
 

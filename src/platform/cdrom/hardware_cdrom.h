@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/play_mode.h"
 
 namespace tondel::platform {
 
 struct HardwareSettings {
-    std::string device;     // the node's path
-    bool analog = false;    // --play analog: the drive's own play
-    bool paranoia = false;  // --read paranoia
+    std::string device;  // the node's path
+    PlayMode play = PlayMode::Digital;
+    ReadMode read = ReadMode::Plain;
     std::function<std::int64_t()> clockMs;
 };
 
@@ -29,7 +30,7 @@ std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::
 
 // How a hardware drive plays, in the options' words: "--play analog" or "--play digital
 // --read plain|paranoia".
-std::string playingWords(bool analog, bool paranoia);
+std::string playingWords(PlayMode play, ReadMode read);
 
 // The drive's analog volume (0-255) for the mixer's master and CD levels (0-15) of a side.
 std::uint8_t driveVolume(int masterLevel, int cdLevel);

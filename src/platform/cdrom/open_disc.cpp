@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/absolute_path.h"
 #include "platform/argument_text.h"
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/disc_image.h"
@@ -21,6 +22,10 @@ std::span<const std::string_view> discNames() {
 
 bool isDiscName(std::string_view value) {
     return std::ranges::find(discNames(), value) != discNames().end();
+}
+
+std::string absoluteDisc(std::string_view value) {
+    return isDiscName(value) ? std::string(value) : absolutePath(value);
 }
 
 OpenedDisc openDisc(std::string_view value) {

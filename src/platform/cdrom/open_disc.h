@@ -29,4 +29,8 @@ OpenedDisc openDisc(std::string_view value);
 bool isDiscName(std::string_view value);
 std::span<const std::string_view> discNames();
 
+// The value as the drive's process (whose working folder is "/") must see it: a name as it
+// is, an image's path made absolute.
+std::string absoluteDisc(std::string_view value);
+
 }  // namespace tondel::platform

@@ -27,7 +27,7 @@ struct DriveLinkSettings {
     SocketPlace place;
     // The drive's program; empty: tondel-drive in the folder of this process's program.
     std::string program;
-    // Arguments after "serve" for a drive this link starts (--disc, --audio).
+    // Arguments after "serve" for a drive this link starts (see serveArguments).
     std::vector<std::string> serveArguments;
     bool startDrive = true;  // false: only a running drive is used
     std::function<std::int64_t()> clockMs;

@@ -28,6 +28,7 @@
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
 #include "platform/drive_process/rate_limited_log.h"
+#include "platform/options.h"
 #include "platform/printable_text.h"
 #include "platform/sound/drive_sound.h"
 #include "platform/sound/sound_lookup.h"
@@ -125,25 +126,26 @@ std::string settledSoundNote(const DriveSound& sound, const AudioSetting& settin
         return "no sound (" + sound.error() + ")";
     }
     if (sound.plays()) return "sound to " + std::string(sound.output()->name());
-    return setting.backEnd == AudioBackEnd::None ? "no sound (--audio none)"
-                                                 : "no sound (no sound server or card answered)";
+    return setting.output == "none" ? "no sound (--audio none)"
+                                    : "no sound (no sound server or card answered)";
 }
 
-// A player's --audio: the sound goes there from now on, once the output has opened; the
-// same output as now is left as it is (a recording goes on), unless it could not open.
+// A player's --audio, its value read as the drive's own option is: the sound goes there from
+// now on, once the output has opened; the same output as now is left as it is (a recording
+// goes on), unless it could not open.
 std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
                         std::ostream& log) {
-    const std::optional<AudioSetting> wanted = parseAudioSetting(value);
-    if (!wanted) return "unknown --audio value '" + value + "'";
+    const std::string_view arguments[] = {"--audio", value};
+    const Options options = parseOptions(arguments, Program::Drive);
+    if (options.action == Options::Action::Error) return options.error;
+    const AudioSetting& wanted = options.audio;
     sound.settle();
-    const bool same = wanted->backEnd == current.backEnd && wanted->path == current.path;
-    if (same && sound.output() != nullptr) return "";
+    if (wanted == current && sound.output() != nullptr) return "";
     std::string error;
-    std::unique_ptr<SoundOutput> output =
-        wanted->backEnd == AudioBackEnd::None ? makeNoOutput() : openSoundOutput(*wanted, error);
+    std::unique_ptr<SoundOutput> output = openSoundOutput(wanted, error);
     if (!output) return error;
     sound.switchOutput(std::move(output));
-    current = *wanted;
+    current = wanted;
     log << "tondel-drive: sound switched to --audio " << value << '\n';
     return "";
 }
@@ -544,8 +546,7 @@ DriveServerSettings driveServerSettings() {
 // The hardware drive the settings name; when its device cannot be used, an empty virtual
 // drive with the reason, which the first player to ask is told before the drive ends.
 std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::string& error) {
-    const HardwareSettings hardware{settings.cdrom, settings.analog, settings.paranoia,
-                                    monotonicClockMs};
+    const HardwareSettings hardware{settings.cdrom, settings.play, settings.read, monotonicClockMs};
     std::unique_ptr<Cdrom> cdrom = makeHardwareCdrom(hardware, error);
     return cdrom ? std::move(cdrom) : makeVirtualCdrom(monotonicClockMs, std::nullopt);
 }
@@ -577,7 +578,7 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     DriveHolding holding(monotonicClockMs, std::move(cdrom));
     if (!settings.cdrom.empty()) {
         holding.source = settings.cdrom;
-        holding.playing = playingWords(settings.analog, settings.paranoia);
+        holding.playing = playingWords(settings.play, settings.read);
     }
     holding.sourceError = sourceError;
     followMixer(holding);
@@ -592,7 +593,7 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
         // Looked for while the drive already answers: the first frame of the player that
         // started it does not wait for the sound server or ALSA.
         holding.soundNote = "sound being looked for";
-        DriveSound sound = settings.audio.backEnd == AudioBackEnd::None
+        DriveSound sound = settings.audio.output == "none"
                                ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
                                : DriveSound(*holding.cdrom, &holding.mixer,
                                             std::make_unique<SoundLookup>(settings.audio));

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "platform/cdrom/play_mode.h"
 #include "platform/drive_process/socket_place.h"
 #include "platform/sound/sound_outputs.h"
 
@@ -19,10 +20,10 @@ namespace tondel::platform {
 
 struct DriveServerSettings {
     SocketPlace place;
-    std::string disc = "demo";  // a --disc value
-    std::string cdrom;          // a hardware drive's device path; empty: the virtual drive
-    bool analog = false;        // --play analog: the hardware drive plays by itself
-    bool paranoia = false;      // --read paranoia
+    std::string disc = "demo";          // a --disc value
+    std::string cdrom;                  // a hardware drive's device path; empty: the virtual drive
+    PlayMode play = PlayMode::Digital;  // analog: the hardware drive plays by itself
+    ReadMode read = ReadMode::Plain;
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
     uid_t allowedUid = 0;  // the one user whose connections are served

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/argument_text.h"
 #include "platform/cdrom/cd_device.h"
 #include "platform/cdrom/hardware_cdrom.h"
@@ -23,39 +21,29 @@
 #include "platform/console/outside_watch.h"
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/remote_drive.h"
+#include "platform/options.h"
 
 namespace tondel::platform {
 namespace {
 
-std::string absoluteDisc(const std::string& value) {
-    if (isDiscName(value) || value.empty() || value.front() == '/') return value;
-    char folder[4096];
-    if (::getcwd(folder, sizeof folder) == nullptr) return value;
-    return std::string(folder) + "/" + value;
-}
-
-// An --audio file as the drive (whose working folder is /) must see it.
-std::string absoluteAudio(const std::string& value) {
-    constexpr std::string_view kFile = "file:";
-    if (!value.starts_with(kFile) || value.size() == kFile.size() || value[kFile.size()] == '/') {
-        return value;
+// The settings a drive this link starts is given, its paths made absolute. `device`: the
+// hardware drive's path; empty: the virtual drive.
+DriveSettings startedDriveSettings(const CdromSettings& settings, const std::string& device) {
+    DriveSettings drive;
+    drive.disc = absoluteDisc(settings.disc);
+    drive.audio = absoluteAudio(settings.audio);
+    if (!device.empty()) {
+        drive.cdrom = device;
+        drive.play = settings.play;
+        drive.read = settings.read;
     }
-    char folder[4096];
-    if (::getcwd(folder, sizeof folder) == nullptr) return value;
-    return std::string(kFile) + folder + "/" + value.substr(kFile.size());
+    return drive;
 }
 
-// `device`: the hardware drive's path for a drive this link starts; empty: the virtual one.
 DriveLinkSettings linkSettings(const CdromSettings& settings, const std::string& device) {
     DriveLinkSettings link;
     link.place = socketPlace();
-    link.serveArguments = {"--disc", absoluteDisc(settings.disc), "--audio",
-                           absoluteAudio(settings.audio)};
-    if (!device.empty()) {
-        link.serveArguments.insert(
-            link.serveArguments.end(),
-            {"--cdrom", device, "--play", settings.play, "--read", settings.read});
-    }
+    link.serveArguments = serveArguments(startedDriveSettings(settings, device));
     link.clockMs = settings.clockMs;
     return link;
 }
@@ -82,7 +70,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           discGiven_(settings.discGiven),
           hardware_(!device.empty()),
           device_(device),
-          wantedPlay_(playingWords(settings.play == "analog", settings.read == "paranoia")),
+          wantedPlay_(playingWords(settings.play, settings.read)),
           audio_(settings.audioGiven ? std::optional(absoluteAudio(settings.audio)) : std::nullopt),
           playGiven_(settings.playGiven) {
         watchFromOutside(this);
@@ -96,7 +84,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     bool awaitDrive(std::string& error) override {
         if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
         if (hardware_ && !playsAsAsked(error)) return false;
-        if (audio_ && wantedPlay_ != playingWords(true, false) && !switchAudio(error)) {
+        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
             // A drive started only to be refused is not left to idle with no sound.
             if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
             return false;
@@ -191,7 +179,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     // line why it cannot open, the sound left where it was.
     bool switchAudio(std::string& error) {
         const std::optional<Message> reply =
-            link_.request(makeMessage(MessageKind::SwitchAudio, {}, *audio_));
+            link_.request(makeMessage(MessageKind::SwitchAudio, {}, audioValue(*audio_)));
         if (reply && reply->words[0] == 1) return true;
         error = reply ? reply->text : "the drive does not answer";
         return false;
@@ -252,7 +240,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     std::string device_;      // its device
     std::string wantedPlay_;  // how it was asked to play, and how the running drive plays
     std::string runningPlay_;
-    std::optional<std::string> audio_;  // an explicit --audio, its file's path made absolute
+    std::optional<AudioSetting> audio_;  // an explicit --audio, its file's path made absolute
     bool playGiven_;
     std::optional<Title> title_;
     std::optional<TitleNote> titleNote_;

@@ -1,81 +1,103 @@
-// Picking the sound output: the --audio value, and auto's order of PulseAudio, ALSA, none.
+// The registry of sound outputs, and picking one: the --audio value, and auto's order.
 #include "platform/sound/sound_outputs.h"
 
+#include <algorithm>
+
+#include "platform/absolute_path.h"
 #include "platform/sound/sound_libraries.h"
 #include "platform/sound/wav_file_output.h"
 
 namespace tondel::platform {
 namespace {
 
-std::unique_ptr<SoundOutput> makeOutput(const AudioSetting& setting) {
-    switch (setting.backEnd) {
-        case AudioBackEnd::Pulse: return makePulseOutput();
-        case AudioBackEnd::Alsa: return makeAlsaOutput();
-        case AudioBackEnd::File: return makeWavFileOutput(setting.path);
-        case AudioBackEnd::None:
-        case AudioBackEnd::Auto: break;
-    }
-    return makeNoOutput();
+// clang-format off
+constexpr SoundOutputKind kKinds[] = {
+    {"pulse", "",     "the PulseAudio or PipeWire server (says why it cannot)", true,
+     "libpulse", [] { return makePulseOutput() != nullptr; }, pulseLibraryLoads,
+     [](const std::string&) { return makePulseOutput(); }},
+    {"alsa",  "",     "ALSA's default device",                                  true,
+     "ALSA",     [] { return makeAlsaOutput() != nullptr; },  alsaLibraryLoads,
+     [](const std::string&) { return makeAlsaOutput(); }},
+    {"file",  "PATH", "a WAV file (44,100 Hz 16-bit stereo), written in real time", false,
+     "",         nullptr,                                     nullptr,
+     [](const std::string& path) { return makeWavFileOutput(path); }},
+    {"none",  "",     "no sound",                                               false,
+     "",         nullptr,                                     nullptr,
+     [](const std::string&) { return makeNoOutput(); }},
+};
+// clang-format on
+
+// The output's library is loaded (here, when it is first needed); false with the reason.
+bool libraryLoads(const SoundOutputKind& kind, std::string& reason) {
+    return kind.libraryLoads == nullptr || kind.libraryLoads(reason);
 }
 
-std::string_view backEndName(AudioBackEnd backEnd) {
-    switch (backEnd) {
-        case AudioBackEnd::Pulse: return "pulse";
-        case AudioBackEnd::Alsa: return "alsa";
-        case AudioBackEnd::File: return "file";
-        case AudioBackEnd::None: return "none";
-        case AudioBackEnd::Auto: break;
+// Made and checked once, so that an output that cannot play is known now; nullptr with the
+// reason.
+std::unique_ptr<SoundOutput> proved(const SoundOutputKind& kind, const std::string& argument,
+                                    std::string& reason) {
+    if (!builtIn(kind)) {
+        reason = "not built in (this build has no " + std::string(kind.library) + " library)";
+        return nullptr;
     }
-    return "auto";
-}
-
-// The back end's library is loaded (here, when it is first needed); false with the reason.
-bool libraryLoads(AudioBackEnd backEnd, std::string& reason) {
-    switch (backEnd) {
-        case AudioBackEnd::Pulse: return pulseLibraryLoads(reason);
-        case AudioBackEnd::Alsa: return alsaLibraryLoads(reason);
-        default: return true;
-    }
-}
-
-// Checks the output once, so that a back end that cannot play is known now.
-bool proves(SoundOutput& output, std::string& reason) {
-    return output.check(reason);
+    std::unique_ptr<SoundOutput> output = kind.make(argument);
+    if (!output || !libraryLoads(kind, reason) || !output->check(reason)) return nullptr;
+    return output;
 }
 
 }  // namespace
 
+std::span<const SoundOutputKind> soundOutputKinds() {
+    return kKinds;
+}
+
+const SoundOutputKind* findSoundOutputKind(std::string_view name) {
+    const auto named = std::ranges::find(kKinds, name, &SoundOutputKind::name);
+    return named == std::end(kKinds) ? nullptr : named;
+}
+
+bool builtIn(const SoundOutputKind& kind) {
+    return kind.builtIn == nullptr || kind.builtIn();
+}
+
 std::optional<AudioSetting> parseAudioSetting(std::string_view value) {
-    constexpr std::string_view kFilePrefix = "file:";
-    if (value.starts_with(kFilePrefix)) {
-        if (value.size() == kFilePrefix.size()) return std::nullopt;
-        return AudioSetting{AudioBackEnd::File, std::string(value.substr(kFilePrefix.size()))};
-    }
-    for (AudioBackEnd backEnd :
-         {AudioBackEnd::Auto, AudioBackEnd::Pulse, AudioBackEnd::Alsa, AudioBackEnd::None}) {
-        if (value == backEndName(backEnd)) return AudioSetting{backEnd, ""};
-    }
-    return std::nullopt;
+    if (value == kAutoAudio) return AudioSetting{};
+    const auto colon = value.find(':');
+    const SoundOutputKind* kind = findSoundOutputKind(value.substr(0, colon));
+    if (kind == nullptr || (colon == value.npos) != kind->argument.empty()) return std::nullopt;
+    if (colon == value.npos) return AudioSetting{std::string(value), ""};
+    if (colon + 1 == value.size()) return std::nullopt;
+    return AudioSetting{std::string(kind->name), std::string(value.substr(colon + 1))};
+}
+
+std::string audioValue(const AudioSetting& setting) {
+    if (setting.argument.empty()) return setting.output;
+    return setting.output + ":" + setting.argument;
+}
+
+AudioSetting absoluteAudio(AudioSetting setting) {
+    const SoundOutputKind* kind = findSoundOutputKind(setting.output);
+    if (kind != nullptr && kind->argument == "PATH")
+        setting.argument = absolutePath(setting.argument);
+    return setting;
 }
 
 std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::string& error) {
     std::string reason;
-    if (setting.backEnd == AudioBackEnd::Auto) {
-        for (AudioBackEnd backEnd : {AudioBackEnd::Pulse, AudioBackEnd::Alsa}) {
-            std::unique_ptr<SoundOutput> output = makeOutput({backEnd, ""});
-            if (output && libraryLoads(backEnd, reason) && proves(*output, reason)) return output;
+    if (setting.output == kAutoAudio) {
+        for (const SoundOutputKind& kind : kKinds) {
+            if (!kind.inAuto) continue;
+            if (std::unique_ptr<SoundOutput> output = proved(kind, "", reason)) return output;
         }
         return makeNoOutput();
     }
-    std::unique_ptr<SoundOutput> output = makeOutput(setting);
-    if (!output) {
-        reason = "not built in (this build has no " +
-                 std::string(setting.backEnd == AudioBackEnd::Pulse ? "libpulse" : "ALSA") +
-                 " library)";
-    } else if (libraryLoads(setting.backEnd, reason) && proves(*output, reason)) {
+    const SoundOutputKind* kind = findSoundOutputKind(setting.output);
+    if (kind == nullptr) {
+        reason = "no such output";
+    } else if (std::unique_ptr<SoundOutput> output = proved(*kind, setting.argument, reason)) {
         return output;
     }
-    error = "audio output " + std::string(backEndName(setting.backEnd)) + ": " + reason;
+    error = "audio output " + setting.output + ": " + reason;
     return nullptr;
 }
 
