@@ -9,6 +9,7 @@
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/disc.h"
 #include "platform/cdrom/virtual_drive.h"
+#include "player/player.h"
 
 namespace tondel::platform {
 namespace {
@@ -35,7 +36,8 @@ Disc oddDisc() {
 
 // What a player's steps see at a frame: track and index, whether Scan's 11 seconds into the
 // track have been reached, and whether the time left in the track has reached the
-// end-of-track windows (199 and 74 frames before its end).
+// end-of-track windows (199 and 74 frames before its end). The marks the player announces
+// must tell the drive each of these.
 auto seen(const Disc& disc, std::int64_t frame) {
     const SubchannelPosition at = locate(disc, frame);
     std::int64_t left = -1;
@@ -54,8 +56,9 @@ TEST(CdWakeups, TheNextStepFrameIsTheFirstAtWhichThePlayersStepsSeeSomethingElse
         for (std::int64_t frame = last - 1; frame >= 0; --frame) {
             if (seen(disc, frame) != seen(disc, frame + 1)) changeAt = frame + 1;
             if (changeAt == 0) continue;
-            const std::int64_t next = std::min(nextStepFrame(disc, frame).value_or(INT64_MAX),
-                                               nextSubchannelFrame(disc, frame));
+            const std::int64_t next =
+                std::min(nextStepFrame(disc, frame, playModeMarks()).value_or(INT64_MAX),
+                         nextSubchannelFrame(disc, frame));
             ASSERT_EQ(next, changeAt) << disc.name << " at frame " << frame;
         }
     }
@@ -79,8 +82,11 @@ TEST(CdWakeups, TheNextTrackOrIndexIsWhereTheSubchannelMovesOn) {
     }
 }
 
+// The drive counts its steps from the marks the player announces.
 class CdWakeupsDrive : public ::testing::Test {
   protected:
+    void SetUp() override { announcePlayMarks(playModeMarks()); }
+
     std::int64_t nowMs = 1000;
     VirtualDrive drive{[this] { return nowMs; }, oddDisc()};
 };
@@ -119,8 +125,9 @@ TEST_F(CdWakeupsDrive, PlayingTheAnswersAreDueWhenThePositionGetsThere) {
         const std::optional<std::int64_t> eventIn = drive.msUntilEvent();
         ASSERT_TRUE(eventIn);
         const std::int64_t in = std::min(stepIn.value_or(INT64_MAX), *eventIn);
-        const std::int64_t target = std::min(
-            {nextStepFrame(disc, from).value_or(INT64_MAX), nextSubchannelFrame(disc, from), end});
+        const std::int64_t target =
+            std::min({nextStepFrame(disc, from, playModeMarks()).value_or(INT64_MAX),
+                      nextSubchannelFrame(disc, from), end});
         ASSERT_EQ(drive.msUntilFrame(target), target < end ? std::optional(in) : std::nullopt);
         nowMs += in - 1;
         ASSERT_LT(drive.positionFrames(), target) << "early at " << from;

@@ -44,8 +44,11 @@ TEST(DriveLink, ADriveOfAnotherVersionIsReplacedOnlyWhenItStandsStopped) {
         FakeDriveSettings drive;
         bool startDrive;
         bool replaced;
-        const char* says;  // the start of the error when not replaced
+        std::string says;  // the start of the error when not replaced
     };
+    const std::string ours = std::to_string(kProtocolVersion);
+    const std::string newer = std::to_string(kProtocolVersion + 1);
+    const std::string older = std::to_string(kProtocolVersion - 1);
     const Case cases[] = {
         {"from before versions, stopped", {std::nullopt, false, false}, true, true, ""},
         {"newer, stopped", {kProtocolVersion + 1, false, false}, true, true, ""},
@@ -54,19 +57,20 @@ TEST(DriveLink, ADriveOfAnotherVersionIsReplacedOnlyWhenItStandsStopped) {
          true,
          false,
          "the running tondel-drive is of another version (it speaks an older protocol, this "
-         "program 2) and plays: tondel-drive off ends it"},
+         "program " +
+             ours + ") and plays: tondel-drive off ends it"},
         {"newer, paused",
          {kProtocolVersion + 1, false, true},
          true,
          false,
-         "the running tondel-drive is of another version (it speaks protocol 3, this program "
-         "2) and plays"},
+         "the running tondel-drive is of another version (it speaks protocol " + newer +
+             ", this program " + ours + ") and plays"},
         {"older, stopped, to a command that only looks",
          {kProtocolVersion - 1, false, false},
          false,
          false,
-         "the running tondel-drive is of another version (it speaks protocol 1, this program "
-         "2): tondel-drive off ends it"},
+         "the running tondel-drive is of another version (it speaks protocol " + older +
+             ", this program " + ours + "): tondel-drive off ends it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,6 +32,7 @@
 #include "platform/drive_process/drive_link.h"
 #include "platform/drive_process/packet_socket.h"
 #include "platform/drive_process/remote_drive.h"
+#include "player/player.h"
 #include "pty.h"
 
 namespace {
@@ -252,6 +253,7 @@ TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {
 }
 
 TEST(DriveProcess, TheRemoteDriveTellsTheSameMomentsAsTheInProcessOne) {
+    tondel::announcePlayMarks(tondel::playModeMarks());  // as the player does at its start
     DriveRuntime runtime;
     auto cdrom = playerCdrom("mixed");
     Drive& remote = *cdrom->drive();
@@ -402,6 +404,7 @@ TEST(DriveProcess, TrackInfoComesFromTheListTheDiskInfoReplyCarried) {
 // come, a pass asks the steady drive again, so the wait learns the step after it rather
 // than waking at every tick for one that is past.
 TEST(DriveProcess, PastItsNextStepASteadyDriveIsAskedForTheOneAfter) {
+    tondel::announcePlayMarks(tondel::playModeMarks());
     DriveRuntime runtime;
     auto cdrom = playerCdrom();
     Drive& drive = *cdrom->drive();
@@ -476,6 +479,10 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
         for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
             if (r.message.kind == MessageKind::Hello) {  // of this version, with no moments
                 sendMessage(fd, makeMessage(MessageKind::Reply, {1, 0, kProtocolVersion, 0}));
+                continue;
+            }
+            if (r.message.kind == MessageKind::PlayMarks) {  // told once a connection
+                sendMessage(fd, makeMessage(MessageKind::Reply, {1, 0}));
                 continue;
             }
             ++asked;
@@ -574,6 +581,7 @@ TEST(DriveProcess, AnIgnoredDiscIsSaidInTheTitleUntilTheDiscChanges) {
 }
 
 TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
+    tondel::announcePlayMarks(tondel::playModeMarks());
     DriveRuntime runtime;
     auto cdrom = playerCdrom();
     Drive& drive = *cdrom->drive();
@@ -596,6 +604,11 @@ TEST(DriveProcess, AKilledDriveReadsAsGoneAndAFreshOneTakesItsPlace) {
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 3500ms);
     EXPECT_NE(runtime.drivePid(), first);
     EXPECT_GT(runtime.drivePid(), 0);
+    // The fresh drive has been told the player's marks: its play's next step is Scan's, 11 s
+    // into the track.
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
+    const std::optional<std::int64_t> step = drive.msUntilStep();
+    EXPECT_TRUE(step && *step > 10'500 && *step <= 11'000) << step.value_or(-1);
 }
 
 // A file of /proc read whole with read(2): empty once its process has gone, where a stream

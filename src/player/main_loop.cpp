@@ -98,6 +98,7 @@ void CLOSEVAR(MouseState& mouse) {
 }
 
 void mainStart(MainRecords& records) {
+    announcePlayMarks(playModeMarks());
     LoadStartTime() = 0;
     SAVEENV(records.environment);
     DISPWINDOW();

@@ -44,6 +44,15 @@ void scanStep(DriveState& drive, DiscInfo& disc, const TrackTable& tracks) {
     playTrack(drive, disc, tracks);
 }
 
+// Where the steps below look at the position, for the waits: the first frame past Scan's
+// seconds into a track, and the frames left to the end at which nearEnd's two windows
+// open (2 s 49 frames and 0 s 74 frames; the first runs on through 1 s 51 frames).
+constexpr PlayMark kPlayModeMarks[] = {
+    {false, (kScanSeconds + 1) * 75},
+    {true, 2 * 75 + 49},
+    {true, 74},
+};
+
 // True inside the window about two seconds before the end of the track.
 bool nearEnd(const DiscInfo& left) {
     return left.minutes == 0 &&
@@ -64,6 +73,10 @@ void endStep(DriveState& drive, DiscInfo& disc, const TrackTable& tracks, int pl
 }
 
 }  // namespace
+
+std::span<const PlayMark> playModeMarks() {
+    return kPlayModeMarks;
+}
 
 int RANDOM(int n, int avoid) {
     PROC();

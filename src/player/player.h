@@ -3,12 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "buttons/buttons.h"
 #include "cd/cd.h"
 #include "mouse/mouse.h"
+#include "platform/console/console.h"
 
 namespace tondel {
 
@@ -94,6 +96,8 @@ bool USER_ACTIO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTa
                 PlayerState& state, MouseState& mouse, const std::optional<std::string>& key);
 
 // Play modes.
+// Where in a track the play modes look at the position, announced to the waits at start.
+std::span<const PlayMark> playModeMarks();
 int RANDOM(int n, int avoid);
 // A random track of the disc other than the current one (RANDOM over firstTrack..lastTrack).
 int randomTrack(const DiscInfo& disc);

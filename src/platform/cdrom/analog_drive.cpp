@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cdrom/disc_answers.h"
+#include "platform/console/wakeups.h"
 
 namespace tondel::platform {
 namespace {
@@ -178,7 +179,8 @@ std::optional<std::int64_t> AnalogDrive::msUntilEvent() {
 
 std::optional<std::int64_t> AnalogDrive::msUntilStep() {
     if (mode() != AudioMode::Playing) return std::nullopt;
-    const std::optional<std::int64_t> frame = nextStepFrame(*watch_.view().disc, position());
+    const std::optional<std::int64_t> frame =
+        nextStepFrame(*watch_.view().disc, position(), playMarks());
     if (!frame || *frame >= playEnd_) return std::nullopt;
     return msUntilPlayed(*frame);
 }

@@ -16,11 +16,6 @@ std::int64_t regionStart(const Disc& disc, std::size_t i) {
     return track.data ? track.start : track.start - kPregapFrames;
 }
 
-// Frames of the time left to the end of a track at which the player's end-of-track
-// windows open, and the time into a track at which Scan moves on.
-constexpr std::int64_t kEndWindows[] = {199, 74};
-constexpr std::int64_t kScanFrames = 11 * kFramesPerSecond;
-
 // Where the track holding `frame` ends for a player: the next track's start, or the
 // lead-out after the last one.
 std::int64_t trackEnd(const Disc& disc, int track) {
@@ -90,16 +85,18 @@ std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame) {
     return next;
 }
 
-std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame) {
+std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame,
+                                          std::span<const PlayMark> marks) {
     const SubchannelPosition at = locate(disc, frame);
     if (at.track == 0 || at.index == 0) return std::nullopt;
     std::optional<std::int64_t> next;
     const auto consider = [&](std::int64_t step) {
         if (step > frame && (!next || step < *next)) next = step;
     };
-    consider(frame - at.relative + kScanFrames);
+    const std::int64_t start = frame - at.relative;
     const std::int64_t end = trackEnd(disc, at.track);
-    for (const std::int64_t left : kEndWindows) consider(end - left);
+    for (const PlayMark& mark : marks)
+        consider(mark.beforeEnd ? end - mark.frames : start + mark.frames);
     return next;
 }
 

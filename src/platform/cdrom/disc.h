@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/cdrom/disc_audio.h"
+#include "platform/console/console.h"
 
 namespace tondel::platform {
 
@@ -75,10 +77,11 @@ const DiscTrack* discTrack(const Disc& disc, int track);
 SubchannelPosition locate(const Disc& disc, std::int64_t frame);
 // The first frame after `frame` at which the Q sub-channel reports another track or index.
 std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame);
-// The first frame after `frame` at which a player's play-mode steps can act: 11 seconds
-// into a track, where Scan moves on, or 199 and 74 frames before its end, where the
-// end-of-track windows of Shuffle and Repeat open. nullopt: none in the track.
-std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame);
+// The first frame after `frame` at which a player's play-mode steps can act: one of the
+// marks it announced, counted from the start or the end of the track holding `frame`.
+// nullopt: none in the track.
+std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame,
+                                          std::span<const PlayMark> marks);
 // Where audio play from `start` must end at the latest: the start of the first data track
 // at or after it, or the lead-out.
 std::int64_t audioEndFrom(const Disc& disc, std::int64_t start);

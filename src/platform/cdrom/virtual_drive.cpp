@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cdrom/disc_answers.h"
+#include "platform/console/wakeups.h"
 
 namespace tondel::platform {
 VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
@@ -227,7 +228,7 @@ std::optional<std::int64_t> VirtualDrive::msUntilEvent() {
 
 std::optional<std::int64_t> VirtualDrive::msUntilStep() {
     if (!playing()) return std::nullopt;
-    const std::optional<std::int64_t> frame = nextStepFrame(*disc_, positionFrames());
+    const std::optional<std::int64_t> frame = nextStepFrame(*disc_, positionFrames(), playMarks());
     if (!frame || *frame >= playEnd_) return std::nullopt;
     return msUntilPlayed(*frame);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,14 @@ void dayClockDue(double daySeconds);
 // The time the display shows from the drive's play position moves on after this many
 // frames of play: the waits need not return before then for it.
 void playTimeDue(int frames);
+// A position in a track at which the program's play modes act: `frames` after the track's
+// start, or before its end. Told once; the waits need not return before a play reaches
+// one of them for the modes' sake.
+struct PlayMark {
+    bool beforeEnd = false;
+    int frames = 0;
+};
+void announcePlayMarks(std::span<const PlayMark> marks);
 
 struct Date {
     int year = 1995;

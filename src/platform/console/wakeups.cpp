@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/console/console_state.h"
@@ -79,6 +80,24 @@ void uninstallPlayClock(PlayClock* clock) {
     if (playClock == clock) playClock = nullptr;
 }
 
+namespace {
+
+std::vector<PlayMark>& announcedMarks() {
+    static std::vector<PlayMark> marks;
+    return marks;
+}
+std::uint64_t announcements = 0;
+
+}  // namespace
+
+std::span<const PlayMark> playMarks() {
+    return announcedMarks();
+}
+
+std::uint64_t playMarksAnnounced() {
+    return announcements;
+}
+
 void notePlayTimeDue(std::int64_t frames) {
     if (playClock == nullptr) return;
     if (const std::optional<std::int64_t> ms = playClock->msUntilPlayed(frames)) wakeToShowIn(*ms);
@@ -90,6 +109,11 @@ namespace tondel {
 
 void playTimeDue(int frames) {
     platform::notePlayTimeDue(frames);
+}
+
+void announcePlayMarks(std::span<const PlayMark> marks) {
+    platform::announcedMarks().assign(marks.begin(), marks.end());
+    ++platform::announcements;
 }
 
 }  // namespace tondel

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+
+#include "platform/console/console.h"
 
 namespace tondel::platform {
 
@@ -58,6 +61,11 @@ void installPlayClock(PlayClock* clock);
 void uninstallPlayClock(PlayClock* clock);
 // The time shown from the play position moves on after `frames` frames of play.
 void notePlayTimeDue(std::int64_t frames);
+
+// The play marks the program announced (none until it has), and a count of announcements,
+// for a drive in another process that must be told them again.
+std::span<const PlayMark> playMarks();
+std::uint64_t playMarksAnnounced();
 
 // The first BIOS clock tick of the day clock at or after `dayMs` (milliseconds since
 // midnight); ticks restart at midnight.

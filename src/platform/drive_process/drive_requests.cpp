@@ -220,6 +220,11 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
         const bool inUse = holding.drive.audioPlaying() || paused;
         return Answer{reply(holding, 1, {kProtocolVersion, inUse ? 1 : 0})};
     }
+    if (kind == MessageKind::PlayMarks) {
+        const std::optional<std::vector<PlayMark>> marks = decodePlayMarks(request);
+        if (marks) announcePlayMarks(*marks);
+        return Answer{reply(holding, marks ? 1 : 0)};
+    }
     if (kind == MessageKind::SwitchAudio) {
         const std::string refusal =
             holding.switchSound ? holding.switchSound(request.text)

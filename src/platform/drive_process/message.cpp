@@ -3,6 +3,7 @@
 #include "platform/drive_process/message.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tondel::platform {
@@ -40,6 +41,7 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::PortRead: return Shape{1, 1, 0};
         case K::Play:
         case K::PortWrite: return Shape{2, 2, 0};
+        case K::PlayMarks: return Shape{0, kMaxWords, 0};
         case K::PanelInsert:
         case K::SwitchAudio: return Shape{0, 0, kMaxText};
         case K::Reply: return Shape{1, kMaxWords, kMaxText};
@@ -58,6 +60,28 @@ std::optional<Message> refuse(std::string* why, const char* reason) {
 }
 
 }  // namespace
+
+Message encodePlayMarks(std::span<const PlayMark> marks) {
+    Message message;
+    message.kind = MessageKind::PlayMarks;
+    for (const PlayMark& mark : marks.first(std::min(marks.size(), kMaxWords))) {
+        message.words[message.wordCount++] = mark.beforeEnd ? -1 - mark.frames : mark.frames;
+    }
+    return message;
+}
+
+std::optional<std::vector<PlayMark>> decodePlayMarks(const Message& request) {
+    // Longer than any track could be: 100 minutes.
+    constexpr std::int64_t kLongest = 100 * 60 * 75;
+    std::vector<PlayMark> marks;
+    for (const std::int64_t word : std::span(request.words).first(request.wordCount)) {
+        const bool beforeEnd = word < 0;
+        const std::int64_t frames = beforeEnd ? -1 - word : word;
+        if (frames > kLongest) return std::nullopt;
+        marks.push_back(PlayMark{beforeEnd, static_cast<int>(frames)});
+    }
+    return marks;
+}
 
 Message makeMessage(MessageKind kind, std::initializer_list<std::int64_t> words, std::string text) {
     Message message;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
+
 namespace tondel::platform {
 
 enum class MessageKind : std::uint8_t {
@@ -47,6 +49,9 @@ enum class MessageKind : std::uint8_t {
     Hello = 22,
     // Text: an --audio value the drive's sound is to go to from now on.
     SwitchAudio = 23,
+    // Words: the frames of the track at which the asker's play modes act (its play marks),
+    // each as frames after the track's start, or as -1 - frames before its end.
+    PlayMarks = 36,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
@@ -56,7 +61,7 @@ enum class MessageKind : std::uint8_t {
 
 // Raised whenever a message kind is added, removed or changes its shape. A drive of the
 // build before it dropped a connection on the Hello it did not know.
-inline constexpr std::int64_t kProtocolVersion = 2;
+inline constexpr std::int64_t kProtocolVersion = 3;
 
 inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path
@@ -69,6 +74,11 @@ struct Message {
     std::array<std::int64_t, kMaxWords> words{};
     std::string text;
 };
+
+// A PlayMarks request for the marks (those past kMaxWords left out), and the marks it
+// carries; nullopt when a word is no mark.
+Message encodePlayMarks(std::span<const PlayMark> marks);
+std::optional<std::vector<PlayMark>> decodePlayMarks(const Message& request);
 
 // A message of `kind` carrying `words` and `text`.
 Message makeMessage(MessageKind kind, std::initializer_list<std::int64_t> words = {},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cdrom/disc_answers.h"
+#include "platform/console/wakeups.h"
 
 namespace tondel::platform {
 namespace {
@@ -55,7 +56,17 @@ DeviceError answerError(const std::optional<Message>& reply) {
 
 }  // namespace
 
+void RemoteDrive::tellPlayMarks() {
+    const std::uint64_t announced = playMarksAnnounced();
+    if (link_.connected() && marksTold_ == std::pair(link_.connections(), announced)) return;
+    // The request connects when the link is not: the count is the connection it went on.
+    if (link_.request(encodePlayMarks(playMarks()))) {
+        marksTold_ = std::pair(link_.connections(), announced);
+    }
+}
+
 std::optional<Message> RemoteDrive::ask(const Message& request, std::size_t words) {
+    tellPlayMarks();
     std::optional<Message> reply = link_.request(request);
     if (!reply || reply->wordCount < kReplyHead + words) {
         playing_ = false;

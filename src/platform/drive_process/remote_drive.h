@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cdrom/drive.h"
@@ -61,6 +62,9 @@ class RemoteDrive final : public Drive {
     static constexpr std::int64_t kHoldMs = 50;
 
   private:
+    // The drive learns the play marks the program announced (its steps' moments are counted
+    // from them) once a connection and after each announcement.
+    void tellPlayMarks();
     // The reply, with `words` words at least; nullopt when the drive did not answer.
     std::optional<Message> ask(const Message& request, std::size_t words);
     DeviceError command(const Message& request);
@@ -89,6 +93,8 @@ class RemoteDrive final : public Drive {
     bool playing_ = false;
     std::optional<HeldQChannel> qChannel_;
     std::optional<HeldTracks> tracks_;
+    // The link's connection count and the announcement count when the marks were told.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> marksTold_;
 };
 
 // The mixer chip's index and data ports at `basePort` + 4 and + 5, held by the drive.
