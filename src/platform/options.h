@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio/output/sound_outputs.h"
 #include "platform/settings_file.h"
-#include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cdrom/disc.h"
+#include "platform/audio/play_state.h"
+#include "platform/audio/sound_clock.h"
+#include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
-#include "platform/cdrom/play_state.h"
-#include "platform/cdrom/sound_clock.h"
 #include "platform/machine/machine_state.h"
 
 namespace tondel::platform {

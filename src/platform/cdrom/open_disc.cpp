@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/argument_text.h"
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/cdrom/disc_image.h"
+#include "platform/cdrom/image/disc_image.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
 
 namespace tondel::platform {
 
