@@ -14,7 +14,7 @@
 #include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/remote/drive_link.h"
 #include "platform/cdrom/remote/remote_drive.h"
-#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/clock.h"
 #include "platform/drive/drive_server.h"
 #include "platform/drive/stamped_lines.h"
 #include "platform/options.h"

@@ -14,6 +14,8 @@ namespace tondel::platform {
 inline constexpr std::size_t kSectorBytes = 2352;
 inline constexpr std::size_t kFramesPerSector = 588;  // stereo sample frames
 inline constexpr int kSampleRate = 44100;
+// Sectors a second, the frames of the Red Book's addresses (minutes, seconds, frames).
+inline constexpr std::int64_t kFramesPerSecond = 75;
 
 class DiscAudio {
   public:

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/cdrom/disc/disc.h"
-
 namespace tondel::platform {
 
 bool samePlay(const PlayState& a, const PlayState& b) {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/clock.h"
 
 namespace tondel::platform {
 

@@ -25,7 +25,7 @@
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/cdrom/hardware/hardware_drive.h"
 #include "platform/cdrom/open_disc.h"
-#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/clock.h"
 #include "platform/drive/drive_requests.h"
 #include "platform/drive/rate_limited_log.h"
 #include "platform/drive_protocol/drive_moments.h"

@@ -31,10 +31,6 @@ struct DriveServerSettings {
 // The settings for this process's user and environment.
 DriveServerSettings driveServerSettings();
 
-// The environment variable that names, to a drive a player starts, the descriptor it closes
-// once it listens: the player waits for that rather than trying to connect again and again.
-inline constexpr const char* kReadyFdVariable = "TONDEL_DRIVE_READY_FD";
-
 inline constexpr int kServerDone = 0;            // off, idle, or a signal to end
 inline constexpr int kServerFailed = 1;          // could not start; the reason is logged
 inline constexpr int kServerAlreadyRunning = 3;  // another drive holds the lock

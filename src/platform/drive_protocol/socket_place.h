@@ -24,6 +24,10 @@ SocketPlace socketPlace(const char* runtimeDir, uid_t uid);
 // The place for this process's user and environment.
 SocketPlace socketPlace();
 
+// The environment variable that names, to a drive a player starts, the descriptor it closes
+// once it listens: the player waits for that rather than trying to connect again and again.
+inline constexpr const char* kReadyFdVariable = "TONDEL_DRIVE_READY_FD";
+
 // Makes the folder (0700) when it is missing and checks it with lstat: a folder, not a
 // symbolic link, owned by `uid`, with no access for group or others; and that the socket's
 // path fits a Unix socket address. False with a one-line reason otherwise.

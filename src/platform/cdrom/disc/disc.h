@@ -16,7 +16,6 @@
 
 namespace tondel::platform {
 
-inline constexpr std::int64_t kFramesPerSecond = 75;
 inline constexpr std::int64_t kFramesPerMinute = 60 * kFramesPerSecond;
 inline constexpr std::int64_t kPregapFrames = 2 * kFramesPerSecond;
 

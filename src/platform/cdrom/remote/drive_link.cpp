@@ -15,8 +15,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "platform/drive/drive_server.h"
 #include "platform/drive_protocol/packet_socket.h"
+#include "platform/drive_protocol/socket_place.h"
 
 namespace tondel::platform {
 namespace {
