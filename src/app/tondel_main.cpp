@@ -1,12 +1,8 @@
-// The program: reads the emulated machine's options, assembles the machine (memory and
-// ports, console on the terminal, mouse driver on 33h, CD extension on 2Fh, mixer chip at
-// the BLASTER port, the sound output), runs the player and reports an internal error.
-#include <cstdio>
+// The program: reads the emulated machine's options, assembles the machine with the
+// console on the terminal, and runs the player on it.
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,31 +10,24 @@
 
 #include <unistd.h>
 
-#include "platform/audio/output/sound_lookup.h"
-#include "platform/audio/output/sound_outputs.h"
-#include "platform/cdrom/cdrom.h"
-#include "platform/cdrom/drive_sound.h"
+#include "app/machine_assembly.h"
+#include "app/program_run.h"
 #include "platform/console/console_state.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminal_capabilities.h"
 #include "platform/console/terminal/terminal_check.h"
 #include "platform/console/terminal/terminal_front_end.h"
-#include "platform/error_report.h"
 #include "platform/machine/machine_state.h"
-#include "platform/machine/sound_blaster/mixer_chip.h"
-#include "platform/mouse/mouse_driver.h"
 #include "platform/options.h"
 #include "platform/printable_text.h"
-#include "platform/trace.h"
 #include "platform/version.h"
-#include "player/player.h"
 
 namespace {
 
 using namespace tondel::platform;
+using namespace tondel::app;
 
 constexpr int kUsageError = 2;
-constexpr int kInternalError = 1;
 
 // One line on standard error. Messages name files, devices and values from outside, so
 // nothing of theirs may drive the terminal.
@@ -61,112 +50,62 @@ struct ConsoleInstalled {
     ConsoleInstalled& operator=(const ConsoleInstalled&) = delete;
 };
 
-// Runs the player on the assembled machine; returns the exit status.
-int runPlayer(TerminalFrontEnd& frontEnd) {
-    try {
-        tondel::MAIN();
-    } catch (const std::exception& error) {
-        frontEnd.restore();
-        std::cerr << internalErrorReport(printableLine(error.what()), tondel::takeUnwound())
-                  << std::flush;
-        return kInternalError;
-    } catch (...) {
-        frontEnd.restore();
-        std::cerr << internalErrorReport("unknown exception", tondel::takeUnwound()) << std::flush;
-        return kInternalError;
-    }
-    frontEnd.restore();
-    return 0;
+// The machine the options describe, with the mouse where the terminal reports one.
+MachineSettings machineSettings(const Options& options, bool terminalMouse) {
+    MachineSettings settings;
+    settings.cdrom = options.cdrom;
+    settings.cd = {options.disc, monotonicClockMs, options.discGiven, options.audioValue};
+    settings.cd.play = options.play;
+    settings.cd.read = options.read;
+    settings.cd.audioGiven = options.audioGiven;
+    settings.cd.playGiven = options.playGiven;
+    settings.cd.awaitLater = true;  // a drive being started comes up while the terminal is set
+    const char* blaster = std::getenv("BLASTER");
+    settings.blaster = blaster == nullptr ? "" : blaster;
+    // Without mouse reports (the Linux console, say) the player shows its hot-key line.
+    settings.mouse = options.mouse && terminalMouse;
+    settings.audio = options.audio;
+    return settings;
+}
+
+// The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
+// wakes every clock tick, to be measured against.
+WaitRule waitRule() {
+    const char* wait = std::getenv("TONDEL_WAIT");
+    return wait != nullptr && std::string_view(wait) == "tick" ? WaitRule::EveryTick
+                                                               : WaitRule::OnChange;
 }
 
 int run(const Options& options) {
-    Machine machine;
-    const MachineInstalled machineInstalled(machine);
-
+    TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
+    AssembledMachine parts;
     std::string error;
-    CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
-    settings.play = options.play;
-    settings.read = options.read;
-    settings.audioGiven = options.audioGiven;
-    settings.playGiven = options.playGiven;
-    settings.awaitLater = true;  // a drive being started comes up while the terminal is set
-    std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
-    if (!cdrom) {
+    if (!assembleMachine(parts, machineSettings(options, terminal.mouse), error)) {
         complain(error);
         return kUsageError;
     }
-    // Proved here, before the screen is taken, where the sound plays in this process: an
-    // explicit --audio that cannot play ends the program with its reason. A drive in its
-    // own process opens the output itself, and says so before the first frame
-    // (awaitDrive below).
-    std::unique_ptr<SoundOutput> sound;
-    if (options.audio.backEnd != AudioBackEnd::Auto && cdrom->playState() != nullptr) {
-        sound = openSoundOutput(options.audio, error);
-        if (!sound) {
-            complain(error);
-            return kUsageError;
-        }
-    }
-    // Auto, which falls back to no sound and never fails, is looked for only where the sound
-    // plays: a drive in its own process opens its own, and this process loads no sound
-    // library at all. Here it is looked for beside the start, not before the first frame.
-    std::unique_ptr<SoundLookup> lookup;
-    if (!sound && cdrom->playState() != nullptr)
-        lookup = std::make_unique<SoundLookup>(options.audio);
-    if (InterruptHandler* extension = cdrom->extension()) machine.setInterrupt(0x2F, extension);
-
-    // The chip lives where the drive lives: in the drive's process, its levels outlast us.
-    std::optional<MixerChip> mixer;
-    const char* blaster = std::getenv("BLASTER");
-    if (const auto port = blasterPort(blaster == nullptr ? "" : blaster)) {
-        if (PortDevice* ports = cdrom->mixerPorts(*port)) {
-            machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2, ports);
-        } else {
-            mixer.emplace(*port);
-            mixer->attach(machine);
-        }
-    }
-    const MixerChip* chip = mixer ? &*mixer : nullptr;
-    std::optional<DriveSound> driveSound;
-    if (lookup) {
-        driveSound.emplace(*cdrom, chip, std::move(lookup));
-    } else if (cdrom->playState() != nullptr) {
-        driveSound.emplace(*cdrom, chip, std::move(sound));
-    }
-
+    const MachineInstalled machineInstalled(parts.machine);
     // The window title names what the drive plays, where an image's sheet says.
-    Cdrom* titled = cdrom.get();
-    // The mouse driver is installed only where the terminal sends mouse reports: without
-    // one (the Linux console, say) the player shows its hot-key line instead.
-    TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
-    const bool withMouse = options.mouse && terminal.mouse;
+    Cdrom* titled = parts.cdrom.get();
     TerminalFrontEnd frontEnd(
-        STDIN_FILENO, STDOUT_FILENO, withMouse, localeCodeset(),
+        STDIN_FILENO, STDOUT_FILENO, parts.mouseInstalled, localeCodeset(),
         [titled] { return titled->windowTitle(); }, std::move(terminal));
     Console console(frontEnd);
-    // The waits sleep until something can change; TONDEL_WAIT=tick keeps the old loop that
-    // wakes every clock tick, to be measured against.
-    const char* wait = std::getenv("TONDEL_WAIT");
-    const bool everyTick = wait != nullptr && std::string_view(wait) == "tick";
-    console.rule = everyTick ? WaitRule::EveryTick : WaitRule::OnChange;
+    console.rule = waitRule();
     const ConsoleInstalled consoleInstalled(console);
-    MouseDriver mouse;
-    if (withMouse) {
-        machine.setInterrupt(0x33, &mouse);
-        console.mouse = &mouse;
-    }
+    connectConsole(parts, console);
     // A drive that cannot serve says why on the terminal as it was: nothing is written to
     // the screen before the first frame.
-    if (!cdrom->awaitDrive(error)) {
+    if (!parts.cdrom->awaitDrive(error)) {
         frontEnd.restore();
         complain(error);
         return kUsageError;
     }
-    const int status = runPlayer(frontEnd);
+    const int status = runProgram(frontEnd);
     // The terminal is given back by now, so these lines stay on it.
-    for (const std::string& note : cdrom->exitNotes()) complain(note);
+    for (const std::string& note : parts.cdrom->exitNotes()) complain(note);
     // The drive inside this process: its output's failure is said here.
-    if (driveSound && !driveSound->faultNote().empty()) complain(driveSound->faultNote());
+    if (parts.sound && !parts.sound->faultNote().empty()) complain(parts.sound->faultNote());
     return status;
 }
 

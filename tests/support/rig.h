@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/machine_assembly.h"
 #include "buttons/buttons.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
@@ -26,20 +27,8 @@ struct RigOptions {
 
 class Rig : public ScreenRig {
   public:
-    explicit Rig(const RigOptions& options = {}) : ScreenRig(screenOptions(options)) {
-        std::string error;
-        cdrom = platform::makeCdrom(
-            options.cdrom, {options.disc, [this] { return frontEnd.monotonicMs(); }}, error);
-        if (!cdrom) throw std::runtime_error(error);
-        if (platform::InterruptHandler* extension = cdrom->extension()) {
-            machine.setInterrupt(0x2F, extension);
-        }
-        if (const auto port = platform::blasterPort(options.blaster)) {
-            mixer = std::make_unique<platform::MixerChip>(*port);
-            mixer->attach(machine);
-        }
-    }
-    ~Rig() { machine.detachPorts(mixer.get()); }
+    explicit Rig(const RigOptions& options = {})
+        : ScreenRig(screenOptions(options), machineSettings(options)) {}
 
     // The drive's own buttons, pressed behind the player's back.
     platform::FrontPanel* panel() { return cdrom->frontPanel(); }
@@ -72,12 +61,19 @@ class Rig : public ScreenRig {
         return true;
     }
 
-    std::unique_ptr<platform::Cdrom> cdrom;
-    std::unique_ptr<platform::MixerChip> mixer;
+    std::unique_ptr<platform::Cdrom>& cdrom = assembled().cdrom;
+    std::unique_ptr<platform::MixerChip>& mixer = assembled().mixer;
     MainRecords records;
     bool exited = false;
 
   private:
+    static app::MachineSettings machineSettings(const RigOptions& options) {
+        app::MachineSettings settings;
+        settings.cdrom = options.cdrom;
+        settings.cd.disc = options.disc;
+        settings.blaster = options.blaster;
+        return settings;
+    }
     static ScreenRigOptions screenOptions(const RigOptions& options) {
         ScreenRigOptions screen{options.rows, options.mouse, {}, options.start};
         if (!options.blaster.empty()) screen.environment["BLASTER"] = options.blaster;

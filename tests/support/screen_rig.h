@@ -4,8 +4,10 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
+#include "app/machine_assembly.h"
 #include "platform/console/console_state.h"
 #include "platform/console/headless.h"
 #include "platform/machine/machine_state.h"
@@ -20,15 +22,25 @@ struct ScreenRigOptions {
     platform::WallTime start = {2026, 12, 22, 12 * 3600 * 1000};  // the clock's start
 };
 
+// The machine as the player assembles it; a screen alone has no CD extension and no mixer
+// chip, and the rigs play no sound.
+inline app::MachineSettings screenMachine() {
+    app::MachineSettings settings;
+    settings.cdrom = "none";
+    return settings;
+}
+
 class ScreenRig {
   public:
-    explicit ScreenRig(const ScreenRigOptions& options = {})
+    explicit ScreenRig(const ScreenRigOptions& options = {},
+                       app::MachineSettings settings = screenMachine())
         : frontEnd(options.rows, options.start), console(frontEnd) {
+        if (!settings.cd.clockMs) settings.cd.clockMs = [this] { return frontEnd.monotonicMs(); };
+        settings.mouse = options.mouse;
+        std::string error;
+        if (!app::assembleMachine(parts_, settings, error)) throw std::runtime_error(error);
         console.environment = options.environment;
-        if (options.mouse) {
-            machine.setInterrupt(0x33, &mouseDriver);
-            console.mouse = &mouseDriver;
-        }
+        app::connectConsole(parts_, console);
         platform::installMachine(&machine);
         platform::installConsole(&console);
     }
@@ -44,11 +56,17 @@ class ScreenRig {
     }
     std::string row(int r) const { return platform::screenRow(r); }
     std::int64_t now() { return frontEnd.monotonicMs(); }
+    app::AssembledMachine& assembled() { return parts_; }
 
     platform::HeadlessFrontEnd frontEnd;
-    platform::Machine machine;
+
+  private:
+    app::AssembledMachine parts_;  // before the console and the names into it below
+
+  public:
+    platform::Machine& machine = parts_.machine;
     platform::Console console;
-    platform::MouseDriver mouseDriver;
+    platform::MouseDriver& mouseDriver = parts_.mouse;
 };
 
 }  // namespace tondel::testing
