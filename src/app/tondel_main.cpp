@@ -76,15 +76,9 @@ WaitRule waitRule() {
                                                                : WaitRule::OnChange;
 }
 
-int run(const Options& options) {
-    TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
-    AssembledMachine parts;
-    std::string error;
-    if (!assembleMachine(parts, machineSettings(options, terminal.mouse), error)) {
-        complain(error);
-        return kUsageError;
-    }
-    const MachineInstalled machineInstalled(parts.machine);
+// The player on the terminal, with the console on it, and what is left to say once the
+// terminal is given back; the exit status.
+int playOnTerminal(AssembledMachine& parts, TerminalCapabilities terminal) {
     // The window title names what the drive plays, where an image's sheet says.
     Cdrom* titled = parts.cdrom.get();
     TerminalFrontEnd frontEnd(
@@ -96,6 +90,7 @@ int run(const Options& options) {
     connectConsole(parts, console);
     // A drive that cannot serve says why on the terminal as it was: nothing is written to
     // the screen before the first frame.
+    std::string error;
     if (!parts.cdrom->awaitDrive(error)) {
         frontEnd.restore();
         complain(error);
@@ -107,6 +102,18 @@ int run(const Options& options) {
     // The drive inside this process: its output's failure is said here.
     if (parts.sound && !parts.sound->faultNote().empty()) complain(parts.sound->faultNote());
     return status;
+}
+
+int run(const Options& options) {
+    TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
+    AssembledMachine parts;
+    std::string error;
+    if (!assembleMachine(parts, machineSettings(options, terminal.mouse), error)) {
+        complain(error);
+        return kUsageError;
+    }
+    const MachineInstalled machineInstalled(parts.machine);
+    return playOnTerminal(parts, std::move(terminal));
 }
 
 }  // namespace
