@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/sound/audio_renderer.h"
+#include "platform/audio/engine/audio_renderer.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "display/digits.h"
 #include "frame/frame.h"
 #include "platform/console/console.h"
-#include "screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cdrom_double/double_samples.h"
-#include "platform/cdrom/cdda_audio.h"
-#include "platform/cdrom/disc_audio.h"
+#include "platform/audio/disc_audio.h"
+#include "platform/cdrom/hardware/cdda_audio.h"
 
 namespace {
 

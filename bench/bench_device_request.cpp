@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "cd/cd.h"
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/cdrom/cd_extension.h"
-#include "platform/cdrom/virtual_drive.h"
+#include "platform/cdrom/extension/cd_extension.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
+#include "platform/cdrom/virtual/virtual_drive.h"
 #include "platform/machine/machine_state.h"
 
 namespace {

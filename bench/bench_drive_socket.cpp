@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/drive_process/drive_link.h"
-#include "platform/drive_process/drive_server.h"
-#include "platform/drive_process/remote_drive.h"
+#include "platform/cdrom/remote/drive_link.h"
+#include "platform/cdrom/remote/remote_drive.h"
+#include "platform/drive/drive_server.h"
 
 namespace {
 

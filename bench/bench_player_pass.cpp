@@ -4,8 +4,8 @@
 // position once a pass, Shuffle twice (its own step reads the position first).
 #include <benchmark/benchmark.h>
 
-#include "player_drive_replies.h"
-#include "player_screen.h"
+#include "support/player_drive_replies.h"
+#include "support/player_screen.h"
 
 namespace {
 

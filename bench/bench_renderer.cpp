@@ -7,7 +7,7 @@
 #include "display/digits.h"
 #include "frame/frame.h"
 #include "platform/console/terminal/renderer.h"
-#include "screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/console/console_state.h"
 #include "platform/console/headless.h"
-#include "platform/sound/blaster.h"
-#include "platform/sound/mixer_chip.h"
+#include "platform/machine/sound_blaster/blaster.h"
+#include "platform/machine/sound_blaster/mixer_chip.h"
 #include "windows/windows.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/cdrom/cd_extension.h"
-#include "platform/cdrom/virtual_drive.h"
+#include "platform/cdrom/extension/cd_extension.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
+#include "platform/cdrom/virtual/virtual_drive.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cdrom/cue_sheet.h"
+#include "platform/cdrom/image/cue/cue_sheet.h"
 
 namespace {
 

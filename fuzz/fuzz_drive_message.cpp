@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/drive_process/drive_requests.h"
-#include "platform/drive_process/message.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
+#include "platform/drive/drive_requests.h"
+#include "platform/drive_protocol/message.h"
 
 using namespace tondel::platform;
 

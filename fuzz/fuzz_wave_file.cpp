@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/cdrom/wave_file.h"
+#include "platform/cdrom/image/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

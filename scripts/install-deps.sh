@@ -15,6 +15,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.
   packages+=(clang-format clang-tidy)
+  # The include-cycle check of the platform's folders.
+  packages+=(python3)
   # A private sound server with a null sink, its recorder, ALSA's pulse device, and sox to
   # measure what was recorded.
   packages+=(pulseaudio pulseaudio-utils libasound2-plugins sox)

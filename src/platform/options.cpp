@@ -9,7 +9,7 @@
 
 #include "platform/argument_text.h"
 #include "platform/cdrom/cdrom.h"
-#include "platform/cdrom/disc_image.h"
+#include "platform/cdrom/image/disc_image.h"
 #include "platform/cdrom/open_disc.h"
 
 namespace tondel::platform {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/output/sound_outputs.h"
 #include "platform/cdrom/play_mode.h"
 #include "platform/settings_file.h"
-#include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
 

@@ -2,9 +2,9 @@
 // listed from the build's settings, so the line says what the program can really open.
 #include "platform/version.h"
 
-#include "platform/cdrom/disc_image.h"
-#include "platform/cdrom/hardware_cdrom.h"
-#include "platform/sound/sound_outputs.h"
+#include "platform/audio/output/sound_outputs.h"
+#include "platform/cdrom/hardware/hardware_cdrom.h"
+#include "platform/cdrom/image/disc_image.h"
 
 namespace tondel::platform {
 namespace {

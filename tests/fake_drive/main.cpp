@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "fake_drive.h"
+#include "support/fake_drive.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

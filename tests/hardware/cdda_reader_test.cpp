@@ -20,9 +20,9 @@
 
 #include "cdrom_double/double_samples.h"
 #include "hardware/test_double.h"
-#include "platform/cdrom/cdda_audio.h"
-#include "platform/cdrom/cdda_sectors.h"
-#include "platform/cdrom/disc_audio.h"
+#include "platform/audio/disc_audio.h"
+#include "platform/cdrom/hardware/cdda_audio.h"
+#include "platform/cdrom/hardware/cdda_sectors.h"
 
 namespace tondel::platform {
 namespace {

@@ -12,11 +12,11 @@
 
 #include "cdrom_double/double_samples.h"
 #include "hardware/test_double.h"
-#include "image_files.h"
-#include "platform/cdrom/hardware_cdrom.h"
+#include "platform/audio/engine/audio_engine.h"
+#include "platform/audio/output/wav_file_output.h"
+#include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/machine/machine.h"
-#include "platform/sound/audio_engine.h"
-#include "platform/sound/wav_file_output.h"
+#include "support/image_files.h"
 
 namespace tondel::platform {
 namespace {

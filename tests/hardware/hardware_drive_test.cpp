@@ -21,14 +21,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "drive_runtime.h"
 #include "hardware/test_double.h"
 #include "platform/cdrom/cdrom.h"
-#include "platform/cdrom/hardware_cdrom.h"
-#include "platform/cdrom/hardware_drive.h"
-#include "platform/drive_process/drive_link.h"
-#include "platform/drive_process/drive_requests.h"
-#include "platform/drive_process/remote_drive.h"
+#include "platform/cdrom/hardware/hardware_cdrom.h"
+#include "platform/cdrom/hardware/hardware_drive.h"
+#include "platform/cdrom/remote/drive_link.h"
+#include "platform/cdrom/remote/remote_drive.h"
+#include "platform/drive/drive_requests.h"
+#include "support/drive_runtime.h"
 
 namespace tondel::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cdrom/disc.h"
+#include "platform/cdrom/disc/disc.h"
 
 namespace tondel::testing::hardware {
 

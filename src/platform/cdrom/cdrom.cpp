@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "platform/argument_text.h"
-#include "platform/cdrom/cd_extension.h"
-#include "platform/cdrom/disc_title.h"
+#include "platform/cdrom/disc/disc_title.h"
+#include "platform/cdrom/extension/cd_extension.h"
 #include "platform/cdrom/open_disc.h"
-#include "platform/cdrom/virtual_drive.h"
-#include "platform/cdrom/virtual_drive_panel.h"
-#include "platform/drive_process/remote_cdrom.h"
+#include "platform/cdrom/remote/remote_cdrom.h"
+#include "platform/cdrom/virtual/virtual_drive.h"
+#include "platform/cdrom/virtual/virtual_drive_panel.h"
 
 namespace tondel::platform {
 namespace {

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cdrom/disc.h"
+#include "platform/audio/output/sound_outputs.h"
+#include "platform/audio/play_state.h"
+#include "platform/audio/sound_clock.h"
+#include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/play_mode.h"
-#include "platform/cdrom/play_state.h"
-#include "platform/cdrom/sound_clock.h"
 #include "platform/machine/machine_state.h"
-#include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/cdrom/play_state.h"
+#include "platform/audio/play_state.h"
 
 namespace tondel::platform {
 

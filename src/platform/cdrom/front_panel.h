@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cdrom/play_state.h"
+#include "platform/audio/play_state.h"
 
 namespace tondel::platform {
 

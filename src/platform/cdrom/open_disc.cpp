@@ -6,8 +6,8 @@
 
 #include "platform/absolute_path.h"
 #include "platform/argument_text.h"
-#include "platform/cdrom/builtin_discs.h"
-#include "platform/cdrom/disc_image.h"
+#include "platform/cdrom/image/disc_image.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
 
 namespace tondel::platform {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cdrom/disc.h"
+#include "platform/cdrom/disc/disc.h"
 
 namespace tondel::platform {
 

@@ -8,7 +8,6 @@
 
 #include "platform/console/colour.h"
 #include "platform/console/console_state.h"
-#include "platform/mouse/mouse_driver.h"
 
 namespace tondel {
 namespace platform {

@@ -18,8 +18,6 @@
 
 namespace tondel::platform {
 
-class MouseDriver;
-
 // One BIOS clock tick: 65536 / 1193182 seconds.
 inline constexpr double kTickMs = 54.925493;
 // A wait's deadline when nothing is due: it returns only for input.
@@ -49,7 +47,7 @@ class Console {
     bool cancel = true;
     std::deque<int> keys;
     // Where mouse reports go; none without a mouse driver.
-    MouseDriver* mouse = nullptr;
+    MouseReports* mouse = nullptr;
     // The environment GETENV reads; the process environment when not set.
     std::optional<std::map<std::string, std::string>> environment;
 

@@ -31,6 +31,13 @@ struct InputEvent {
     int buttons = 0;
 };
 
+// Where the console passes the front end's mouse reports: the mouse driver.
+class MouseReports {
+  public:
+    virtual ~MouseReports() = default;
+    virtual void report(const InputEvent& event) = 0;
+};
+
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;

@@ -12,13 +12,13 @@
 
 namespace tondel::platform {
 
-class MouseDriver : public InterruptHandler {
+class MouseDriver : public InterruptHandler, public MouseReports {
   public:
     void interrupt(RegisterBlock& registers, Machine& machine) override;
 
     // A report from the front end: the pointer's cell and the buttons held. Reports are
     // queued, so a press and its release arriving together are both seen by function 3.
-    void report(const InputEvent& event);
+    void report(const InputEvent& event) override;
 
     // The hide counter: 0 means visible; a reset leaves the pointer hidden (counter 1).
     int hideCount() const { return hideCount_; }

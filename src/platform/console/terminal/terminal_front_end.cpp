@@ -57,12 +57,6 @@ TerminalSize querySize(int fd, TerminalSize fallback) {
 
 }  // namespace
 
-std::int64_t monotonicClockMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 int screenRowsFor(int terminalRows) {
     return std::clamp(terminalRows, Screen::kMinRows, Screen::kMaxRows);
 }

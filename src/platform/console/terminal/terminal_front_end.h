@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <termios.h>
 
+#include "platform/clock.h"
 #include "platform/console/front_end.h"
 #include "platform/console/outside_watch.h"
 #include "platform/console/terminal/input_decoder.h"
@@ -21,9 +22,6 @@
 #include "platform/console/terminal/terminal_capabilities.h"
 
 namespace tondel::platform {
-
-// CLOCK_MONOTONIC in milliseconds; the front end's monotonicMs().
-std::int64_t monotonicClockMs();
 
 // Screen rows for a terminal of the given rows: as many as it has, 20 to 50.
 int screenRowsFor(int terminalRows);

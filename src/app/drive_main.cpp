@@ -1,0 +1,182 @@
+// tondel-drive: the drive's own process ("serve", which a player starts on first use) and
+// its front panel, the buttons a person presses on the drive, as a command line.
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/absolute_path.h"
+#include "platform/argument_text.h"
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/hardware/cd_device.h"
+#include "platform/cdrom/open_disc.h"
+#include "platform/cdrom/remote/drive_link.h"
+#include "platform/cdrom/remote/remote_drive.h"
+#include "platform/clock.h"
+#include "platform/drive/drive_server.h"
+#include "platform/drive/stamped_lines.h"
+#include "platform/options.h"
+#include "platform/printable_text.h"
+#include "platform/settings_file.h"
+
+namespace {
+
+using namespace tondel::platform;
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+constexpr int kNoDrive = 3;
+
+constexpr std::string_view kCommands =
+    "usage: tondel-drive status | eject | close | insert DISC | remove | off\n"
+    "       tondel-drive serve [OPTION]...\n"
+    "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
+    "  eject    the drive's own button: stops the play and opens the tray (unlocked)\n"
+    "  close    pushes the tray in; the disc spins up for about a second\n"
+    "  insert   with the tray open, puts DISC (a built-in name or an image) in it,\n"
+    "           in place of the disc it held\n"
+    "  remove   with the tray open, takes the disc out\n"
+    "  off      ends the drive process (a running player sees a drive not ready)\n"
+    "  serve    runs the drive in the foreground (tondel starts it on first use);\n"
+    "           with --cdrom auto or DEVICE, a CD drive instead of the virtual one\n"
+    "Options of serve (also read from the settings file, see man tondel-drive):\n";
+
+constexpr std::string_view kExitStatus =
+    "exit status: 0 done, 1 refused by the drive, 2 usage error, 3 no drive running\n";
+
+std::string usageText() {
+    return std::string(kCommands) + optionLines(Program::Drive) + std::string(kExitStatus);
+}
+
+// One line on standard error. Messages name files and devices, and the drive's answers
+// carry them too, so nothing of theirs may drive the terminal.
+void complain(std::string_view message) {
+    std::cerr << "tondel-drive: " << printableLine(message) << '\n';
+}
+
+int usageError(const std::string& message) {
+    complain(message);
+    std::cerr << "Try 'tondel-drive --help'.\n";
+    return kUsage;
+}
+
+// The drive's settings from its options; the usage error's message, or "" when all are
+// taken. The player's own CD set-ups (builtin, none, nodrive), which a settings file shared
+// with the player may name, hold no hardware drive: this process is then the virtual drive.
+std::string serveSettings(const Options& options, DriveServerSettings& settings) {
+    settings.disc = absoluteDisc(options.disc);
+    settings.audio = options.audio;
+    if (options.cdrom == "auto") {
+        settings.cdrom = defaultCdDrive();
+        if (settings.cdrom.empty()) return "--cdrom auto: libcdio finds no CD drive";
+    } else if (looksLikeDevice(options.cdrom)) {
+        settings.cdrom = absolutePath(options.cdrom);
+    }
+    settings.play = options.play;
+    settings.read = options.read;
+    if (options.idleExitSeconds > 0)
+        settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
+    return "";
+}
+
+int serve(const std::vector<std::string_view>& arguments) {
+    const Options options = parseOptions(arguments, Program::Drive, userSettings());
+    switch (options.action) {
+        case Options::Action::Help: std::cout << usageText(); return 0;
+        case Options::Action::Version: std::cout << "tondel-drive " TONDEL_VERSION "\n"; return 0;
+        case Options::Action::Error:
+            if (options.errorInSettings) {
+                complain(options.error);
+                return kUsage;
+            }
+            return usageError(options.error);
+        case Options::Action::Run: break;
+    }
+    DriveServerSettings settings = driveServerSettings();
+    const std::string refused = serveSettings(options, settings);
+    if (!refused.empty()) return usageError(refused);
+    // Each line of the log stamped: drive.log keeps the time, the journal its priority.
+    StampedLines stamped(*std::cerr.rdbuf(), logStamp());
+    std::ostream log(&stamped);
+    log << std::unitbuf;
+    const int status = serveDrive(settings, log);
+    log.flush();
+    if (status == kServerAlreadyRunning) complain("a drive is already running");
+    return status;
+}
+
+int press(std::string_view command, std::vector<std::string_view> arguments) {
+    // "--" ends the options, so that a disc named "-x.cue" can be inserted.
+    if (!arguments.empty() && arguments.front() == "--") {
+        arguments.erase(arguments.begin());
+    } else if (!arguments.empty() && arguments.front().starts_with("-")) {
+        return usageError("unknown option '" + argumentText(arguments.front()) + "'");
+    }
+    const bool needsDisc = command == "insert";
+    if (arguments.size() != (needsDisc ? 1u : 0u)) {
+        return usageError(needsDisc ? "insert needs one DISC"
+                                    : std::string(command) + " takes no argument");
+    }
+    DriveLinkSettings settings{socketPlace(), "", {}, true, monotonicClockMs};
+    // Looking or switching off never starts a drive; the buttons do, as on a real one.
+    settings.startDrive = command != "status" && command != "off";
+    settings.anyVersion = command == "off";  // a drive of any build goes off alike
+    DriveLink link(settings);
+    std::string error;
+    if (!link.open(error)) {
+        complain(error);
+        return settings.startDrive ? kRefused : kNoDrive;
+    }
+    RemotePanel panel(link);
+    if (command == "status") {
+        const std::optional<std::string> line = panel.statusLine();
+        if (!line) {
+            complain("the drive does not answer");
+            return kNoDrive;
+        }
+        std::cout << printableLine(*line) << '\n';
+        return 0;
+    }
+    PanelResult result;
+    if (command == "off") {
+        const std::optional<Message> reply = link.request(makeMessage(MessageKind::Off));
+        result = reply ? PanelResult{true, ""} : PanelResult{false, "the drive does not answer"};
+    } else if (command == "eject") {
+        result = panel.eject();
+    } else if (command == "close") {
+        result = panel.close();
+    } else if (command == "remove") {
+        result = panel.remove();
+    } else {
+        result = panel.insert(absoluteDisc(arguments[0]));
+    }
+    if (!result) {
+        complain(std::string(command) + ": " + result.reason);
+        return kRefused;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.empty()) return usageError("no command given");
+    const std::string_view command = arguments.front();
+    arguments.erase(arguments.begin());
+    if (command == "--help" || command == "-h") {
+        std::cout << usageText();
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "tondel-drive " TONDEL_VERSION "\n";
+        return 0;
+    }
+    if (command == "serve") return serve(arguments);
+    for (std::string_view known : {"status", "eject", "close", "insert", "remove", "off"}) {
+        if (command == known) return press(command, arguments);
+    }
+    return usageError("unknown command '" + argumentText(command) + "'");
+}

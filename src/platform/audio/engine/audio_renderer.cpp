@@ -1,0 +1,170 @@
+// The renderer's state: which order's sound it renders, where in the source it stands, and
+// the fades and gain ramps under way. A change of order while sound is heard first fades
+// the old sound out over 10 ms (the stream never stops), then the new one fades in.
+#include "platform/audio/engine/audio_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/machine/sound_blaster/mixer_chip.h"
+
+namespace tondel::platform {
+namespace {
+
+constexpr auto kSectorFrames = static_cast<std::int64_t>(kFramesPerSector);
+constexpr auto kFade = static_cast<double>(AudioRenderer::kFadeFrames);
+
+// A raised-cosine fade's gain for the n-th of kFadeFrames frames from silence (n may run
+// past either end): no corner at either end, so a fade adds no step to the tone's own.
+double fadeGain(std::int64_t n) {
+    if (n < 0) return 0.0;
+    if (n >= AudioRenderer::kFadeFrames) return 1.0;
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(n) + 0.5) / kFade);
+}
+
+}  // namespace
+
+std::array<double, 2> sideGains(VolumeRegisters levels) {
+    return {MixerChip::gain(levels.cd >> 4) * MixerChip::gain(levels.master >> 4),
+            MixerChip::gain(levels.cd & 0x0F) * MixerChip::gain(levels.master & 0x0F)};
+}
+
+void AudioRenderer::render(const PlayState& order, VolumeRegisters levels,
+                           std::span<std::int16_t> out, std::vector<StreamPiece>& pieces) {
+    setLevels(levels);
+    while (!out.empty()) {
+        follow(order);
+        const std::int64_t frames =
+            sounding_ ? renderSound(order, out, pieces) : renderSilence(out, pieces);
+        out = out.subspan(static_cast<std::size_t>(2 * frames));
+    }
+}
+
+void AudioRenderer::follow(const PlayState& order) {
+    if (adopted_ && order.changes == generation_) return;
+    if (sounding_) {
+        if (fadeOutLeft_ == 0) fadeOutLeft_ = kFadeFrames;
+        return;
+    }
+    adopt(order);
+}
+
+void AudioRenderer::adopt(const PlayState& order) {
+    // A resume from the frame the sound faded out in goes on from the very sample it
+    // stopped at, so a pause neither repeats nor skips any sound.
+    const bool resumeHere = adopted_ && order.mode == AudioMode::Playing &&
+                            order.audio.get() == reader_.audio() &&
+                            order.anchorFrame == position_ / kSectorFrames;
+    const bool holdHere = adopted_ && order.mode == AudioMode::Paused && stoppedByFade_;
+    adopted_ = true;
+    generation_ = order.changes;
+    fadeOutLeft_ = 0;
+    stoppedByFade_ = false;
+    reader_.use(order.audio);
+    if (!resumeHere && !holdHere) position_ = order.anchorFrame * kSectorFrames;
+    if (order.mode != AudioMode::Playing) return;
+    end_ = order.endFrame * kSectorFrames;
+    endsAtLeadOut_ = order.endsAtLeadOut;
+    sinceStart_ = 0;
+    gain_ = target_;  // the sound fades in from silence: no gain change to ramp
+    rampLeft_ = 0;
+    sounding_ = position_ < end_;
+}
+
+void AudioRenderer::setLevels(VolumeRegisters levels) {
+    // The registers are read every block and seldom change: the gains follow them only then.
+    if (levels_ && levels_->master == levels.master && levels_->cd == levels.cd) return;
+    levels_ = levels;
+    const std::array<double, 2> target = sideGains(levels);
+    if (target == target_) return;
+    target_ = target;
+    for (std::size_t side = 0; side < 2; ++side)
+        step_[side] = (target_[side] - gain_[side]) / kFade;
+    rampLeft_ = kFadeFrames;
+}
+
+std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::int16_t> out,
+                                        std::vector<StreamPiece>& pieces) {
+    std::int64_t frames = std::min(static_cast<std::int64_t>(out.size() / 2), end_ - position_);
+    if (fadeOutLeft_ > 0) frames = std::min(frames, fadeOutLeft_);
+    // The sound that fades out at a pause is heard as the pause's own: the drive then
+    // stands where it ends. At any other change it is the old order's last sound.
+    const bool pausing =
+        fadeOutLeft_ > 0 && order.changes != generation_ && order.mode == AudioMode::Paused;
+    addPiece(pieces, pausing ? order.changes : generation_, position_, true);
+    const std::span<std::int16_t> part = out.first(static_cast<std::size_t>(2 * frames));
+    reader_.read(position_, part);
+    shape(part);
+    position_ += frames;
+    sinceStart_ += frames;
+    streamFrame_ += frames;
+    if (fadeOutLeft_ > 0) {
+        fadeOutLeft_ -= frames;
+        if (fadeOutLeft_ == 0) {
+            sounding_ = false;
+            stoppedByFade_ = true;
+        }
+    }
+    if (position_ >= end_) {
+        sounding_ = false;
+        fadeOutLeft_ = 0;
+    }
+    return frames;
+}
+
+std::int64_t AudioRenderer::renderSilence(std::span<std::int16_t> out,
+                                          std::vector<StreamPiece>& pieces) {
+    addPiece(pieces, generation_, position_, false);
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+    gain_ = target_;  // a gain change during silence has nothing to ramp
+    rampLeft_ = 0;
+    const auto frames = static_cast<std::int64_t>(out.size() / 2);
+    streamFrame_ += frames;
+    return frames;
+}
+
+void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces) {
+    addPiece(pieces, kNoGeneration, position_, false);
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+    streamFrame_ += static_cast<std::int64_t>(out.size() / 2);
+}
+
+void AudioRenderer::shape(std::span<std::int16_t> out) {
+    const auto frames = static_cast<std::int64_t>(out.size() / 2);
+    // A play to the lead-out is not faded at its end: the disc's own sound ends there, and
+    // its last samples are heard as they are stored. One that ends short of it fades out.
+    const std::int64_t fadeEnd = endsAtLeadOut_ ? end_ + kFadeFrames : end_;
+    const bool fading = sinceStart_ < kFadeFrames || fadeOutLeft_ > 0 ||
+                        fadeEnd - (position_ + frames) < kFadeFrames;
+    if (!fading && rampLeft_ == 0 && gain_[0] == 1.0 && gain_[1] == 1.0) return;  // bit-exact
+    for (std::int64_t i = 0; i < frames; ++i) {
+        double envelope = fadeGain(sinceStart_ + i) * fadeGain(fadeEnd - (position_ + i) - 1);
+        if (fadeOutLeft_ > 0) envelope *= fadeGain(fadeOutLeft_ - i - 1);
+        if (rampLeft_ > 0) {
+            gain_[0] += step_[0];
+            gain_[1] += step_[1];
+            if (--rampLeft_ == 0) gain_ = target_;
+        }
+        for (std::size_t side = 0; side < 2; ++side) {
+            std::int16_t& sample = out[static_cast<std::size_t>(2 * i) + side];
+            sample = static_cast<std::int16_t>(std::lrint(sample * gain_[side] * envelope));
+        }
+    }
+}
+
+void AudioRenderer::addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation,
+                             std::int64_t sample, bool advancing) {
+    const StreamPiece piece{streamFrame_, generation, sample, advancing};
+    if (lastPiece_) {
+        // What goes on as before needs no new piece.
+        const std::int64_t run = streamFrame_ - lastPiece_->streamFrame;
+        if (lastPiece_->generation == generation && lastPiece_->advancing == advancing &&
+            lastPiece_->sample + (advancing ? run : 0) == sample)
+            return;
+    }
+    lastPiece_ = piece;
+    pieces.push_back(piece);
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,84 @@
+// The drive's sound, block by block: the disc's samples from where the drive plays, at the
+// mixer's CD and master levels, with ramps and fades so that nothing clicks. Single-threaded
+// and driven by its caller, so tests run it sample-exact.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/audio/engine/sector_reader.h"
+#include "platform/audio/play_state.h"
+#include "platform/audio/sound_clock.h"
+#include "platform/machine/sound_blaster/mixer_chip.h"
+
+namespace tondel::platform {
+
+// Linear gain of each side: gain(CD level) x gain(master level).
+std::array<double, 2> sideGains(VolumeRegisters levels);
+
+// A run of stream frames that carry one thing: the source samples from `sample` on
+// (advancing), or silence while the drive stands at `sample`.
+inline constexpr std::uint64_t kNoGeneration = ~std::uint64_t{0};
+
+struct StreamPiece {
+    std::int64_t streamFrame = 0;
+    std::uint64_t generation = 0;
+    std::int64_t sample = 0;
+    bool advancing = false;
+};
+
+class AudioRenderer {
+  public:
+    // Fades and gain changes take 10 ms.
+    static constexpr std::int64_t kFadeFrames = kSampleRate / 100;
+
+    // Fills `out` (interleaved left, right) with the next frames of the stream as `order`
+    // and `levels` ask; appends a piece wherever what the stream carries changes.
+    void render(const PlayState& order, VolumeRegisters levels, std::span<std::int16_t> out,
+                std::vector<StreamPiece>& pieces);
+    // Sound (or a fade) is under way; false once it has all faded to silence.
+    bool sounding() const { return sounding_; }
+    // Silence that belongs to no order, as a newly opened stream begins with.
+    void leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
+    std::int64_t streamFrames() const { return streamFrame_; }
+    // The order being rendered; kNoGeneration before the first.
+    std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
+
+  private:
+    void follow(const PlayState& order);
+    void adopt(const PlayState& order);
+    void setLevels(VolumeRegisters levels);
+    std::int64_t renderSound(const PlayState& order, std::span<std::int16_t> out,
+                             std::vector<StreamPiece>& pieces);
+    std::int64_t renderSilence(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
+    void shape(std::span<std::int16_t> out);
+    void addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation, std::int64_t sample,
+                  bool advancing);
+
+    std::int64_t streamFrame_ = 0;
+    std::optional<StreamPiece> lastPiece_;
+    bool adopted_ = false;
+    std::uint64_t generation_ = 0;  // the order whose sound is being rendered
+    bool sounding_ = false;
+    bool stoppedByFade_ = false;  // the last sound ended in a fade-out, at position_
+    SectorReader reader_;
+    std::int64_t position_ = 0;   // next source sample while sounding; the held one when not
+    std::int64_t end_ = 0;        // the sample the play ends before
+    bool endsAtLeadOut_ = false;  // ...which is the disc's end: no fade-out there
+    std::int64_t sinceStart_ = 0;
+    std::int64_t fadeOutLeft_ = 0;  // frames left of a fade-out; 0: none under way
+
+    std::optional<VolumeRegisters> levels_;  // the registers the target gains were made from
+    std::array<double, 2> gain_{1.0, 1.0};
+    std::array<double, 2> target_{1.0, 1.0};
+    std::array<double, 2> step_{0.0, 0.0};
+    std::int64_t rampLeft_ = 0;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,54 @@
+// The published play state: a copy under a lock, with the change counter outside it and a
+// condition variable for a reader that sleeps until the next change.
+#include "platform/audio/play_state.h"
+
+#include <algorithm>
+
+namespace tondel::platform {
+
+bool samePlay(const PlayState& a, const PlayState& b) {
+    return a.mode == b.mode && a.anchorFrame == b.anchorFrame && a.anchorMs == b.anchorMs &&
+           a.endFrame == b.endFrame && a.endsAtLeadOut == b.endsAtLeadOut && a.audio == b.audio;
+}
+
+std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame) {
+    const std::int64_t frames = frame - anchor.frame;
+    return anchor.ms + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+std::int64_t framePlayedAt(const PlayAnchor& anchor, std::int64_t ms) {
+    const std::int64_t elapsedMs = std::max<std::int64_t>(0, ms - anchor.ms);
+    return std::min(anchor.endFrame, anchor.frame + elapsedMs * kFramesPerSecond / 1000);
+}
+
+void PlayStateBoard::publish(const PlayState& state) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (samePlay(state, current_)) return;
+        const std::uint64_t changes = current_.changes + 1;
+        current_ = state;
+        current_.changes = changes;
+        changes_.store(current_.changes, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
+bool PlayStateBoard::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
+                                   const std::atomic<bool>* stop) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return current_.changes > seen || (stop && *stop); });
+    return current_.changes > seen;
+}
+
+void PlayStateBoard::wakeReaders() const {
+    // Taking the lock orders the wake after a waiter's look at `stop`: none is missed.
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+}
+
+PlayState PlayStateBoard::read() const {
+    const std::lock_guard lock(mutex_);
+    return current_;
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,248 @@
+// The device node behind a hardware drive. Only libcdio's Linux driver is used: the drive's
+// ioctls on our own descriptor, libcdio for the TOC and the analog play.
+#include "platform/cdrom/hardware/cd_device.h"
+
+#ifdef TONDEL_HAVE_CDIO
+
+#include <cerrno>
+#include <cstring>
+
+#include <cdio/cdio.h>
+#include <cdio/mmc.h>
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/cdrom/cdio_log.h"
+#include "platform/cdrom/hardware/node_access.h"
+
+namespace tondel::platform {
+
+struct CdDevice::Library {
+    CdIo_t* cdio = nullptr;
+    ~Library() {
+        if (cdio != nullptr) cdio_destroy(cdio);
+    }
+};
+
+namespace {
+
+std::string openFailure(const std::string& path, int error) {
+    switch (error) {
+        case ENOENT: return "no such device: " + path;
+        case ENXIO:
+        case ENODEV: return "no drive answers at " + path + " (no such device)";
+        case EACCES:
+        case EPERM: return "no permission to open " + path + ": " + accessAdvice(path);
+        case EBUSY: return path + " is busy: another program is using the drive";
+        default: return "cannot open " + path + ": " + std::strerror(error);
+    }
+}
+
+msf_t msfOf(std::int64_t frame) {
+    msf_t msf{};
+    cdio_lba_to_msf(static_cast<lba_t>(frame), &msf);
+    return msf;
+}
+
+AnalogStatus analogStatus(std::uint8_t code) {
+    switch (code) {
+        case CDIO_MMC_READ_SUB_ST_PLAY: return AnalogStatus::Playing;
+        case CDIO_MMC_READ_SUB_ST_PAUSED: return AnalogStatus::Paused;
+        case CDIO_MMC_READ_SUB_ST_COMPLETED: return AnalogStatus::Completed;
+        default: return AnalogStatus::None;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<CdDevice> CdDevice::open(const std::string& path, std::string& error) {
+    captureCdioLog();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = openFailure(path, errno);
+        return nullptr;
+    }
+    if (::ioctl(fd, CDROM_GET_CAPABILITY, 0) < 0) {
+        ::close(fd);
+        error = path + " is not a CD drive";
+        return nullptr;
+    }
+    return std::unique_ptr<CdDevice>(new CdDevice(path, fd));
+}
+
+// The kernel keeps a lock after the last close: one left by a program that ended without
+// taking it off (ours killed, say) would refuse every eject while we report the door
+// unlocked. We start as we report.
+CdDevice::CdDevice(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+    lock(false);
+}
+
+CdDevice::~CdDevice() {
+    releaseLibrary();  // first: the kernel unlocks only for the drive's one open
+    if (locked_ || unlockPending_) ::ioctl(fd_, CDROM_LOCKDOOR, 0);
+    ::close(fd_);
+}
+
+CdDevice::Library* CdDevice::library() {
+    if (!library_) {
+        auto opened = std::make_unique<Library>();
+        opened->cdio = cdio_open(path_.c_str(), DRIVER_LINUX);
+        if (opened->cdio == nullptr) {
+            lastError_ = "libcdio cannot open " + path_ + ": " + lastCdioLogMessage();
+            return nullptr;
+        }
+        library_ = std::move(opened);
+    }
+    return library_.get();
+}
+
+void CdDevice::releaseLibrary() {
+    library_.reset();
+}
+
+TrayState CdDevice::tray() {
+    switch (::ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT)) {
+        case CDS_TRAY_OPEN: return TrayState::Open;
+        case CDS_NO_DISC: return TrayState::Empty;
+        case CDS_DRIVE_NOT_READY: return TrayState::NotReady;
+        default: return TrayState::Ready;  // a drive that cannot tell: its TOC will say
+    }
+}
+
+bool CdDevice::mediaChanged() {
+    return ::ioctl(fd_, CDROM_MEDIA_CHANGED, CDSL_CURRENT) > 0;
+}
+
+std::optional<Disc> CdDevice::readDisc() {
+    releaseLibrary();  // libcdio keeps the TOC it read first: a fresh handle reads it again
+    Library* handle = library();
+    if (handle == nullptr) return std::nullopt;
+    const track_t first = cdio_get_first_track_num(handle->cdio);
+    const track_t count = cdio_get_num_tracks(handle->cdio);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
+        return std::nullopt;
+    }
+    Disc disc;
+    disc.name = "the CD in " + path_;
+    disc.firstTrack = first;
+    for (int track = first; track < first + count; ++track) {
+        const auto number = static_cast<track_t>(track);
+        const lba_t start = cdio_get_track_lba(handle->cdio, number);
+        if (start == CDIO_INVALID_LBA) return std::nullopt;
+        DiscTrack entry;
+        entry.start = start;  // libcdio's LBA counts from 0:00:00, as our frames do
+        entry.data = cdio_get_track_format(handle->cdio, number) != TRACK_FORMAT_AUDIO;
+        disc.tracks.push_back(entry);
+    }
+    const lba_t leadOut = cdio_get_track_lba(handle->cdio, CDIO_CDROM_LEADOUT_TRACK);
+    if (leadOut == CDIO_INVALID_LBA) return std::nullopt;
+    disc.leadOut = leadOut;
+    return disc;
+}
+
+bool CdDevice::lock(bool on) {
+    if (!on) releaseLibrary();  // the kernel unlocks only for the drive's one open
+    unlockPending_ = false;
+    if (::ioctl(fd_, CDROM_LOCKDOOR, on ? 1 : 0) != 0) {
+        // Unlocking while a reader holds the drive open too: the kernel forgets the lock
+        // now and frees the door when the last handle closes; we ask again at the end.
+        if (!on && errno == EBUSY) {
+            locked_ = false;
+            unlockPending_ = true;
+            return true;
+        }
+        lastError_ = std::string("the drive cannot lock its door: ") + std::strerror(errno);
+        return false;
+    }
+    locked_ = on;
+    return true;
+}
+
+bool CdDevice::mayEject() {
+    if (locked_) lastError_ = "the door is locked";
+    return !locked_;
+}
+
+bool CdDevice::eject() {
+    if (!mayEject()) return false;
+    releaseLibrary();
+    if (::ioctl(fd_, CDROMEJECT, 0) == 0) return true;
+    lastError_ = errno == EBUSY ? "the drive is in use by another program"
+                                : std::string("the drive cannot eject: ") + std::strerror(errno);
+    return false;
+}
+
+bool CdDevice::closeTray() {
+    if (::ioctl(fd_, CDROMCLOSETRAY, 0) == 0) return true;
+    lastError_ = std::string("the drive cannot close its tray: ") + std::strerror(errno);
+    return false;
+}
+
+bool CdDevice::playAnalog(std::int64_t startFrame, std::int64_t endFrame) {
+    Library* handle = library();
+    if (handle == nullptr) return false;
+    msf_t start = msfOf(startFrame);
+    msf_t end = msfOf(endFrame);
+    return cdio_audio_play_msf(handle->cdio, &start, &end) == DRIVER_OP_SUCCESS;
+}
+
+bool CdDevice::pauseAnalog() {
+    Library* handle = library();
+    return handle != nullptr && cdio_audio_pause(handle->cdio) == DRIVER_OP_SUCCESS;
+}
+
+bool CdDevice::resumeAnalog() {
+    Library* handle = library();
+    return handle != nullptr && cdio_audio_resume(handle->cdio) == DRIVER_OP_SUCCESS;
+}
+
+bool CdDevice::stopAnalog() {
+    Library* handle = library();
+    return handle != nullptr && cdio_audio_stop(handle->cdio) == DRIVER_OP_SUCCESS;
+}
+
+std::optional<SubchannelReading> CdDevice::subchannel() {
+    Library* handle = library();
+    if (handle == nullptr) return std::nullopt;
+    cdio_subchannel_t read{};
+    if (cdio_audio_read_subchannel(handle->cdio, &read) != DRIVER_OP_SUCCESS) return std::nullopt;
+    SubchannelReading reading;
+    reading.status = analogStatus(read.audio_status);
+    reading.controlAdr = static_cast<std::uint8_t>(read.control << 4 | read.address);
+    reading.track = read.track;
+    reading.index = read.index;
+    reading.absolute = cdio_msf_to_lba(&read.abs_addr);
+    reading.relative = cdio_msf_to_lba(&read.rel_addr);
+    return reading;
+}
+
+bool CdDevice::setVolume(std::uint8_t left, std::uint8_t right) {
+    Library* handle = library();
+    if (handle == nullptr) return false;
+    cdio_audio_volume_t volume{{left, right, 0, 0}};
+    return cdio_audio_set_volume(handle->cdio, &volume) == DRIVER_OP_SUCCESS;
+}
+
+std::string defaultCdDrive() {
+    captureCdioLog();
+    char** devices = cdio_get_devices(DRIVER_LINUX);
+    std::string first = devices != nullptr && devices[0] != nullptr ? devices[0] : "";
+    if (devices != nullptr) cdio_free_device_list(devices);
+    return first;
+}
+
+}  // namespace tondel::platform
+
+#else
+
+namespace tondel::platform {
+
+std::string defaultCdDrive() {
+    return "";
+}
+
+}  // namespace tondel::platform
+
+#endif

@@ -1,0 +1,21 @@
+// A drive's audio sectors through libcdio's cdda reader, for the read-ahead's thread. Only
+// the sectors of audio tracks are read from the drive; the rest is silence. A sector that
+// will not read is silence and is not tried again, however many there are; a disc changed or
+// taken out, as the drive reports it, ends the reading.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <memory>
+#include <string>
+
+#include "platform/cdrom/hardware/cdda_audio.h"
+#include "platform/cdrom/hardware/read_ahead.h"
+
+namespace tondel::platform {
+
+// Opens the device as settings say (read mode, speed). On failure, nullptr and one line in
+// `error` naming the device and the reason. In a build without libcdio, always a failure.
+std::unique_ptr<SectorSource> openCddaSectors(const CddaSettings& settings, std::string& error);
+
+}  // namespace tondel::platform

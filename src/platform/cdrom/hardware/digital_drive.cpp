@@ -1,0 +1,194 @@
+// The digital hardware drive. A change at the device is played on the virtual drive as a
+// person would make it: the tray opens (the play stops), the disc comes out, the new one goes
+// in and the tray closes, so the player sees the disc spin up and reads its TOC again.
+#include "platform/cdrom/hardware/digital_drive.h"
+
+#ifdef TONDEL_HAVE_CDIO
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/cdrom/virtual/virtual_drive_panel.h"
+
+namespace tondel::platform {
+
+bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
+    const std::lock_guard lock(reading_);
+    if (!reader_) {
+        std::ranges::fill(out, std::uint8_t{0});
+        return true;
+    }
+    return reader_->read(sector, out);
+}
+
+void DeviceSound::release() {
+    const std::lock_guard lock(reading_);
+    reader_.reset();
+}
+
+void DeviceSound::replace(std::unique_ptr<DriveReader> reader) {
+    const std::lock_guard lock(reading_);
+    reader_ = std::move(reader);
+}
+
+DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader)
+    : device_(device),
+      openReader_(std::move(openReader)),
+      watch_(device, clockMs),
+      virtual_(clockMs, withSound(watch_.view())) {
+    if (watch_.view().trayOpen) virtual_.eject();
+}
+
+DigitalDrive::~DigitalDrive() {
+    letGoOfSound();
+}
+
+// The disc the view shows, with a fresh reader for its sectors.
+std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
+    if (!view.disc) return std::nullopt;
+    Disc disc = *view.disc;
+    // A disc of data tracks alone has nothing to play, and nothing to say about it.
+    const bool audio = std::ranges::any_of(disc.tracks, [](const DiscTrack& t) { return !t.data; });
+    readerError_.clear();
+    sound_ = std::make_shared<DeviceSound>(audio ? openReader() : nullptr);
+    readerStopped_ = false;
+    disc.audio = sound_;
+    return disc;
+}
+
+std::unique_ptr<DriveReader> DigitalDrive::openReader() {
+    readerError_.clear();
+    return openReader_ ? openReader_(readerError_) : nullptr;
+}
+
+// A reader that met another disc, or none, reads nothing more. Where the device still holds
+// the disc it had (the same one put back, say), a new play reads it with a fresh reader.
+void DigitalDrive::readAfresh() {
+    if (!readerStopped_ || !sound_) return;
+    sound_->replace(openReader());
+    readerStopped_ = false;
+}
+
+void DigitalDrive::letGoOfSound() {
+    if (sound_) sound_->release();
+    sound_.reset();
+}
+
+void DigitalDrive::follow(bool force) {
+    // The reader's word counts once: a disc it cannot read at all stays in, silent.
+    const bool swapped = sound_ && !readerStopped_ && sound_->discChanged();
+    if (swapped) readerStopped_ = true;
+    if (std::optional<DeviceView> view = watch_.look(force, swapped)) load(*view);
+}
+
+void DigitalDrive::load(const DeviceView& view) {
+    const bool locked = virtual_.locked();
+    virtual_.lockDoor(false);
+    virtual_.eject();
+    virtual_.remove();
+    letGoOfSound();
+    if (std::optional<Disc> disc = withSound(view)) virtual_.insert(std::move(*disc));
+    if (!view.trayOpen) virtual_.closeTray();
+    virtual_.lockDoor(locked);
+}
+
+std::uint32_t DigitalDrive::deviceStatus() {
+    follow();
+    return virtual_.deviceStatus();
+}
+
+bool DigitalDrive::audioPlaying() {
+    follow();
+    return virtual_.audioPlaying();
+}
+
+DeviceError DigitalDrive::diskInfo(DiskInfo& info) {
+    follow();
+    return virtual_.diskInfo(info);
+}
+
+DeviceError DigitalDrive::trackInfo(int track, TrackInfo& info) {
+    follow();
+    return virtual_.trackInfo(track, info);
+}
+
+DeviceError DigitalDrive::qChannel(QChannelInfo& info) {
+    follow();
+    return virtual_.qChannel(info);
+}
+
+DeviceError DigitalDrive::audioStatus(AudioStatusInfo& info) {
+    follow();
+    return virtual_.audioStatus(info);
+}
+
+DeviceError DigitalDrive::play(std::int64_t startFrame, std::int64_t count) {
+    follow();
+    readAfresh();
+    return virtual_.play(startFrame, count);
+}
+
+DeviceError DigitalDrive::stopAudio() {
+    follow();
+    return virtual_.stopAudio();
+}
+
+DeviceError DigitalDrive::resumeAudio() {
+    follow();
+    readAfresh();
+    return virtual_.resumeAudio();
+}
+
+// The reader holds the device open too, and the kernel ejects only a drive open once.
+DeviceError DigitalDrive::eject() {
+    if (!device_.mayEject()) return DeviceError::GeneralFailure;
+    letGoOfSound();
+    const bool ejected = device_.eject();
+    follow(true);
+    if (!ejected && sound_ == nullptr) load(watch_.view());  // still in: read it again
+    return ejected ? DeviceError::None : DeviceError::GeneralFailure;
+}
+
+DeviceError DigitalDrive::lockDoor(bool lock) {
+    if (!device_.lock(lock)) return DeviceError::GeneralFailure;
+    return virtual_.lockDoor(lock);
+}
+
+DeviceError DigitalDrive::closeTray() {
+    follow(true);  // the tray may have been opened by hand since the last look
+    if (!watch_.view().trayOpen) return DeviceError::None;
+    if (!device_.closeTray()) return DeviceError::GeneralFailure;
+    follow(true);
+    return DeviceError::None;
+}
+
+std::optional<std::int64_t> DigitalDrive::msUntilEvent() {
+    follow();
+    return virtual_.msUntilEvent();
+}
+
+std::optional<std::int64_t> DigitalDrive::msUntilStep() {
+    follow();
+    return virtual_.msUntilStep();
+}
+
+std::optional<std::int64_t> DigitalDrive::msUntilFrame(std::int64_t frame) {
+    follow();
+    return virtual_.msUntilFrame(frame);
+}
+
+std::optional<PlayAnchor> DigitalDrive::playAnchor() {
+    follow();
+    return virtual_.playAnchor();
+}
+
+PanelStatus DigitalDrive::panelStatus() {
+    follow();
+    PanelStatus status = panelStatusOf(virtual_);
+    status.silentWhy = silentWhy();
+    return status;
+}
+
+}  // namespace tondel::platform
+
+#endif

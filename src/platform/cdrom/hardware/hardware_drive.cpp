@@ -1,0 +1,52 @@
+// The tray watch of the hardware drives.
+#include "platform/cdrom/hardware/hardware_drive.h"
+
+#ifdef TONDEL_HAVE_CDIO
+
+#include <algorithm>
+#include <utility>
+
+namespace tondel::platform {
+
+TrayWatch::TrayWatch(CdDevice& device, std::function<std::int64_t()> clockMs)
+    : device_(device), clockMs_(std::move(clockMs)) {
+    device_.mediaChanged();  // a change from before we came is no change to us
+    look(true);
+}
+
+namespace {
+
+bool sameToc(const std::optional<Disc>& a, const std::optional<Disc>& b) {
+    if (!a || !b) return !a && !b;
+    const auto sameTrack = [](const DiscTrack& x, const DiscTrack& y) {
+        return x.start == y.start && x.data == y.data;
+    };
+    return a->firstTrack == b->firstTrack && a->leadOut == b->leadOut &&
+           std::ranges::equal(a->tracks, b->tracks, sameTrack);
+}
+
+}  // namespace
+
+std::optional<DeviceView> TrayWatch::look(bool force, bool changed) {
+    const std::int64_t now = clockMs_();
+    if (!force && !changed && lookedAtMs_ && now - *lookedAtMs_ < kWatchMs) return std::nullopt;
+    lookedAtMs_ = now;
+    const TrayState tray = device_.tray();
+    const bool mediaChanged = device_.mediaChanged();
+    const bool open = tray == TrayState::Open;
+    const bool ready = tray == TrayState::Ready;
+    const bool sameTray = open == view_.trayOpen && ready == sawDisc_;
+    if (sameTray && !(ready && (mediaChanged || changed))) return std::nullopt;
+    std::optional<Disc> disc = ready ? device_.readDisc() : std::nullopt;
+    // Only the reader has stopped, on the disc the device still holds: that disc does not
+    // read, and stays in (silent) rather than being loaded again and again.
+    if (sameTray && !mediaChanged && sameToc(disc, view_.disc)) return std::nullopt;
+    view_.trayOpen = open;
+    sawDisc_ = ready;
+    view_.disc = std::move(disc);
+    return view_;
+}
+
+}  // namespace tondel::platform
+
+#endif

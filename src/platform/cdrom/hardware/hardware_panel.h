@@ -1,0 +1,26 @@
+// The front panel of a hardware drive: eject and close go to the device; a disc goes in and
+// out by hand, so insert and remove are refused with what to do instead.
+#pragma once
+
+#include "platform/internal.h"
+
+#include "platform/cdrom/front_panel.h"
+#include "platform/cdrom/hardware/hardware_drive.h"
+
+namespace tondel::platform {
+
+class HardwarePanel final : public FrontPanel {
+  public:
+    explicit HardwarePanel(HardwareDrive& drive) : drive_(drive) {}
+
+    PanelResult eject() override;
+    PanelResult close() override;
+    PanelResult insert(std::string_view disc) override;
+    PanelResult remove() override;
+    PanelStatus status() override { return drive_.panelStatus(); }
+
+  private:
+    HardwareDrive& drive_;
+};
+
+}  // namespace tondel::platform

@@ -1,0 +1,283 @@
+// The drive-process set-up. --disc reaches only a drive this player starts: a drive that
+// was running already keeps its disc (it is the user's), which the window title says while
+// it holds and the exit note says again. An explicit --audio is the user's wish: the
+// running drive switches its sound to it, or the player ends before the screen saying why
+// not; an explicit --play or --read has a stopped hardware drive started anew with it.
+#include "platform/cdrom/remote/remote_cdrom.h"
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/argument_text.h"
+#include "platform/cdrom/hardware/cd_device.h"
+#include "platform/cdrom/hardware/hardware_cdrom.h"
+
+#include "platform/cdrom/extension/cd_extension.h"
+#include "platform/cdrom/open_disc.h"
+#include "platform/cdrom/remote/drive_link.h"
+#include "platform/cdrom/remote/remote_drive.h"
+#include "platform/console/outside_watch.h"
+#include "platform/options.h"
+
+namespace tondel::platform {
+namespace {
+
+// The settings a drive this link starts is given, its paths made absolute. `device`: the
+// hardware drive's path; empty: the virtual drive.
+DriveSettings startedDriveSettings(const CdromSettings& settings, const std::string& device) {
+    DriveSettings drive;
+    drive.disc = absoluteDisc(settings.disc);
+    drive.audio = absoluteAudio(settings.audio);
+    if (!device.empty()) {
+        drive.cdrom = device;
+        drive.play = settings.play;
+        drive.read = settings.read;
+    }
+    return drive;
+}
+
+DriveLinkSettings linkSettings(const CdromSettings& settings, const std::string& device) {
+    DriveLinkSettings link;
+    link.place = socketPlace();
+    link.serveArguments = serveArguments(startedDriveSettings(settings, device));
+    link.clockMs = settings.clockMs;
+    return link;
+}
+
+// Two names of one device node (a link and its target, say) are the same drive.
+bool sameDevice(const std::string& a, const std::string& b) {
+    char first[PATH_MAX];
+    char second[PATH_MAX];
+    if (::realpath(a.c_str(), first) == nullptr || ::realpath(b.c_str(), second) == nullptr) {
+        return a == b;
+    }
+    return std::string(first) == second;
+}
+
+// The link is watched by the console's waits, so a change through the drive's panel, or
+// the drive leaving, ends a wait at once instead of at the next reading's moment.
+class DriveProcessCdrom final : public Cdrom, private OutsideSource {
+  public:
+    DriveProcessCdrom(const CdromSettings& settings, const std::string& device)
+        : link_(linkSettings(settings, device)),
+          drive_(link_),
+          extension_(&drive_),
+          panel_(link_),
+          discGiven_(settings.discGiven),
+          hardware_(!device.empty()),
+          device_(device),
+          wantedPlay_(playingWords(settings.play, settings.read)),
+          audio_(settings.audioGiven ? std::optional(absoluteAudio(settings.audio)) : std::nullopt),
+          playGiven_(settings.playGiven) {
+        watchFromOutside(this);
+    }
+    ~DriveProcessCdrom() override { unwatchFromOutside(this); }
+    DriveProcessCdrom(const DriveProcessCdrom&) = delete;
+    DriveProcessCdrom& operator=(const DriveProcessCdrom&) = delete;
+
+    bool connectOrStart(std::string& error) { return link_.connectOrStart(error); }
+
+    bool awaitDrive(std::string& error) override {
+        if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
+        if (hardware_ && !playsAsAsked(error)) return false;
+        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
+            // A drive started only to be refused is not left to idle with no sound.
+            if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
+            return false;
+        }
+        if (const std::optional<std::string> note = discNote()) {
+            titleNote_ = TitleNote{"tondel: " + *note, drive_.mediaChanges()};
+        }
+        return true;
+    }
+
+    InterruptHandler* extension() override { return &extension_; }
+    Drive* drive() override { return &drive_; }
+    FrontPanel* frontPanel() override { return &panel_; }
+    const PlayStateBoard* playState() override { return nullptr; }
+    // The drive's process plays the sound on a clock of its own.
+    void setSoundClock(SoundClock*) override {}
+
+    PortDevice* mixerPorts(std::uint16_t basePort) override {
+        if (!ports_) ports_.emplace(link_, basePort);
+        return &*ports_;
+    }
+
+    std::vector<std::string> exitNotes() override {
+        std::vector<std::string> notes;
+        if (const std::optional<std::string> note = discNote()) notes.push_back(*note);
+        if (drive_.deviceStatus() == kStatusGone) return notes;
+        if (std::string fault = soundFault(); !fault.empty()) notes.push_back(std::move(fault));
+        if (drive_.audioPlaying()) {
+            notes.push_back("the drive is still playing: tondel-drive off stops it");
+        }
+        return notes;
+    }
+
+    // Asked before every frame: the panel's status is asked again only when the drive may
+    // have changed since, or its next event (the next track, say) has come.
+    std::string windowTitle() override {
+        link_.takeNotices();
+        // Until the disc in the drive changes, the title says why it is not the one asked for.
+        if (titleNote_ && titleNote_->mediaChanges == drive_.mediaChanges())
+            return titleNote_->text;
+        titleNote_.reset();
+        const std::int64_t now = link_.nowMs();
+        if (title_ && title_->changes == link_.changes() &&
+            (!title_->untilMs || now < *title_->untilMs)) {
+            return title_->text;
+        }
+        std::string text = Cdrom::windowTitle();
+        title_.reset();
+        if (const std::optional<DriveLink::Held> held = link_.held()) {
+            const std::optional<std::int64_t>& event = held->moments.eventMs;
+            title_ = Title{text, link_.changes(),
+                           event ? std::optional(held->askedMs + *event) : std::nullopt};
+        }
+        return text;
+    }
+
+  private:
+    struct Title {
+        std::string text;
+        std::uint64_t changes = 0;
+        std::optional<std::int64_t> untilMs;
+    };
+    struct TitleNote {
+        std::string text;
+        std::uint64_t mediaChanges = 0;  // the drive's count when it was made
+    };
+
+    // Why the drive does not hold the disc --disc named; nullopt when it does.
+    std::optional<std::string> discNote() {
+        if (discGiven_ && hardware_)
+            return "--disc was ignored: a CD drive plays the disc in its tray";
+        if (discGiven_ && !link_.startedDrive()) {
+            return "--disc was ignored: the drive was running already "
+                   "(tondel-drive eject, insert DISC, close changes its disc)";
+        }
+        return std::nullopt;
+    }
+
+    // A hardware drive that plays otherwise than --play and --read ask is started anew with
+    // them when it stands stopped; one in use is left as it is, and the player ends.
+    bool playsAsAsked(std::string& error) {
+        if (!playGiven_ || link_.startedDrive() || runningPlay_ == wantedPlay_) return true;
+        if (link_.driveInUse()) {
+            error = wantedPlay_ + ": the running drive plays " + runningPlay_ +
+                    " and is in use (tondel-drive off ends it)";
+            return false;
+        }
+        return link_.replaceDrive(error) && serves(error);
+    }
+
+    // The running drive's sound goes to the --audio output from now on; false with the one
+    // line why it cannot open, the sound left where it was.
+    bool switchAudio(std::string& error) {
+        const std::optional<Message> reply =
+            link_.request(makeMessage(MessageKind::SwitchAudio, {}, audioValue(*audio_)));
+        if (reply && reply->words[0] == 1) return true;
+        error = reply ? reply->text : "the drive does not answer";
+        return false;
+    }
+
+    // Whether the drive serves device_: false with the reason when it serves another
+    // drive, or could not open the device it was started for.
+    bool serves(std::string& error) {
+        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
+        // Three lines: the source, why it cannot be served (or nothing), how it plays.
+        std::vector<std::string> lines(3);
+        if (reply && reply->words[0] == 1) {
+            std::istringstream text(reply->text);
+            for (std::string& line : lines) std::getline(text, line);
+        }
+        const std::string source = lines[0].empty() ? "virtual" : lines[0];
+        if (!lines[1].empty()) {
+            error = lines[1];
+            return false;
+        }
+        runningPlay_ = lines[2];
+        if (source != "virtual" && sameDevice(source, device_)) return true;
+        const std::string serving = source == "virtual" ? "the virtual drive" : source;
+        error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
+        return false;
+    }
+
+    // Why the drive's sound output failed while it played, the fourth line of its source
+    // (a drive of before then sends three); empty when it never has.
+    std::string soundFault() {
+        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
+        if (!reply || reply->words[0] != 1) return "";
+        std::istringstream text(reply->text);
+        std::string line;
+        for (int i = 0; i < 4; ++i) {
+            if (!std::getline(text, line)) return "";
+        }
+        return line;
+    }
+
+    // Unconnected, a drive this player started is watched for its end, to be reaped then,
+    // and after "off" the folder, for a drive that comes again.
+    int watchedDescriptor() override {
+        return link_.connected() ? link_.descriptor() : link_.unconnectedDescriptor();
+    }
+    void drainWatched() override {
+        link_.takeNotices();
+        link_.takeUnconnected();
+    }
+
+    DriveLink link_;  // declared first: the others refer to it
+    RemoteDrive drive_;
+    CdExtension extension_;
+    RemotePanel panel_;
+    std::optional<RemoteMixerPorts> ports_;
+    bool discGiven_;
+    bool hardware_;           // a hardware drive was asked for
+    std::string device_;      // its device
+    std::string wantedPlay_;  // how it was asked to play, and how the running drive plays
+    std::string runningPlay_;
+    std::optional<AudioSetting> audio_;  // an explicit --audio, its file's path made absolute
+    bool playGiven_;
+    std::optional<Title> title_;
+    std::optional<TitleNote> titleNote_;
+};
+
+// The set-up once its drive answers (or, with awaitLater, once a drive is starting).
+std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
+                               const CdromSettings& settings, std::string& error) {
+    if (!cdrom->connectOrStart(error)) return nullptr;
+    if (!settings.awaitLater && !cdrom->awaitDrive(error)) return nullptr;
+    return cdrom;
+}
+
+}  // namespace
+
+std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error) {
+    // A value that names no disc is refused whether or not a drive runs to ignore it.
+    if (OpenedDisc opened = openDisc(settings.disc); !opened.ok()) {
+        error = std::move(opened.error);
+        return nullptr;
+    }
+    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);
+}
+
+std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error) {
+    if (!hardwareDrivesBuiltIn()) {
+        error = "--cdrom " + argumentText(settings.device) +
+                ": hardware drives are not built in (this tondel was built without libcdio)";
+        return nullptr;
+    }
+    const std::string device =
+        settings.device == "auto" ? defaultCdDrive() : absoluteDisc(settings.device);
+    if (device.empty()) {
+        error = "--cdrom auto: libcdio finds no CD drive";
+        return nullptr;
+    }
+    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings, error);
+}
+
+}  // namespace tondel::platform

@@ -1,0 +1,66 @@
+// What the drive's process holds, and its answer to one request: the Drive interface for a
+// player's CD extension, the mixer chip's ports, and the front panel's buttons.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/disc/disc.h"
+#include "platform/drive_protocol/message.h"
+#include "platform/machine/sound_blaster/mixer_chip.h"
+
+namespace tondel::platform {
+
+// The reply's first word for a request the drive answers with a device error; the second
+// word of every reply says whether audio plays now (the busy bit of the status word), and
+// every reply ends with the drive's moments (drive_moments.h). The drive may be the virtual
+// one or a hardware drive; its play state is there only when we play its sound ourselves.
+struct DriveHolding {
+    DriveHolding(const std::function<std::int64_t()>& clock, std::optional<Disc> disc)
+        : DriveHolding(clock, makeVirtualCdrom(clock, std::move(disc))) {}
+    DriveHolding(std::function<std::int64_t()> clock, std::unique_ptr<Cdrom> held)
+        : clockMs(std::move(clock)),
+          cdrom(std::move(held)),
+          drive(*cdrom->drive()),
+          panel(*cdrom->frontPanel()) {}
+
+    std::function<std::int64_t()> clockMs;  // the drive's own clock
+
+    std::unique_ptr<Cdrom> cdrom;
+    Drive& drive;
+    FrontPanel& panel;
+    MixerChip mixer{0};              // ports as offsets from the card's base
+    std::string soundNote;           // the sound output in use, or why there is none
+    std::string soundFault;          // why the sound output failed while it played, or ""
+    std::string source = "virtual";  // or the hardware drive's device path
+    std::string sourceError;         // why that device cannot be served; the drive then ends
+    std::string playing;             // how a hardware drive plays: "--play analog", say
+    std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
+    // Sends the drive's sound to the output an --audio value names, which must open first;
+    // "" when it goes there now, else the one line why not (the sound stays where it was).
+    // Unset: the drive has no sound of its own to send anywhere.
+    std::function<std::string(const std::string& audio)> switchSound;
+};
+
+// Gives a drive that plays by itself the mixer chip's levels as its own volume.
+void followMixer(DriveHolding& holding);
+
+struct Answer {
+    Message reply;
+    bool changed = false;  // the panel changed the drive: other clients are told
+    bool off = false;      // the drive is to end
+};
+
+// The answer to a request that decoded; a message that is no request, or whose words are
+// out of range, is answered with a general failure.
+Answer answerRequest(DriveHolding& holding, const Message& request);
+
+// One line a person can read: disc, tray, door, what plays where, the sound and the levels.
+std::string statusLine(DriveHolding& holding);
+
+}  // namespace tondel::platform

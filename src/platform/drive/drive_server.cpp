@@ -1,0 +1,617 @@
+// The drive process's loop: it sleeps in ppoll until a client speaks, a connection arrives,
+// a signal asks it to end or its next deadline (the end of a play nobody is listening to,
+// the idle exit) comes; with no client and no play it wakes only for the idle exit.
+#include "platform/drive/drive_server.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/audio/output/sound_lookup.h"
+#include "platform/cdrom/drive_sound.h"
+#include "platform/cdrom/hardware/hardware_cdrom.h"
+#include "platform/cdrom/hardware/hardware_drive.h"
+#include "platform/cdrom/open_disc.h"
+#include "platform/clock.h"
+#include "platform/console/terminal/terminal_front_end.h"
+#include "platform/drive/drive_requests.h"
+#include "platform/drive/rate_limited_log.h"
+#include "platform/drive_protocol/drive_moments.h"
+#include "platform/drive_protocol/packet_socket.h"
+#include "platform/options.h"
+#include "platform/printable_text.h"
+
+namespace tondel::platform {
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+
+void onEndSignal(int) {
+    endRequested = 1;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the drive the way "off" does; they are blocked but while
+// the loop sleeps, so one that comes in between is seen on the next sleep.
+sigset_t catchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&blocked, signal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) fails a recording's write, which is said, rather than
+    // ending the drive.
+    std::signal(SIGXFSZ, SIG_IGN);
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+    return previous;
+}
+
+// What is wrong with `fd` as the drive's listening socket; "" when nothing is.
+std::string listenerFault(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return "is not open";
+    if (!S_ISSOCK(info.st_mode)) return S_ISREG(info.st_mode) ? "is a file" : "is not a socket";
+    int domain = 0;
+    int type = 0;
+    int listening = 0;
+    socklen_t size = sizeof domain;
+    ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+    size = sizeof type;
+    ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
+    size = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+    if (domain != AF_UNIX) return "is not a Unix socket";
+    if (type != SOCK_SEQPACKET) return "is not a sequenced-packet socket";
+    if (listening == 0) return "is not listening";
+    return "";
+}
+
+// The listening socket a systemd socket unit hands over as descriptor 3 (LISTEN_PID is
+// ours, LISTEN_FDS at least 1); -1 when started otherwise, or with `error` set when what
+// was handed over cannot be served. Such a unit is wrong, and the drive ends rather than
+// take over the unit's socket path behind its back: the service's failure says why.
+int socketFromSystemd(std::string& error) {
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* fds = std::getenv("LISTEN_FDS");
+    const bool handed =
+        pid != nullptr && fds != nullptr && std::atol(pid) == ::getpid() && std::atoi(fds) >= 1;
+    // Read once: nothing the drive starts may take the socket for its own.
+    for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"}) ::unsetenv(name);
+    if (!handed) return -1;
+    if (const std::string fault = listenerFault(3); !fault.empty()) {
+        error = "the socket handed over by systemd (LISTEN_FDS, descriptor 3) " + fault +
+                ": the socket unit needs ListenSequentialPacket=";
+        return -1;
+    }
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    return 3;
+}
+
+// The pipe a player that starts this drive waits on until it listens (kReadyFdVariable);
+// -1 when there is none.
+int starterPipe() {
+    const char* value = std::getenv(kReadyFdVariable);
+    if (value == nullptr) return -1;
+    const int fd = std::atoi(value);
+    ::unsetenv(kReadyFdVariable);
+    struct stat info {};
+    if (fd < 3 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+// What the status says of the drive's sound once it is settled; the reason an output could
+// not open goes to the log as well.
+std::string settledSoundNote(const DriveSound& sound, const AudioSetting& setting,
+                             std::ostream& log) {
+    if (sound.output() == nullptr) {
+        log << "tondel-drive: " << printableLine(sound.error()) << '\n';
+        return "no sound (" + sound.error() + ")";
+    }
+    if (sound.plays()) return "sound to " + std::string(sound.output()->name());
+    return setting.output == "none" ? "no sound (--audio none)"
+                                    : "no sound (no sound server or card answered)";
+}
+
+// A player's --audio, its value read as the drive's own option is: the sound goes there from
+// now on, once the output has opened; the same output as now is left as it is (a recording
+// goes on), unless it could not open.
+std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
+                        std::ostream& log) {
+    const std::string_view arguments[] = {"--audio", value};
+    const Options options = parseOptions(arguments, Program::Drive);
+    if (options.action == Options::Action::Error) return options.error;
+    const AudioSetting& wanted = options.audio;
+    sound.settle();
+    if (wanted == current && sound.output() != nullptr) return "";
+    std::string error;
+    std::unique_ptr<SoundOutput> output = openSoundOutput(wanted, error);
+    if (!output) return error;
+    sound.switchOutput(std::move(output));
+    current = wanted;
+    log << "tondel-drive: sound switched to --audio " << value << '\n';
+    return "";
+}
+// A client that leaves this many notices in a row unsent, its queue full, is dropped. A full
+// queue holds some 280 notices it has not read, each of which already tells it to ask
+// again, so the ones it misses say nothing new; the bound only frees a client that has
+// stopped reading for good (a stopped or hung player), which reconnects if it wakes.
+constexpr int kMissedNoticesToDrop = 8;
+// How long the listener is left alone when a connection cannot be taken (out of
+// descriptors with none in reserve): the loop does not wake for it again and again.
+constexpr std::int64_t kListenerRestMs = 250;
+
+struct Client {
+    int fd = -1;
+    int missedNotices = 0;  // in a row, its queue full
+    bool deaf = false;      // to be dropped: its notices cannot reach it
+};
+
+class Server {
+  public:
+    Server(const DriveServerSettings& settings, std::ostream& log, DriveHolding& holding)
+        : settings_(settings),
+          log_(log),
+          holding_(holding),
+          refusedLog_(log, monotonicClockMs),
+          droppedLog_(log, monotonicClockMs),
+          descriptorsLog_(log, monotonicClockMs) {}
+    ~Server();
+
+    // `handed`: the listening socket systemd handed over, or -1 to make our own.
+    int start(int handed);
+    // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
+    // when its look-up ends, or earlier when a play asks for it.
+    void run(const sigset_t& sleepMask, DriveSound* sound);
+    // The sound is settled on this output, which a player's --audio chose.
+    void noteSoundOf(const AudioSetting& audio) {
+        if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
+        soundNoted_ = true;
+    }
+
+  private:
+    bool acquireLock();
+    std::int64_t timeoutMs();
+    void accept();
+    void shedConnection(int error);
+    std::int64_t restBoundMs(std::int64_t timeout);
+    bool serve(int fd);
+    void drop(std::size_t index);
+    void dropDeaf();
+    void tellOthers(int except, MessageKind kind);
+    void tell(Client& client, MessageKind kind);
+    std::int64_t watchTimeoutMs(std::int64_t now) const;
+    void watchDevice();
+    void lookAtDevice(int except);
+    void noteSound();
+    bool playStrayed();
+    void takeMediaEvents();
+    std::vector<pollfd> sleepOn() const;
+    void takeOthers(const std::vector<pollfd>& watched);
+
+    const DriveServerSettings& settings_;
+    std::ostream& log_;
+    DriveHolding& holding_;
+    int lock_ = -1;
+    int listener_ = -1;
+    // Held open for the moment the drive runs out of descriptors: closed, it lets the
+    // connection waiting be taken and closed at once.
+    int reserve_ = -1;
+    std::optional<std::int64_t> listenerRestsUntilMs_;
+    std::vector<Client> clients_;
+    std::int64_t quietSinceMs_ = 0;
+    // What the drive's device showed when last looked at, and when.
+    std::optional<std::array<std::int64_t, 5>> seen_;
+    std::int64_t seenAtMs_ = 0;
+    // Where the running play's clock started (the time it would have been at frame 0) when
+    // it was first seen or last told: the players' anchors count from about then.
+    std::optional<std::int64_t> toldPlayOrigin_;
+    bool off_ = false;
+    bool ownsSocket_ = true;
+    DriveSound* sound_ = nullptr;
+    bool soundNoted_ = false;
+    RateLimitedLog refusedLog_;
+    RateLimitedLog droppedLog_;
+    RateLimitedLog descriptorsLog_;
+};
+
+Server::~Server() {
+    for (const Client& client : clients_) ::close(client.fd);
+    if (reserve_ >= 0) ::close(reserve_);
+    if (listener_ >= 0) {
+        ::close(listener_);
+        if (ownsSocket_) ::unlink(settings_.place.socket.c_str());
+    }
+    if (lock_ >= 0) ::close(lock_);  // the lock goes last: the socket is gone by then
+}
+
+bool Server::acquireLock() {
+    lock_ = ::open(settings_.place.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0) {
+        log_ << "tondel-drive: cannot open " << printableLine(settings_.place.lock) << ": "
+             << std::strerror(errno) << '\n';
+        return false;
+    }
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) return false;
+    // The holder's process id, for a person (or a test) who wants to signal it.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lock_, 0) != 0 || ::write(lock_, pid.data(), pid.size()) < 0) {
+        log_ << "tondel-drive: cannot write " << printableLine(settings_.place.lock) << '\n';
+    }
+    return true;
+}
+
+int Server::start(int handed) {
+    std::string error;
+    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
+        log_ << "tondel-drive: " << printableLine(error) << '\n';
+        return kServerFailed;
+    }
+    if (!acquireLock()) {
+        if (lock_ < 0) return kServerFailed;
+        return kServerAlreadyRunning;
+    }
+    reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (handed >= 0) {
+        listener_ = handed;
+        ownsSocket_ = false;  // systemd's, and it stays when we go
+        quietSinceMs_ = monotonicClockMs();
+        return kServerDone;
+    }
+    // Only the lock holder gets here, so a socket file left behind is stale.
+    ::unlink(settings_.place.socket.c_str());
+    listener_ = listenSocket(settings_.place.socket, error);
+    if (listener_ < 0) {
+        log_ << "tondel-drive: " << printableLine(error) << '\n';
+        return kServerFailed;
+    }
+    quietSinceMs_ = monotonicClockMs();
+    return kServerDone;
+}
+
+// How long to sleep: for ever while a client is connected (its messages wake the loop);
+// else until a play nobody hears ends, then until the idle time has passed.
+std::int64_t Server::timeoutMs() {
+    const std::int64_t now = monotonicClockMs();
+    if (!clients_.empty()) return watchTimeoutMs(now);
+    // A drive that could not open its device waits only for a player to ask why.
+    if (!holding_.sourceError.empty()) return std::max<std::int64_t>(0, quietSinceMs_ + 5000 - now);
+    const PlayStateBoard* board = holding_.cdrom->playState();
+    if (board == nullptr && holding_.drive.audioPlaying()) {
+        quietSinceMs_ = now;  // the drive plays by itself: look again in a while
+        return kDevicePollMs;
+    }
+    if (board != nullptr && holding_.drive.audioPlaying()) {
+        const PlayState play = board->read();
+        const std::int64_t endMs = play.anchorMs + (play.endFrame - play.anchorFrame) * 1000 / 75;
+        // The sound's clock may run a little behind the estimate: look again soon, never 0.
+        quietSinceMs_ = std::max(now, endMs + 1);
+        return std::max<std::int64_t>(quietSinceMs_ - now, 50);
+    }
+    return std::max<std::int64_t>(0, quietSinceMs_ + settings_.idleExitMs - now);
+}
+
+void Server::accept() {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // A connection that went before it was taken, or none at all: nothing to do.
+        if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
+            shedConnection(error);
+        }
+        return;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.uid != settings_.allowedUid) {
+        refusedLog_.write("tondel-drive: refused a connection from uid " +
+                          std::to_string(peer.uid));
+        ::close(fd);
+        return;
+    }
+    setTimeouts(fd, kRequestTimeoutMs);
+    clients_.push_back(Client{fd});
+}
+
+// A connection waits that cannot be taken, most often for want of descriptors: it is taken
+// with the one held in reserve and closed at once, so that its player hears so and the
+// listener is no longer ready. When that cannot be done, the listener rests a while rather
+// than wake the loop at once again.
+void Server::shedConnection(int error) {
+    int shed = -1;
+    if ((error == EMFILE || error == ENFILE) && reserve_ >= 0) {
+        ::close(reserve_);
+        shed = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (shed >= 0) ::close(shed);
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    if (shed < 0 || reserve_ < 0) {
+        listenerRestsUntilMs_ = monotonicClockMs() + kListenerRestMs;
+    }
+    descriptorsLog_.write(std::string("tondel-drive: cannot take a connection: ") +
+                          std::strerror(error) + (shed >= 0 ? " (closed it)" : ""));
+}
+
+// `timeout` cut short to the end of the listener's rest, which ends when it has passed.
+std::int64_t Server::restBoundMs(std::int64_t timeout) {
+    if (!listenerRestsUntilMs_) return timeout;
+    const std::int64_t rest = *listenerRestsUntilMs_ - monotonicClockMs();
+    if (rest <= 0) {
+        listenerRestsUntilMs_.reset();
+        return timeout;
+    }
+    return timeout < 0 ? rest : std::min(timeout, rest);
+}
+
+// Notices go out without waiting: a client that does not read cannot hold up the drive,
+// nor the others' answers. One whose queue is full misses the notice, and is dropped when
+// it has missed too many in a row; one that has gone is dropped at once.
+void Server::tell(Client& client, MessageKind kind) {
+    if (client.deaf) return;
+    const Sent sent = sendMessageNow(client.fd, makeMessage(kind));
+    client.missedNotices = sent == Sent::Full ? client.missedNotices + 1 : 0;
+    client.deaf = sent == Sent::Refused || client.missedNotices >= kMissedNoticesToDrop;
+    if (client.missedNotices >= kMissedNoticesToDrop) {
+        droppedLog_.write("tondel-drive: dropped a client that reads none of its notices");
+    }
+}
+
+void Server::tellOthers(int except, MessageKind kind) {
+    for (Client& client : clients_) {
+        if (client.fd != except) tell(client, kind);
+    }
+}
+
+// Until the device is to be looked at again; -1: it changes only when asked.
+std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
+    std::int64_t every = holding_.cdrom->watchEveryMs();
+    if (every <= 0) return -1;
+    // The kernel announces no stray of a play the drive makes by itself (a skip at the
+    // drive): such a play is looked at once a second, however rarely the device's medium
+    // needs it. A play whose sound we make keeps our clock, and cannot stray.
+    const bool playsByItself = holding_.cdrom->playState() == nullptr;
+    if (toldPlayOrigin_ && playsByItself) every = std::min(every, kDevicePollMs);
+    return std::max<std::int64_t>(0, seenAtMs_ + every - now);
+}
+
+// While players are connected to a drive whose device can change by hand, it is looked at
+// when nobody has asked anything for a while: a change in what it answers (the tray, the
+// door, a disc in or out or swapped, a play the drive ended by itself) is told to every
+// player, which then asks.
+void Server::watchDevice() {
+    if (!clients_.empty() && watchTimeoutMs(monotonicClockMs()) == 0) lookAtDevice(-1);
+}
+
+// What the drive answers now against what it answered when last looked at; a change is told
+// to every player but `except`, whose own command made it.
+void Server::lookAtDevice(int except) {
+    seenAtMs_ = monotonicClockMs();
+    Drive& drive = holding_.drive;
+    DiskInfo disk;
+    const bool hasDisc = drive.diskInfo(disk) == DeviceError::None;
+    const std::array<std::int64_t, 5> shows{drive.deviceStatus(), drive.audioPlaying(),
+                                            hasDisc ? disk.lowestTrack : -1, disk.highestTrack,
+                                            disk.leadOut};
+    const bool strayed = playStrayed();
+    if ((seen_ && *seen_ != shows) || strayed) tellOthers(except, MessageKind::Changed);
+    seen_ = shows;
+}
+
+// A drive that plays by itself keeps its own clock: when its position has strayed from
+// where the anchor told last counts it to be (a skip at the drive, a clock that drifts),
+// the players are told, and ask for the anchor anew. Within kStrayMs a sub-channel reading's
+// own jitter is no stray.
+bool Server::playStrayed() {
+    constexpr std::int64_t kStrayMs = 100;
+    const std::optional<PlayAnchor> play = holding_.drive.playAnchor();
+    if (!play) {
+        toldPlayOrigin_.reset();
+        return false;
+    }
+    const std::int64_t origin = play->ms - play->frame * 1000 / kFramesPerSecond;
+    const bool strayed = toldPlayOrigin_ && std::abs(origin - *toldPlayOrigin_) > kStrayMs;
+    if (strayed || !toldPlayOrigin_) toldPlayOrigin_ = origin;
+    return strayed;
+}
+
+// The kernel announced a change of the drive's medium: it is looked at now. Read even with
+// no player connected, so that the socket does not keep the loop awake.
+void Server::takeMediaEvents() {
+    if (holding_.cdrom->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
+}
+
+// Answers one message; false when the client is to be dropped.
+bool Server::serve(int fd) {
+    const Receipt receipt = receiveMessage(fd, false);
+    if (receipt.what == Received::TimedOut) return true;
+    if (receipt.what == Received::Refused) {
+        droppedLog_.write("tondel-drive: dropped a client: " + receipt.why);
+        return false;
+    }
+    if (receipt.what != Received::Message) return false;
+    const Answer answer = answerRequest(holding_, receipt.message);
+    // The others are told first: once a command has returned, every other player's link
+    // holds the notice and takes its held answers for gone.
+    if (answer.changed) tellOthers(fd, MessageKind::Changed);
+    // Without waiting too: a client whose queue is full has not read its answers.
+    const bool sent = sendMessageNow(fd, answer.reply) == Sent::Whole;
+    // The request had the drive look at its device: that look serves the watch too. A change
+    // a query came upon was made by hand, so the asking player is told as well.
+    if (holding_.cdrom->watchEveryMs() > 0) {
+        lookAtDevice(changesDrive(receipt.message.kind) ? fd : -1);
+    }
+    if (answer.off) {
+        tellOthers(fd, MessageKind::Leaving);
+        off_ = true;
+    }
+    return sent;
+}
+
+void Server::drop(std::size_t index) {
+    ::close(clients_[index].fd);
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+    quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
+}
+
+// The clients a notice found deaf; dropped between the loop's rounds, when no index into
+// the clients is held.
+void Server::dropDeaf() {
+    for (std::size_t i = clients_.size(); i-- > 0;) {
+        if (clients_[i].deaf) drop(i);
+    }
+}
+
+// The status names the drive's sound as soon as it is settled, and says so once its output
+// has failed while it played (a full disk under a recording), as the log does.
+void Server::noteSound() {
+    if (sound_ == nullptr || !sound_->settled()) return;
+    if (!soundNoted_) holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
+    soundNoted_ = true;
+    const std::string fault = sound_->faultNote();
+    if (fault.empty() || fault == holding_.soundFault) return;
+    holding_.soundFault = fault;
+    holding_.soundNote =
+        "sound to " + std::string(sound_->output()->name()) + ", which failed: " + sound_->fault();
+    log_ << "tondel-drive: " << fault << '\n';
+}
+
+// What the loop sleeps on: the listener, each client, then the sound's look-up and the
+// kernel's media events, each -1 (which ppoll passes over) when there is none.
+std::vector<pollfd> Server::sleepOn() const {
+    std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
+    for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
+    watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
+    watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
+    return watched;
+}
+
+// The sound's look-up and the kernel's media events, after the clients in `watched`.
+void Server::takeOthers(const std::vector<pollfd>& watched) {
+    const std::size_t lookupAt = clients_.size() + 1;
+    if (watched[lookupAt].revents != 0) sound_->settle();
+    noteSound();
+    if (watched[lookupAt + 1].revents != 0) takeMediaEvents();
+}
+
+void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
+    sound_ = sound;
+    while (!off_ && endRequested == 0) {
+        watchDevice();
+        dropDeaf();
+        std::int64_t timeout = timeoutMs();
+        if (timeout == 0) break;  // idle for long enough
+        timeout = restBoundMs(timeout);
+        std::vector<pollfd> watched = sleepOn();
+        timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
+        const int ready =
+            ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
+        if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
+        takeOthers(watched);
+        // Clients first, from the last, so that dropping one keeps the others' places.
+        for (std::size_t i = clients_.size(); i-- > 0;) {
+            if (watched[i + 1].revents != 0 && !serve(clients_[i].fd)) drop(i);
+            noteSound();  // a play settles the sound
+        }
+        if ((watched[0].revents & POLLIN) != 0) accept();
+    }
+}
+
+}  // namespace
+
+DriveServerSettings driveServerSettings() {
+    DriveServerSettings settings;
+    settings.place = socketPlace();
+    settings.allowedUid = ::getuid();
+    return settings;
+}
+
+// The hardware drive the settings name; when its device cannot be used, an empty virtual
+// drive with the reason, which the first player to ask is told before the drive ends.
+std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::string& error) {
+    const HardwareSettings hardware{settings.cdrom, settings.play, settings.read, monotonicClockMs};
+    std::unique_ptr<Cdrom> cdrom = makeHardwareCdrom(hardware, error);
+    return cdrom ? std::move(cdrom) : makeVirtualCdrom(monotonicClockMs, std::nullopt);
+}
+
+int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
+    // Looked at before anything is opened, which could take descriptor 3 when it is closed.
+    std::string handedError;
+    const int handed = socketFromSystemd(handedError);
+    if (!handedError.empty()) {
+        log << "tondel-drive: " << handedError << '\n';
+        return kServerFailed;
+    }
+    const int starter = starterPipe();
+    std::unique_ptr<Cdrom> cdrom;
+    std::string sourceError;
+    if (settings.cdrom.empty()) {
+        OpenedDisc opened = openDisc(settings.disc);
+        if (!opened.ok()) {
+            log << "tondel-drive: " << printableLine(opened.error) << '\n';
+            return kServerFailed;
+        }
+        cdrom = makeVirtualCdrom(monotonicClockMs, std::move(opened.disc));
+    } else {
+        cdrom = hardwareCdrom(settings, sourceError);
+        if (!sourceError.empty()) log << "tondel-drive: " << printableLine(sourceError) << '\n';
+    }
+    endRequested = 0;
+    const sigset_t sleepMask = catchEndSignals();
+    DriveHolding holding(monotonicClockMs, std::move(cdrom));
+    if (!settings.cdrom.empty()) {
+        holding.source = settings.cdrom;
+        holding.playing = playingWords(settings.play, settings.read);
+    }
+    holding.sourceError = sourceError;
+    followMixer(holding);
+    Server server(settings, log, holding);
+    const int started = server.start(handed);
+    if (starter >= 0) ::close(starter);  // the player that started us may connect now
+    if (started != kServerDone) return started;
+    if (holding.cdrom->playState() == nullptr) {
+        holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
+        server.run(sleepMask, nullptr);
+    } else {
+        // Looked for while the drive already answers: the first frame of the player that
+        // started it does not wait for the sound server or ALSA.
+        holding.soundNote = "sound being looked for";
+        DriveSound sound = settings.audio.output == "none"
+                               ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
+                               : DriveSound(*holding.cdrom, &holding.mixer,
+                                            std::make_unique<SoundLookup>(settings.audio));
+        AudioSetting current = settings.audio;
+        holding.switchSound = [&](const std::string& value) {
+            std::string refusal = switchSound(sound, current, value, log);
+            server.noteSoundOf(current);  // the status names the output now in use
+            return refusal;
+        };
+        server.run(sleepMask, &sound);
+        holding.switchSound = nullptr;
+    }
+    if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {
+        holding.drive.lockDoor(false);
+        log << "tondel-drive: door unlocked on the way out\n";
+    }
+    return kServerDone;
+}
+
+}  // namespace tondel::platform
