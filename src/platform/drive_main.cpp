@@ -84,6 +84,7 @@ std::string serveSettings(const Options& options, DriveServerSettings& settings)
     }
     settings.analog = options.play == "analog";
     settings.paranoia = options.read == "paranoia";
+    settings.deemphasis = options.deemphasis;
     if (options.idleExitSeconds > 0)
         settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
     return "";

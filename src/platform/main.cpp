@@ -89,6 +89,8 @@ int run(const Options& options) {
     settings.read = options.read;
     settings.audioGiven = options.audioGiven;
     settings.playGiven = options.playGiven;
+    settings.deemphasis = options.deemphasis;
+    settings.deemphasisGiven = options.deemphasisGiven;
     settings.awaitLater = true;  // a drive being started comes up while the terminal is set
     std::unique_ptr<Cdrom> cdrom = makeCdrom(options.cdrom, settings, error);
     if (!cdrom) {
@@ -129,9 +131,9 @@ int run(const Options& options) {
     const MixerChip* chip = mixer ? &*mixer : nullptr;
     std::optional<DriveSound> driveSound;
     if (lookup) {
-        driveSound.emplace(*cdrom, chip, std::move(lookup));
+        driveSound.emplace(*cdrom, chip, std::move(lookup), options.deemphasis);
     } else if (cdrom->playState() != nullptr) {
-        driveSound.emplace(*cdrom, chip, std::move(sound));
+        driveSound.emplace(*cdrom, chip, std::move(sound), options.deemphasis);
     }
 
     // The window title names what the drive plays, where an image's sheet says.

@@ -89,6 +89,13 @@ std::vector<Choice> readChoices() {
     };
 }
 
+std::vector<Choice> deemphasisChoices() {
+    return {
+        {"auto", "tracks flagged as pre-emphasised are de-emphasised (default)"},
+        {"off", "every track is played as stored, flagged or not"},
+    };
+}
+
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
     for (std::string_view name : discNames()) choices.push_back({name, ""});
@@ -124,6 +131,12 @@ Stored storePlay(Parse& parse, std::string_view value) {
 Stored storeRead(Parse& parse, std::string_view value) {
     parse.options.read = std::string(value);
     parse.options.playGiven = true;
+    return std::nullopt;
+}
+
+Stored storeDeemphasis(Parse& parse, std::string_view value) {
+    parse.options.deemphasis = value == "auto";
+    parse.options.deemphasisGiven = true;
     return std::nullopt;
 }
 
@@ -166,6 +179,7 @@ constexpr OptionRow kOptions[] = {
     {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   ""},
     {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    ""},
     {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    ""},
+    {"--deemphasis", kBoth,  "MODE",    deemphasisChoices, nullptr,   "de-emphasis",   storeDeemphasis, ""},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
      "ends the drive once idle this long (default 600)"},
     {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},

@@ -31,6 +31,8 @@ struct Options {
     bool audioGiven = false;          // --audio was given: a running drive switches to it
     std::string play = "digital";     // a hardware drive's play: digital or analog
     std::string read = "plain";       // how a digital play reads: plain or paranoia
+    bool deemphasis = true;           // --deemphasis auto: flagged tracks are de-emphasised
+    bool deemphasisGiven = false;     // --deemphasis was given: a running drive must match
     int idleExitSeconds = 0;          // the drive's --idle-exit; 0: its default
     bool playGiven = false;           // --play or --read was given
 };

@@ -10,7 +10,24 @@ namespace tondel::platform {
 
 bool samePlay(const PlayState& a, const PlayState& b) {
     return a.mode == b.mode && a.anchorFrame == b.anchorFrame && a.anchorMs == b.anchorMs &&
-           a.endFrame == b.endFrame && a.endsAtLeadOut == b.endsAtLeadOut && a.audio == b.audio;
+           a.endFrame == b.endFrame && a.endsAtLeadOut == b.endsAtLeadOut && a.audio == b.audio &&
+           a.emphasis == b.emphasis;
+}
+
+std::shared_ptr<const FrameSpans> preEmphasisSpans(const Disc& disc) {
+    FrameSpans spans;
+    for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
+        const DiscTrack& track = disc.tracks[i];
+        if (track.data || !track.preEmphasis) continue;
+        const std::int64_t end =
+            i + 1 < disc.tracks.size() ? disc.tracks[i + 1].start : disc.leadOut;
+        if (!spans.empty() && spans.back().end == track.start)
+            spans.back().end = end;
+        else
+            spans.push_back({track.start, end});
+    }
+    if (spans.empty()) return nullptr;
+    return std::make_shared<const FrameSpans>(std::move(spans));
 }
 
 std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame) {

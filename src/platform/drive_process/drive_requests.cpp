@@ -228,9 +228,11 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
         return Answer{reply(holding, refusal.empty() ? 1 : 0, {}, refusal)};
     }
     if (kind == MessageKind::Source) {
-        // A drive that could not open its device ends once it has said why.
+        // A drive that could not open its device ends once it has said why. The fault's line
+        // may be empty, so the de-emphasis comes before it.
         const std::string text = holding.source + "\n" + holding.sourceError + "\n" +
-                                 holding.playing + "\n" + holding.soundFault;
+                                 holding.playing + "\n" + deemphasisWords(holding.deemphasis) +
+                                 "\n" + holding.soundFault;
         // A long path in the fault's line is cut rather than the answer lost.
         const std::string fits = text.substr(0, kMaxText);
         return Answer{reply(holding, 1, {}, fits), false, !holding.sourceError.empty()};

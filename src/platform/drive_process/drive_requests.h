@@ -20,6 +20,11 @@ namespace tondel::platform {
 // word of every reply says whether audio plays now (the busy bit of the status word), and
 // every reply ends with the drive's moments (drive_moments.h). The drive may be the virtual
 // one or a hardware drive; its play state is there only when we play its sound ourselves.
+// How the drive treats tracks flagged as pre-emphasised, as its option says it.
+inline std::string deemphasisWords(bool on) {
+    return on ? "--deemphasis auto" : "--deemphasis off";
+}
+
 struct DriveHolding {
     DriveHolding(const std::function<std::int64_t()>& clock, std::optional<Disc> disc)
         : DriveHolding(clock, makeVirtualCdrom(clock, std::move(disc))) {}
@@ -40,6 +45,7 @@ struct DriveHolding {
     std::string source = "virtual";  // or the hardware drive's device path
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
+    bool deemphasis = true;          // --deemphasis auto: flagged tracks are de-emphasised
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).
