@@ -91,7 +91,7 @@ std::vector<Choice> readChoices() {
 
 std::vector<Choice> deemphasisChoices() {
     return {
-        {"auto", "tracks flagged as pre-emphasised are de-emphasised (default)"},
+        {"auto", "tracks flagged pre-emphasised are de-emphasised (default)"},
         {"off", "every track is played as stored, flagged or not"},
     };
 }
