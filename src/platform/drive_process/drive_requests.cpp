@@ -200,6 +200,17 @@ std::string statusLine(DriveHolding& holding) {
 
 namespace {
 
+// The source answer's lines: the source, why it cannot be served, how it plays, why its
+// sound failed, its de-emphasis. A long path in the fault's line is cut rather than the
+// answer lost.
+std::string sourceText(const DriveHolding& holding) {
+    const std::string head =
+        holding.source + "\n" + holding.sourceError + "\n" + holding.playing + "\n";
+    const std::string tail = "\n" + deemphasisWords(holding.deemphasis);
+    const std::size_t room = kMaxText - std::min(kMaxText, head.size() + tail.size());
+    return (head + holding.soundFault.substr(0, room) + tail).substr(0, kMaxText);
+}
+
 Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
     if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
@@ -228,14 +239,9 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
         return Answer{reply(holding, refusal.empty() ? 1 : 0, {}, refusal)};
     }
     if (kind == MessageKind::Source) {
-        // A drive that could not open its device ends once it has said why. The fault's line
-        // may be empty, so the de-emphasis comes before it.
-        const std::string text = holding.source + "\n" + holding.sourceError + "\n" +
-                                 holding.playing + "\n" + deemphasisWords(holding.deemphasis) +
-                                 "\n" + holding.soundFault;
-        // A long path in the fault's line is cut rather than the answer lost.
-        const std::string fits = text.substr(0, kMaxText);
-        return Answer{reply(holding, 1, {}, fits), false, !holding.sourceError.empty()};
+        // A drive that could not open its device ends once it has said why.
+        return Answer{reply(holding, 1, {}, sourceText(holding)), false,
+                      !holding.sourceError.empty()};
     }
     return answerPanel(holding, kind, request);
 }

@@ -204,8 +204,8 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     }
 
     // The drive's source answer, line by line: the source, why it cannot be served (or
-    // nothing), how it plays, its de-emphasis, why its sound failed (or nothing). Empty
-    // lines where it does not answer.
+    // nothing), how it plays, why its sound failed (or nothing), its de-emphasis (a drive
+    // of before then sends four). Empty lines where it does not answer.
     std::vector<std::string> sourceLines() {
         const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
         std::vector<std::string> lines(5);
@@ -236,10 +236,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     // anew with it when it stands stopped; one in use is left as it is, and the player ends.
     bool deemphasisAsAsked(std::string& error) {
         if (!wantedDeemphasis_ || link_.startedDrive()) return true;
-        const std::string running = sourceLines()[3];
+        const std::string running = sourceLines()[4];
         if (running == *wantedDeemphasis_) return true;
         if (link_.driveInUse()) {
-            error = *wantedDeemphasis_ + ": the running drive plays " +
+            error = *wantedDeemphasis_ + ": the running drive has " +
                     (running.empty() ? "another way" : running) +
                     " and is in use (tondel-drive off ends it)";
             return false;
@@ -248,7 +248,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     }
 
     // Why the drive's sound output failed while it played; empty when it never has.
-    std::string soundFault() { return sourceLines()[4]; }
+    std::string soundFault() { return sourceLines()[3]; }
 
     // Unconnected, a drive this player started is watched for its end, to be reaped then,
     // and after "off" the folder, for a drive that comes again.
