@@ -3,7 +3,8 @@
 # file of a 10 kHz tone twice, the second track with FLAGS PRE. With --deemphasis auto the
 # flagged track is recorded 7.6 dB lower (the 50/15 us curve at 10 kHz, within 0.3 dB);
 # with --deemphasis off, which the stopped drive left by the first run is started anew for,
-# both tracks come out alike. Skipped (status 77) where sox is missing.
+# both tracks come out alike. tondel-drive status says which, while track 2 plays. Skipped
+# (status 77) where sox is missing.
 # Usage: deemphasis.sh path/to/tondel
 set -euo pipefail
 
@@ -18,7 +19,22 @@ printf '%s\n' 'FILE "tone.wav" WAVE' '  TRACK 01 AUDIO' '    INDEX 01 00:00:00' 
     'FILE "tone.wav" WAVE' '  TRACK 02 AUDIO' '    FLAGS PRE' '    INDEX 01 00:00:00' \
     >"$WORK/disc.cue"
 
-# Plays the whole disc with --deemphasis $1 into $WORK/$1.wav, to its end.
+# Waits for tondel-drive status to say track 2 plays, and checks that it says $1 of it.
+track_two_said() {
+    local line="" deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        line=$("$drive" status)
+        if [[ $line == *"playing track 2 "* ]]; then
+            [[ $line == *"playing track 2 at 00:0"?" $1;"* ]] || fail "the status says: $line"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the status never said track 2 plays: $line"
+}
+
+# Plays the whole disc with --deemphasis $1 into $WORK/$1.wav, to its end; the status
+# while track 2 plays says $2 of it.
 play_disc() {
     PANE=$1
     tm new-session -d -s "$PANE" -x 80 -y 25 \
@@ -27,6 +43,7 @@ play_disc() {
     expect_at 5 51 "   Stop   "
     tm send-keys -t "$PANE" p
     expect_at 5 51 " Playing  "
+    track_two_said "$2"
     expect_at 5 51 "   Stop   "  # at the lead-out, 4 s on
     tm send-keys -t "$PANE" x
     expect_exit_status 0
@@ -45,8 +62,8 @@ track_levels() {
               printf "%.3f %.3f\n", 10 * log(a / na) / log(10), 10 * log(b / nb) / log(10) }'
 }
 
-play_disc auto
-play_disc off
+play_disc auto "(de-emphasised)"
+play_disc off "(pre-emphasised, played as stored)"
 [[ ! -s $WORK/stderr-off ]] || fail "the second player said: $(cat "$WORK/stderr-off")"
 "$drive" off >/dev/null
 sleep 0.3

@@ -164,6 +164,13 @@ std::string levels(std::uint8_t reg) {
     return std::to_string(reg >> 4) + "/15 " + std::to_string(reg & 0x0F) + "/15";
 }
 
+// What is done with a track mastered with pre-emphasis, where the sound is ours to render
+// (a drive that plays by itself de-emphasises as it plays).
+std::string emphasisNote(DriveHolding& holding, const PanelStatus& status) {
+    if (!status.trackPreEmphasis || holding.cdrom->playState() == nullptr) return "";
+    return holding.deemphasis ? " (de-emphasised)" : " (pre-emphasised, played as stored)";
+}
+
 std::string playLine(DriveHolding& holding, const PanelStatus& status) {
     if (status.audio == AudioMode::Idle) return status.ready ? "stopped" : "not ready";
     QChannelInfo q;
@@ -171,7 +178,7 @@ std::string playLine(DriveHolding& holding, const PanelStatus& status) {
     const int track = (q.track >> 4) * 10 + (q.track & 0x0F);
     return std::string(status.audio == AudioMode::Playing ? "playing" : "paused") + " track " +
            std::to_string(track) + " at " + twoDigits(q.trackTime.minute) + ":" +
-           twoDigits(q.trackTime.second);
+           twoDigits(q.trackTime.second) + emphasisNote(holding, status);
 }
 
 }  // namespace
