@@ -4,6 +4,9 @@
 # case that plays into a sound server a private PulseAudio of its own with a null sink, so a
 # server's cost is its one client's:
 #   pulse    tondel --audio pulse (the drive in its own process: player + tondel-drive)
+#   pipewire the same into a private PipeWire (pipewire, WirePlumber on a session bus of its
+#            own, pipewire-pulse), as a Debian 12 desktop serves the PulseAudio protocol;
+#            its server is those three processes together
 #   builtin  tondel --cdrom builtin --audio pulse (the drive and its sound in the player)
 #   none     tondel --audio none
 #   file     tondel --audio file:PATH (the same audio thread and mixing into a WAV file)
@@ -26,6 +29,7 @@ source "$(dirname "$0")/../tests/e2e/lib/sound.bash"
 need_sound_tools
 
 cases=(pulse builtin none file)
+command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null && cases+=(pipewire)
 [[ -n $OLD ]] && cases+=(old)
 command -v cmus >/dev/null && cases+=(cmus)
 command -v mpv >/dev/null && cases+=(mpv)
@@ -41,8 +45,9 @@ stop_all() {
             sleep 0.05
         done
     done
-    for pid in "${server_pid[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in ${server_pid[@]+${server_pid[@]}}; do kill "$pid" 2>/dev/null || true; done
     for c in "${cases[@]}"; do XDG_RUNTIME_DIR=$WORK/$c/run stop_drives; done
+    if [[ -n ${bus_pid:-} ]]; then kill "$bus_pid" 2>/dev/null || true; fi
     cleanup
 }
 trap stop_all EXIT
@@ -50,7 +55,36 @@ trap stop_all EXIT
 # A case's environment: its runtime folder and home, and its own server when it needs one.
 case_env() { echo "XDG_RUNTIME_DIR=$WORK/$1/run HOME=$WORK/$1/home TERM=tmux-256color"; }
 needs_server() { [[ $1 != none && $1 != file ]]; }
+# PipeWire's three processes; the session bus WirePlumber needs is not counted.
+start_pipewire() {
+    local dir=$WORK/$1 deadline=$((SECONDS + 10)) bus
+    dbus-daemon --session --nofork --print-address=3 3>"$dir/bus" >/dev/null 2>&1 &
+    bus_pid=$!
+    until [[ -s $dir/bus ]]; do
+        ((SECONDS < deadline)) || fail "no session bus for $1"
+        sleep 0.1
+    done
+    bus=DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus")
+    env $(case_env "$1") "$bus" pipewire >"$dir/pipewire.log" 2>&1 &
+    server_pid[$1]=$!
+    until [[ -S $dir/run/pipewire-0 ]]; do
+        ((SECONDS < deadline)) || fail "pipewire of $1 did not start"
+        sleep 0.1
+    done
+    env $(case_env "$1") "$bus" wireplumber >"$dir/wireplumber.log" 2>&1 &
+    server_pid[$1]+=" $!"
+    env $(case_env "$1") "$bus" pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
+    server_pid[$1]+=" $!"
+    until env $(case_env "$1") pactl info >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "pipewire-pulse of $1 did not start"
+        sleep 0.1
+    done
+    env $(case_env "$1") pactl load-module module-null-sink sink_name=tondel_test rate=44100 \
+        channels=2 >/dev/null
+    env $(case_env "$1") pactl set-default-sink tondel_test
+}
 start_server() {
+    [[ $1 == pipewire ]] && { start_pipewire "$1"; return; }
     local dir=$WORK/$1 deadline=$((SECONDS + 10))
     env $(case_env "$1") pulseaudio --daemonize=no --exit-idle-time=-1 -n \
         --log-target="file:$dir/pa.log" -L module-native-protocol-unix \
@@ -79,6 +113,7 @@ fi
 # Each pane's shell records its PID and then becomes the player.
 declare -A command=(
     [pulse]="$TONDEL --audio pulse --disc demo"
+    [pipewire]="$TONDEL --audio pulse --disc demo"
     [builtin]="$TONDEL --cdrom builtin --audio pulse --disc demo"
     [none]="$TONDEL --audio none --disc demo"
     [file]="$TONDEL --audio file:$WORK/out.wav --disc demo"
@@ -137,12 +172,12 @@ declare -A procs
 for c in "${cases[@]}"; do
     procs[$c]="$(pids_of "$c" | tr '\n' ' ')"
     threads ${procs[$c]} >"$WORK/$c/before"
-    needs_server "$c" && threads "${server_pid[$c]}" >"$WORK/$c/server.before"
+    needs_server "$c" && threads ${server_pid[$c]} >"$WORK/$c/server.before"
 done
 sleep "$SECONDS_PLAYED"
 for c in "${cases[@]}"; do
     threads ${procs[$c]} >"$WORK/$c/after"
-    needs_server "$c" && threads "${server_pid[$c]}" >"$WORK/$c/server.after"
+    needs_server "$c" && threads ${server_pid[$c]} >"$WORK/$c/server.after"
 done
 
 # Sums (and with THREADS=1 lists) the threads present at both readings.

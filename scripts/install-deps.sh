@@ -20,6 +20,9 @@ if [ "${1:-}" = "--tests" ]; then
   # A private sound server with a null sink, its recorder, ALSA's pulse device, and sox to
   # measure what was recorded.
   packages+=(pulseaudio pulseaudio-utils libasound2-plugins sox)
+  # The same test on PipeWire, as Debian 12's desktop has it: pipewire-pulse serves the
+  # PulseAudio protocol, WirePlumber links the streams on a private session bus.
+  packages+=(pipewire pipewire-pulse wireplumber dbus-daemon)
   # The install and package tests: groff and man to read the manual pages with warnings on,
   # dpkg-dev for cpack's dpkg-shlibdeps.
   packages+=(groff-base man-db dpkg-dev)

@@ -76,6 +76,7 @@ std::string serveSettings(const Options& options, DriveServerSettings& settings)
     }
     settings.play = options.play;
     settings.read = options.read;
+    settings.deemphasis = options.deemphasis;
     if (options.idleExitSeconds > 0)
         settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
     return "";

@@ -49,9 +49,11 @@ bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, s
     }
     attachMixer(parts, settings.blaster);
     if (lookup) {
-        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(lookup));
+        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(lookup),
+                            settings.cd.deemphasis);
     } else if (output) {
-        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(output));
+        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(output),
+                            settings.cd.deemphasis);
     }
     if (settings.mouse) parts.machine.setInterrupt(0x33, &parts.mouse);
     parts.mouseInstalled = settings.mouse;

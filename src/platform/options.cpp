@@ -93,6 +93,13 @@ std::vector<Choice> readChoices() {
     };
 }
 
+std::vector<Choice> deemphasisChoices() {
+    return {
+        {"auto", "tracks flagged pre-emphasised are de-emphasised (default)"},
+        {"off", "every track is played as stored, flagged or not"},
+    };
+}
+
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
     for (std::string_view name : discNames()) choices.push_back({std::string(name), ""});
@@ -140,6 +147,12 @@ Stored storePlay(Parse& parse, std::string_view value) {
 Stored storeRead(Parse& parse, std::string_view value) {
     parse.options.read = modeOf<ReadMode>(readChoices(), value);
     parse.options.playGiven = true;
+    return std::nullopt;
+}
+
+Stored storeDeemphasis(Parse& parse, std::string_view value) {
+    parse.options.deemphasis = value == "auto";
+    parse.options.deemphasisGiven = true;
     return std::nullopt;
 }
 
@@ -191,6 +204,10 @@ std::string spellRead(const DriveSettings& settings) {
     return wordOf(readChoices(), settings.read);
 }
 
+std::string spellDeemphasis(const DriveSettings& settings) {
+    return settings.deemphasis ? "auto" : "off";
+}
+
 // clang-format off
 constexpr OptionRow kOptions[] = {
     {"--cdrom",     kBoth,   "SOURCE",  cdromChoices, nullptr,        "CD-ROM source", storeCdrom,   "",
@@ -205,6 +222,8 @@ constexpr OptionRow kOptions[] = {
      spellPlay},
     {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    "",
      spellRead},
+    {"--deemphasis", kBoth,  "MODE",    deemphasisChoices, nullptr,   "de-emphasis",   storeDeemphasis, "",
+     spellDeemphasis},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
      "ends the drive once idle this long (default 600)"},
     {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},

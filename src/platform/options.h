@@ -26,6 +26,7 @@ struct DriveSettings {
     AudioSetting audio;  // where the drive's sound goes
     PlayMode play = PlayMode::Digital;
     ReadMode read = ReadMode::Plain;
+    bool deemphasis = true;  // --deemphasis auto: flagged tracks are de-emphasised
 };
 
 struct Options : DriveSettings {
@@ -35,9 +36,10 @@ struct Options : DriveSettings {
     bool errorInSettings = false;  // the error names the settings file and its line
     bool discGiven = false;        // --disc was given (it reaches only a drive the player starts)
     bool mouse = true;
-    bool audioGiven = false;  // --audio was given: a running drive switches to it
-    int idleExitSeconds = 0;  // the drive's --idle-exit; 0: its default
-    bool playGiven = false;   // --play or --read was given
+    bool audioGiven = false;       // --audio was given: a running drive switches to it
+    int idleExitSeconds = 0;       // the drive's --idle-exit; 0: its default
+    bool playGiven = false;        // --play or --read was given
+    bool deemphasisGiven = false;  // --deemphasis was given: a running drive must match
 };
 
 // The arguments after the program's name (after "serve" for the drive), over the settings.

@@ -32,12 +32,13 @@ bool Disc::hasData() const {
 
 namespace {
 
-// One comma-separated field: digits, then an optional `d`.
+// One comma-separated field: digits, then an optional `d` or `p`.
 bool parseField(const std::string& field, Track& out) {
     if (field.empty()) return false;
     std::string digits = field;
     out.data = digits.back() == 'd';
-    if (out.data) digits.pop_back();
+    out.preEmphasis = digits.back() == 'p';
+    if (out.data || out.preEmphasis) digits.pop_back();
     if (digits.empty() || digits.size() > 7) return false;
     for (char c : digits) {
         if (c < '0' || c > '9') return false;
@@ -62,7 +63,8 @@ std::optional<Disc> parseDisc(const std::string& layout) {
         begin = end + 1;
     }
     // The last field is the lead-out; a disc holds 1 to 99 tracks.
-    if (disc.tracks.size() < 2 || disc.tracks.size() > 100 || disc.tracks.back().data) {
+    if (disc.tracks.size() < 2 || disc.tracks.size() > 100 || disc.tracks.back().data ||
+        disc.tracks.back().preEmphasis) {
         return std::nullopt;
     }
     disc.leadout = disc.tracks.back().start;

@@ -1,5 +1,6 @@
 // A disc in the test double's tray: its tracks' start LBAs and its lead-out, read from the
-// layout "0,13500,27000d,40500" (track starts, `d` marking a data track, then the lead-out).
+// layout "0,13500,27000d,40500" (track starts, `d` marking a data track and `p` an audio track
+// with pre-emphasis, then the lead-out).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@ namespace cdrom_double {
 struct Track {
     int32_t start = 0;
     bool data = false;
+    bool preEmphasis = false;  // an audio track mastered with pre-emphasis
+    // The TOC's and the sub-channel's control nibble: 0x04 data, 0x01 pre-emphasis.
+    uint8_t control() const {
+        return static_cast<uint8_t>((data ? 0x04 : 0) | (preEmphasis ? 0x01 : 0));
+    }
 };
 
 struct Disc {

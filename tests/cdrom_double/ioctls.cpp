@@ -67,9 +67,8 @@ IoctlResult readTocEntry(const Drive& drive, cdrom_tocentry* entry) {
     const int number = entry->cdte_track;
     const bool leadout = number == CDROM_LEADOUT;
     if (!leadout && (number < 1 || number > disc->lastTrack())) return failed(logLine, EIO);
-    const bool data = !leadout && disc->track(number).data;
     entry->cdte_adr = 1;
-    entry->cdte_ctrl = data ? CDROM_DATA_TRACK : 0;
+    entry->cdte_ctrl = leadout ? 0u : disc->track(number).control() & 0x0Fu;
     entry->cdte_datamode = 0;
     putAddress(entry->cdte_addr, entry->cdte_format,
                leadout ? disc->leadout : disc->track(number).start);
@@ -103,7 +102,7 @@ IoctlResult subchannel(Drive& drive, cdrom_subchnl* sc) {
     const int track = std::max(disc->trackAt(std::min(lba, disc->leadout - 1)), 1);
     sc->cdsc_audiostatus = static_cast<__u8>(status);
     sc->cdsc_adr = 1;
-    sc->cdsc_ctrl = disc->track(track).data ? CDROM_DATA_TRACK : 0;
+    sc->cdsc_ctrl = disc->track(track).control() & 0x0Fu;
     sc->cdsc_trk = static_cast<__u8>(track);
     sc->cdsc_ind = 1;
     putAddress(sc->cdsc_absaddr, sc->cdsc_format, lba);

@@ -62,9 +62,8 @@ PacketResult inquiry(const uint8_t* cdb, uint8_t* buffer, size_t length) {
 }
 
 // One 8-byte track descriptor of READ TOC format 0, in MSF or LBA.
-void putTocEntry(std::vector<uint8_t>& out, int number, int32_t lba, bool data, bool msf) {
-    uint8_t entry[8] = {0, static_cast<uint8_t>(0x10 | (data ? 0x04 : 0x00)),
-                        static_cast<uint8_t>(number)};
+void putTocEntry(std::vector<uint8_t>& out, int number, int32_t lba, uint8_t control, bool msf) {
+    uint8_t entry[8] = {0, static_cast<uint8_t>(0x10 | control), static_cast<uint8_t>(number)};
     if (msf) {
         const int32_t frames = lba + 150;
         entry[5] = static_cast<uint8_t>(frames / (60 * 75));
@@ -89,12 +88,12 @@ PacketResult readToc(const Drive& drive, const uint8_t* cdb, uint8_t* buffer, si
     if (format == 0) {
         if (first > disc->lastTrack() && first != 0xAA) return withSense(invalidField, logLine);
         for (int n = std::max(first, 1); n <= disc->lastTrack(); ++n) {
-            putTocEntry(data, n, disc->track(n).start, disc->track(n).data, msf);
+            putTocEntry(data, n, disc->track(n).start, disc->track(n).control(), msf);
         }
-        putTocEntry(data, 0xAA, disc->leadout, false, msf);
+        putTocEntry(data, 0xAA, disc->leadout, 0, msf);
     } else if (format == 1) {
         data[2] = data[3] = 1;  // one session, starting at track 1
-        putTocEntry(data, 1, disc->track(1).start, disc->track(1).data, msf);
+        putTocEntry(data, 1, disc->track(1).start, disc->track(1).control(), msf);
     } else {
         return withSense(invalidField, logLine);
     }

@@ -13,6 +13,7 @@
 #include "cdrom_double/double_samples.h"
 #include "hardware/test_double.h"
 #include "platform/audio/engine/audio_engine.h"
+#include "platform/audio/engine/deemphasis.h"
 #include "platform/audio/output/wav_file_output.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/machine/machine.h"
@@ -102,6 +103,42 @@ TEST_P(DigitalPlay, TheSoundIsTheDrivesSamplesAcrossATrackBoundary) {
     const Bytes expected(all.begin() + 4 * kFade, all.begin() + 4 * (kFade + 3 * 75 * kSector));
     expectSame(recorded(began + kFade, 3 * 75 * kSector), expected);
     EXPECT_TRUE(logged("READCD"));
+}
+
+// Track 2 flagged in the drive's TOC: played into from track 1, it is de-emphasised from its
+// first sample on, track 1 still as it is.
+class FlaggedDigitalPlay : public DigitalPlay {
+  protected:
+    void SetUp() override {
+        control("tray closed\ndisc 0,4500p,9000,13500\n");
+        DigitalPlay::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Read, FlaggedDigitalPlay, ::testing::Values(false), readName);
+
+TEST_P(FlaggedDigitalPlay, ATrackFlaggedInTheTocIsDeemphasised) {
+    const std::int64_t lba = 4500 - 150;
+    ASSERT_EQ(cdrom->drive()->play(frameOf(lba), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(3.5);
+    output->close();
+    const Bytes before = doubleSectors(lba, 150);
+    expectSame(recorded(began + kFade, 150 * kSector - kFade),
+               Bytes(before.begin() + 4 * kFade, before.end()));
+    const Bytes flagged = doubleSectors(4500, 75);
+    std::vector<std::int16_t> expected(flagged.size() / 2);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<std::int16_t>(flagged[2 * i] | flagged[2 * i + 1] << 8);
+    Deemphasis filter;
+    filter.filter(expected);
+    Bytes expectedBytes;
+    for (const std::int16_t sample : expected) {
+        expectedBytes.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+        expectedBytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
+    }
+    ASSERT_NE(expectedBytes, flagged);
+    expectSame(recorded(began + 150 * kSector, 75 * kSector), expectedBytes);
 }
 
 TEST_P(DigitalPlay, AnUnreadableStretchIsSilenceAndThePlayGoesOn) {

@@ -23,6 +23,7 @@
 
 #include "hardware/test_double.h"
 #include "platform/cdrom/cdrom.h"
+#include "platform/cdrom/hardware/cd_device.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/cdrom/hardware/hardware_drive.h"
 #include "platform/cdrom/remote/drive_link.h"
@@ -120,6 +121,25 @@ TEST_P(HardwareDriveTest, TocAndStatusFollowTheDevice) {
     EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusNoDisc), kStatusNoDisc);
     EXPECT_EQ(drive.diskInfo(disk), DeviceError::NotReady);
     EXPECT_FALSE(cdrom->frontPanel()->status().disc);
+}
+
+// The TOC's pre-emphasis bit reaches the disc's tracks, and the play state the audio thread
+// de-emphasises from; a data track's same bit (recorded incrementally) is no pre-emphasis.
+TEST(HardwareTocTest, ThePreEmphasisBitMarksItsTracksOnly) {
+    control("tray closed\ndisc 0,4500p,9000p,13500,18000d,22500\n");
+    std::string error;
+    const std::unique_ptr<CdDevice> device = CdDevice::open(node(), error);
+    ASSERT_NE(device, nullptr) << error;
+    const std::optional<Disc> disc = device->readDisc();
+    ASSERT_TRUE(disc);
+    std::vector<bool> flagged;
+    for (const DiscTrack& track : disc->tracks) flagged.push_back(track.preEmphasis);
+    EXPECT_EQ(flagged, (std::vector<bool>{false, true, true, false, false}));
+    const std::shared_ptr<const FrameSpans> spans = preEmphasisSpans(*disc);
+    ASSERT_NE(spans, nullptr);
+    ASSERT_EQ(spans->size(), 1u);  // tracks 2 and 3 in one run
+    EXPECT_EQ(spans->front().first, disc->tracks[1].start);
+    EXPECT_EQ(spans->front().end, disc->tracks[3].start);
 }
 
 TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {

@@ -198,6 +198,40 @@ TEST(Options, ErrorsShowTheArgumentEscapedAndShortened) {
               R"(unknown disc '\x1b]0;x\x07' (demo, data, mixed, enhanced, short or empty))");
 }
 
+// Both programs take --deemphasis, from the command line or the settings file; the player
+// tells whether it was given, so that a running drive can be brought to it.
+TEST(Options, Deemphasis) {
+    using platform::Program;
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* settings;
+        bool deemphasis;
+        bool given;
+    };
+    const Case cases[] = {
+        {{}, "", true, false},
+        {{"--deemphasis", "off"}, "", false, true},
+        {{"--deemphasis=auto"}, "", true, true},
+        {{"--deemphasis", "off", "--deemphasis", "auto"}, "", true, true},
+        {{}, "deemphasis = off\n", false, true},
+        {{"--deemphasis", "auto"}, "deemphasis = off\n", true, true},
+    };
+    for (const Program program : {Program::Player, Program::Drive}) {
+        for (const Case& c : cases) {
+            const std::string line = ::testing::PrintToString(c.arguments) + " " + c.settings;
+            const platform::Settings settings = platform::parseSettings("tondel.conf", c.settings);
+            const Options options = platform::parseOptions(c.arguments, program, settings);
+            ASSERT_EQ(options.action, Options::Action::Run) << line << ": " << options.error;
+            EXPECT_EQ(options.deemphasis, c.deemphasis) << line;
+            EXPECT_EQ(options.deemphasisGiven, c.given) << line;
+        }
+        EXPECT_EQ(platform::parseOptions({{"--deemphasis", "on"}}, program).error,
+                  "unknown de-emphasis 'on' (auto or off)");
+    }
+    EXPECT_NE(platform::usage().find("\n  --deemphasis off  every track is played as stored"),
+              std::string::npos);
+}
+
 TEST(Options, UsageNamesEveryOption) {
     const std::string text = platform::usage();
     for (const char* option :
@@ -216,7 +250,8 @@ TEST(Options, UsageText) {
         "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE]\n"
         "              [--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse]\n"
         "              [--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog]\n"
-        "              [--read plain|paranoia] [--help] [--version]\n"
+        "              [--read plain|paranoia] [--deemphasis auto|off] [--help]\n"
+        "              [--version]\n"
         "  --cdrom virtual   the virtual drive, in a process of its own (default)\n"))
         << text;
     for (const std::string& lines : {text, platform::optionLines(platform::Program::Drive)}) {

@@ -33,6 +33,7 @@ struct NrgTrack {
     bool data = false;                  // MODE1, 2,048-byte sectors; otherwise audio
     std::vector<std::uint8_t> sectors;  // the track's stored sectors from its INDEX 01
     std::vector<std::uint8_t> pregap;   // disc at once: its stored index-0 area (not track 1)
+    bool preEmphasis = false;           // disc at once: control bit 0x1 in its CUEX entries
 };
 
 class NrgWriter {
@@ -166,10 +167,12 @@ class NrgWriter {
     }
 
     // One CUEX entry: control and address kind, track (BCD), index, and sector.
-    static void cuex(std::vector<std::uint8_t>& out, int track, int index, std::int64_t lsn) {
+    static void cuex(std::vector<std::uint8_t>& out, int track, int index, std::int64_t lsn,
+                     bool preEmphasis = false) {
         const int bcd = track == 0xAA ? track : track / 10 * 16 + track % 10;
+        const std::uint8_t control = preEmphasis ? 0x11 : 0x01;
         out.insert(out.end(),
-                   {0x01, static_cast<std::uint8_t>(bcd), static_cast<std::uint8_t>(index), 0});
+                   {control, static_cast<std::uint8_t>(bcd), static_cast<std::uint8_t>(index), 0});
         be(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(lsn)), 4);
     }
 
@@ -188,8 +191,8 @@ class NrgWriter {
             out_.insert(out_.end(), tracks[i].pregap.begin(), tracks[i].pregap.end());
             const auto index1 = static_cast<std::int64_t>(out_.size());
             out_.insert(out_.end(), tracks[i].sectors.begin(), tracks[i].sectors.end());
-            cuex(cue, number, 0, index0 / kSector - 150);
-            cuex(cue, number, 1, index1 / kSector - 150);
+            cuex(cue, number, 0, index0 / kSector - 150, tracks[i].preEmphasis);
+            cuex(cue, number, 1, index1 / kSector - 150, tracks[i].preEmphasis);
             dao.resize(dao.size() + 12, 0);  // no ISRC
             be(dao, kSector, 2);
             dao.insert(dao.end(), {0x07, 0, 0, 1});  // mode: audio

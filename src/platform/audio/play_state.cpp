@@ -8,7 +8,8 @@ namespace tondel::platform {
 
 bool samePlay(const PlayState& a, const PlayState& b) {
     return a.mode == b.mode && a.anchorFrame == b.anchorFrame && a.anchorMs == b.anchorMs &&
-           a.endFrame == b.endFrame && a.endsAtLeadOut == b.endsAtLeadOut && a.audio == b.audio;
+           a.endFrame == b.endFrame && a.endsAtLeadOut == b.endsAtLeadOut && a.audio == b.audio &&
+           a.emphasis == b.emphasis;
 }
 
 std::int64_t msWhenPlayed(const PlayAnchor& anchor, std::int64_t frame) {

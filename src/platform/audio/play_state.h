@@ -13,12 +13,20 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/audio/disc_audio.h"
 
 namespace tondel::platform {
 
 enum class AudioMode { Idle, Playing, Paused };
+
+// Absolute frames [first, end) of a track mastered with pre-emphasis; sorted, apart.
+struct FrameSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+using FrameSpans = std::vector<FrameSpan>;
 
 struct PlayState {
     AudioMode mode = AudioMode::Idle;
@@ -35,6 +43,9 @@ struct PlayState {
     // The audio of the disc in the drive; nullptr with no disc, or a disc that reads as
     // silence. Shared, so it outlives a disc taken out while a buffer is being read.
     std::shared_ptr<DiscAudio> audio;
+    // Where the disc's tracks are flagged as pre-emphasised; nullptr: nowhere. Made once
+    // for each disc, so that the same disc is the same pointer.
+    std::shared_ptr<const FrameSpans> emphasis;
     // Counts the snapshots published; a reader that saw the same number has nothing new.
     std::uint64_t changes = 0;
 };

@@ -88,6 +88,10 @@ struct CdromSettings {
     // be, the player says why and ends).
     bool audioGiven = false;
     bool playGiven = false;  // --play or --read
+    bool deemphasis = true;  // --deemphasis auto
+    // --deemphasis was given: a running drive that does otherwise is started anew with it
+    // when it stands stopped, and refused with one line while it plays.
+    bool deemphasisGiven = false;
     // A drive that has to be started in its own process is not waited for: the caller sets
     // itself up meanwhile and calls awaitDrive() before the first request.
     bool awaitLater = false;

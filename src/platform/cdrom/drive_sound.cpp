@@ -7,14 +7,16 @@
 
 namespace tondel::platform {
 
-DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output)
-    : cdrom_(cdrom), mixer_(mixer), output_(std::move(output)) {
+DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output,
+                       bool deemphasis)
+    : cdrom_(cdrom), mixer_(mixer), deemphasis_(deemphasis), output_(std::move(output)) {
     startEngine();
     if (engine_) cdrom_.setSoundClock(this);
 }
 
-DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup)
-    : cdrom_(cdrom), mixer_(mixer), lookup_(std::move(lookup)) {
+DriveSound::DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup,
+                       bool deemphasis)
+    : cdrom_(cdrom), mixer_(mixer), deemphasis_(deemphasis), lookup_(std::move(lookup)) {
     cdrom_.setSoundClock(this);
 }
 
@@ -48,6 +50,7 @@ void DriveSound::startEngine() {
     const PlayStateBoard* play = cdrom_.playState();
     if (engine_ || !output_ || output_->name() == "none" || play == nullptr) return;
     engine_ = std::make_unique<AudioEngine>(*output_, *play, mixer_, monotonicClockMs);
+    engine_->setDeemphasis(deemphasis_);
     engine_->start();
 }
 

@@ -25,10 +25,13 @@ namespace tondel::platform {
 class DriveSound final : public SoundClock {
   public:
     // An output known already (nullptr: none); its engine starts at once. `cdrom` has a
-    // play state; `mixer` may be nullptr (full level).
-    DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output);
+    // play state; `mixer` may be nullptr (full level). `deemphasis`: tracks flagged as
+    // pre-emphasised are de-emphasised.
+    DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundOutput> output,
+               bool deemphasis = true);
     // An output still looked for.
-    DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup);
+    DriveSound(Cdrom& cdrom, const MixerChip* mixer, std::unique_ptr<SoundLookup> lookup,
+               bool deemphasis = true);
     ~DriveSound() override;
     DriveSound(const DriveSound&) = delete;
     DriveSound& operator=(const DriveSound&) = delete;
@@ -60,6 +63,7 @@ class DriveSound final : public SoundClock {
 
     Cdrom& cdrom_;
     const MixerChip* mixer_;
+    bool deemphasis_;
     std::unique_ptr<SoundLookup> lookup_;
     std::unique_ptr<SoundOutput> output_;  // before the engine, which plays into it
     std::string error_;

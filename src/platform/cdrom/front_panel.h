@@ -28,8 +28,9 @@ struct PanelStatus {
     std::optional<std::string> disc;  // the name of the disc in the tray; nullopt: none
     std::string discNote;             // how its files were found, if not as its sheet says
     AudioMode audio = AudioMode::Idle;
-    std::int64_t position = 0;  // the absolute frame under the pickup
-    int track = 0;              // the track under the pickup; 0 in the lead-out or with no disc
+    std::int64_t position = 0;      // the absolute frame under the pickup
+    int track = 0;                  // the track under the pickup; 0 in the lead-out or with no disc
+    bool trackPreEmphasis = false;  // that track is flagged as mastered with pre-emphasis
     // From an image's sheet: the disc's TITLE and PERFORMER, and those of that track.
     std::string discTitle;
     std::string discPerformer;

@@ -164,6 +164,13 @@ std::string levels(std::uint8_t reg) {
     return std::to_string(reg >> 4) + "/15 " + std::to_string(reg & 0x0F) + "/15";
 }
 
+// What is done with a track mastered with pre-emphasis, where the sound is ours to render
+// (a drive that plays by itself de-emphasises as it plays).
+std::string emphasisNote(DriveHolding& holding, const PanelStatus& status) {
+    if (!status.trackPreEmphasis || holding.cdrom->playState() == nullptr) return "";
+    return holding.deemphasis ? " (de-emphasised)" : " (pre-emphasised, played as stored)";
+}
+
 std::string playLine(DriveHolding& holding, const PanelStatus& status) {
     if (status.audio == AudioMode::Idle) return status.ready ? "stopped" : "not ready";
     QChannelInfo q;
@@ -171,7 +178,7 @@ std::string playLine(DriveHolding& holding, const PanelStatus& status) {
     const int track = (q.track >> 4) * 10 + (q.track & 0x0F);
     return std::string(status.audio == AudioMode::Playing ? "playing" : "paused") + " track " +
            std::to_string(track) + " at " + twoDigits(q.trackTime.minute) + ":" +
-           twoDigits(q.trackTime.second);
+           twoDigits(q.trackTime.second) + emphasisNote(holding, status);
 }
 
 }  // namespace
@@ -199,6 +206,17 @@ std::string statusLine(DriveHolding& holding) {
 }
 
 namespace {
+
+// The source answer's lines: the source, why it cannot be served, how it plays, why its
+// sound failed, its de-emphasis. A long path in the fault's line is cut rather than the
+// answer lost.
+std::string sourceText(const DriveHolding& holding) {
+    const std::string head =
+        holding.source + "\n" + holding.sourceError + "\n" + holding.playing + "\n";
+    const std::string tail = "\n" + deemphasisWords(holding.deemphasis);
+    const std::size_t room = kMaxText - std::min(kMaxText, head.size() + tail.size());
+    return (head + holding.soundFault.substr(0, room) + tail).substr(0, kMaxText);
+}
 
 Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
@@ -234,11 +252,8 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     }
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.
-        const std::string text = holding.source + "\n" + holding.sourceError + "\n" +
-                                 holding.playing + "\n" + holding.soundFault;
-        // A long path in the fault's line is cut rather than the answer lost.
-        const std::string fits = text.substr(0, kMaxText);
-        return Answer{reply(holding, 1, {}, fits), false, !holding.sourceError.empty()};
+        return Answer{reply(holding, 1, {}, sourceText(holding)), false,
+                      !holding.sourceError.empty()};
     }
     return answerPanel(holding, kind, request);
 }

@@ -40,6 +40,7 @@ struct DriveHolding {
     std::string source = "virtual";  // or the hardware drive's device path
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
+    bool deemphasis = true;          // --deemphasis auto: flagged tracks are de-emphasised
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).

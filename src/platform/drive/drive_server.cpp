@@ -582,6 +582,7 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
         holding.playing = playingWords(settings.play, settings.read);
     }
     holding.sourceError = sourceError;
+    holding.deemphasis = settings.deemphasis;
     followMixer(holding);
     Server server(settings, log, holding);
     const int started = server.start(handed);
@@ -594,10 +595,11 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
         // Looked for while the drive already answers: the first frame of the player that
         // started it does not wait for the sound server or ALSA.
         holding.soundNote = "sound being looked for";
-        DriveSound sound = settings.audio.output == "none"
-                               ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput())
-                               : DriveSound(*holding.cdrom, &holding.mixer,
-                                            std::make_unique<SoundLookup>(settings.audio));
+        DriveSound sound =
+            settings.audio.output == "none"
+                ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput(), settings.deemphasis)
+                : DriveSound(*holding.cdrom, &holding.mixer,
+                             std::make_unique<SoundLookup>(settings.audio), settings.deemphasis);
         AudioSetting current = settings.audio;
         holding.switchSound = [&](const std::string& value) {
             std::string refusal = switchSound(sound, current, value, log);

@@ -24,6 +24,7 @@ struct DriveServerSettings {
     std::string cdrom;                  // a hardware drive's device path; empty: the virtual drive
     PlayMode play = PlayMode::Digital;  // analog: the hardware drive plays by itself
     ReadMode read = ReadMode::Plain;
+    bool deemphasis = true;  // --deemphasis auto
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
     uid_t allowedUid = 0;  // the one user whose connections are served

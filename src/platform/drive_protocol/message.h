@@ -63,6 +63,12 @@ enum class MessageKind : std::uint8_t {
 // build before it dropped a connection on the Hello it did not know.
 inline constexpr std::int64_t kProtocolVersion = 3;
 
+// The Source answer's line on how the drive treats tracks flagged as pre-emphasised, as its
+// option says it.
+inline std::string deemphasisWords(bool on) {
+    return on ? "--deemphasis auto" : "--deemphasis off";
+}
+
 inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path
 inline constexpr std::size_t kHeaderBytes = 4;  // kind, word count, text length

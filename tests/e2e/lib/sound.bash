@@ -1,11 +1,18 @@
 # Shared by the scripts that listen to tondel: a private PulseAudio with a null sink
 # ("tondel_test", 44,100 Hz stereo) in a runtime directory under $WORK, a recording of the
 # sink's monitor, and a reading of the recording in 50 ms windows. Source it after tmux.bash.
+# With SOUND_SERVER=pipewire the server is PipeWire instead, as a Debian 12 desktop has it:
+# pipewire, WirePlumber (which links the streams; it needs a session bus, so a private
+# dbus-daemon is started for it) and pipewire-pulse serving the PulseAudio protocol, the same
+# null sink made through that protocol.
 
 # Exits with 77 (skipped) when a tool the test needs is missing.
+SERVER_PIDS=()
+
 need_sound_tools() {
-    local tool
-    for tool in pulseaudio pactl parecord sox; do
+    local tool servers=(pulseaudio)
+    [[ ${SOUND_SERVER:-} == pipewire ]] && servers=(pipewire wireplumber pipewire-pulse dbus-daemon)
+    for tool in "${servers[@]}" pactl parecord sox; do
         command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
     done
 }
@@ -15,6 +22,10 @@ pulse_start() {
     export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
     unset PULSE_SERVER
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    if [[ ${SOUND_SERVER:-} == pipewire ]]; then
+        pipewire_start
+        return
+    fi
     pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target="file:$WORK/pa.log" \
         -L module-native-protocol-unix \
         -L "module-null-sink sink_name=tondel_test rate=44100 channels=2" &
@@ -22,6 +33,42 @@ pulse_start() {
     local deadline=$((SECONDS + 10))
     until pactl info >/dev/null 2>&1; do
         ((SECONDS < deadline)) || fail "the private pulseaudio did not start"
+        sleep 0.1
+    done
+}
+
+# PipeWire with its PulseAudio server; skipped (77) with the reason when it does not come up.
+pipewire_start() {
+    dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >"$WORK/dbus.log" 2>&1 &
+    SERVER_PIDS+=($!)
+    local deadline=$((SECONDS + 10))
+    until [[ -s $WORK/bus ]]; do
+        ((SECONDS < deadline)) || { echo "SKIP: no private session bus"; exit 77; }
+        sleep 0.1
+    done
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    pipewire >"$WORK/pipewire.log" 2>&1 &
+    SERVER_PIDS+=($!)
+    until [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]]; do
+        ((SECONDS < deadline)) || { echo "SKIP: pipewire did not start: $(tail -n 1 "$WORK/pipewire.log")"; exit 77; }
+        sleep 0.1
+    done
+    wireplumber >"$WORK/wireplumber.log" 2>&1 &
+    SERVER_PIDS+=($!)
+    pipewire-pulse >"$WORK/pipewire-pulse.log" 2>&1 &
+    SERVER_PIDS+=($!)
+    until pactl info >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || { echo "SKIP: pipewire-pulse did not start: $(tail -n 1 "$WORK/pipewire-pulse.log")"; exit 77; }
+        sleep 0.1
+    done
+    pactl info | grep -q "on PipeWire" || fail "the server is not PipeWire: $(pactl info | grep "Server Name")"
+    pactl load-module module-null-sink sink_name=tondel_test rate=44100 channels=2 >/dev/null ||
+        fail "pipewire-pulse made no null sink"
+    pactl set-default-sink tondel_test
+    # WirePlumber links a stream only to a sink it knows of.
+    until pactl list short sinks | grep -q tondel_test; do
+        ((SECONDS < deadline)) || fail "the null sink did not appear"
         sleep 0.1
     done
 }
@@ -39,7 +86,9 @@ record_stop() {
 }
 pulse_stop() {
     local pid
-    for pid in ${RECORD_PID:-} ${PULSE_PID:-}; do kill "$pid" 2>/dev/null || true; done
+    for pid in ${RECORD_PID:-} ${PULSE_PID:-} ${SERVER_PIDS[@]+"${SERVER_PIDS[@]}"}; do
+        kill "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
 }
 

@@ -35,6 +35,8 @@ class AudioEngine final : public SoundClock {
                 StreamClock::Clock clockMs);
     ~AudioEngine() override;
 
+    // Whether pre-emphasised tracks are de-emphasised (the default); before start().
+    void setDeemphasis(bool on) { renderer_.setDeemphasis(on); }
     // The audio thread; stop() fades out what is heard and closes the stream.
     void start();
     void stop();

@@ -62,6 +62,9 @@ void AudioRenderer::adopt(const PlayState& order) {
     fadeOutLeft_ = 0;
     stoppedByFade_ = false;
     reader_.use(order.audio);
+    // A new order fades in from silence, so a filter started afresh there is not heard.
+    emphasis_ = deemphasisOn_ ? order.emphasis : nullptr;
+    deemphasis_.restart();
     if (!resumeHere && !holdHere) position_ = order.anchorFrame * kSectorFrames;
     if (order.mode != AudioMode::Playing) return;
     end_ = order.endFrame * kSectorFrames;
@@ -95,6 +98,7 @@ std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::i
     addPiece(pieces, pausing ? order.changes : generation_, position_, true);
     const std::span<std::int16_t> part = out.first(static_cast<std::size_t>(2 * frames));
     reader_.read(position_, part);
+    deemphasize(part);
     shape(part);
     position_ += frames;
     sinceStart_ += frames;
@@ -128,6 +132,28 @@ void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>
     addPiece(pieces, kNoGeneration, position_, false);
     std::fill(out.begin(), out.end(), std::int16_t{0});
     streamFrame_ += static_cast<std::int64_t>(out.size() / 2);
+}
+
+void AudioRenderer::deemphasize(std::span<std::int16_t> out) {
+    if (!emphasis_) return;
+    const std::int64_t end = position_ + static_cast<std::int64_t>(out.size() / 2);
+    std::int64_t sample = position_;
+    while (sample < end) {
+        const auto after = std::ranges::find_if(*emphasis_, [sample](const FrameSpan& span) {
+            return span.end * kSectorFrames > sample;
+        });
+        const std::int64_t first = after == emphasis_->end() ? end : after->first * kSectorFrames;
+        if (sample < first) {
+            // Unflagged sound passes as it is; a flagged track after it starts the filter anew.
+            deemphasis_.restart();
+            sample = std::min(end, first);
+            continue;
+        }
+        const std::int64_t stop = std::min(end, after->end * kSectorFrames);
+        deemphasis_.filter(out.subspan(static_cast<std::size_t>(2 * (sample - position_)),
+                                       static_cast<std::size_t>(2 * (stop - sample))));
+        sample = stop;
+    }
 }
 
 void AudioRenderer::shape(std::span<std::int16_t> out) {

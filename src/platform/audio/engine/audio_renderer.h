@@ -1,6 +1,7 @@
 // The drive's sound, block by block: the disc's samples from where the drive plays, at the
-// mixer's CD and master levels, with ramps and fades so that nothing clicks. Single-threaded
-// and driven by its caller, so tests run it sample-exact.
+// mixer's CD and master levels (after the de-emphasis of pre-emphasised tracks), with ramps and
+// fades so that nothing clicks. Single-threaded and driven by its caller, so tests run it
+// sample-exact.
 #pragma once
 
 #include "platform/internal.h"
@@ -12,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/audio/engine/deemphasis.h"
 #include "platform/audio/engine/sector_reader.h"
 #include "platform/audio/play_state.h"
 #include "platform/audio/sound_clock.h"
@@ -47,6 +49,9 @@ class AudioRenderer {
     // Silence that belongs to no order, as a newly opened stream begins with.
     void leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
     std::int64_t streamFrames() const { return streamFrame_; }
+    // Whether the tracks flagged as pre-emphasised are de-emphasised (the default); from
+    // the next order on.
+    void setDeemphasis(bool on) { deemphasisOn_ = on; }
     // The order being rendered; kNoGeneration before the first.
     std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
 
@@ -57,6 +62,7 @@ class AudioRenderer {
     std::int64_t renderSound(const PlayState& order, std::span<std::int16_t> out,
                              std::vector<StreamPiece>& pieces);
     std::int64_t renderSilence(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
+    void deemphasize(std::span<std::int16_t> out);
     void shape(std::span<std::int16_t> out);
     void addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation, std::int64_t sample,
                   bool advancing);
@@ -68,6 +74,9 @@ class AudioRenderer {
     bool sounding_ = false;
     bool stoppedByFade_ = false;  // the last sound ended in a fade-out, at position_
     SectorReader reader_;
+    bool deemphasisOn_ = true;
+    std::shared_ptr<const FrameSpans> emphasis_;  // the order's flagged spans, when filtered
+    Deemphasis deemphasis_;
     std::int64_t position_ = 0;   // next source sample while sounding; the held one when not
     std::int64_t end_ = 0;        // the sample the play ends before
     bool endsAtLeadOut_ = false;  // ...which is the disc's end: no fade-out there

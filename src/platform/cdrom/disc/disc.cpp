@@ -100,4 +100,20 @@ std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame,
     return next;
 }
 
+std::shared_ptr<const FrameSpans> preEmphasisSpans(const Disc& disc) {
+    FrameSpans spans;
+    for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
+        const DiscTrack& track = disc.tracks[i];
+        if (track.data || !track.preEmphasis) continue;
+        const std::int64_t end =
+            i + 1 < disc.tracks.size() ? disc.tracks[i + 1].start : disc.leadOut;
+        if (!spans.empty() && spans.back().end == track.start)
+            spans.back().end = end;
+        else
+            spans.push_back({track.start, end});
+    }
+    if (spans.empty()) return nullptr;
+    return std::make_shared<const FrameSpans>(std::move(spans));
+}
+
 }  // namespace tondel::platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/disc_audio.h"
+#include "platform/audio/play_state.h"
 #include "platform/console/console.h"
 
 namespace tondel::platform {
@@ -81,6 +82,10 @@ std::int64_t nextSubchannelFrame(const Disc& disc, std::int64_t frame);
 // nullopt: none in the track.
 std::optional<std::int64_t> nextStepFrame(const Disc& disc, std::int64_t frame,
                                           std::span<const PlayMark> marks);
+// The audio tracks of `disc` flagged as pre-emphasised, from each one's start to the next
+// track's (flagged neighbours in one span, so a filter carries on across them); nullptr
+// when none is.
+std::shared_ptr<const FrameSpans> preEmphasisSpans(const Disc& disc);
 // Where audio play from `start` must end at the latest: the start of the first data track
 // at or after it, or the lead-out.
 std::int64_t audioEndFrom(const Disc& disc, std::int64_t start);

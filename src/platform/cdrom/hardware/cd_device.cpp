@@ -134,6 +134,9 @@ std::optional<Disc> CdDevice::readDisc() {
         DiscTrack entry;
         entry.start = start;  // libcdio's LBA counts from 0:00:00, as our frames do
         entry.data = cdio_get_track_format(handle->cdio, number) != TRACK_FORMAT_AUDIO;
+        // The TOC's control bit 0x01 on an audio track.
+        entry.preEmphasis =
+            !entry.data && cdio_get_track_preemphasis(handle->cdio, number) == CDIO_TRACK_FLAG_TRUE;
         disc.tracks.push_back(entry);
     }
     const lba_t leadOut = cdio_get_track_lba(handle->cdio, CDIO_CDROM_LEADOUT_TRACK);

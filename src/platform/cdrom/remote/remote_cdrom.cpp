@@ -37,6 +37,7 @@ DriveSettings startedDriveSettings(const CdromSettings& settings, const std::str
         drive.play = settings.play;
         drive.read = settings.read;
     }
+    drive.deemphasis = settings.deemphasis;
     return drive;
 }
 
@@ -72,7 +73,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
           device_(device),
           wantedPlay_(playingWords(settings.play, settings.read)),
           audio_(settings.audioGiven ? std::optional(absoluteAudio(settings.audio)) : std::nullopt),
-          playGiven_(settings.playGiven) {
+          playGiven_(settings.playGiven),
+          wantedDeemphasis_(settings.deemphasisGiven
+                                ? std::optional(deemphasisWords(settings.deemphasis))
+                                : std::nullopt) {
         watchFromOutside(this);
     }
     ~DriveProcessCdrom() override { unwatchFromOutside(this); }
@@ -84,6 +88,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     bool awaitDrive(std::string& error) override {
         if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
         if (hardware_ && !playsAsAsked(error)) return false;
+        if (!deemphasisAsAsked(error)) return false;
         if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
             // A drive started only to be refused is not left to idle with no sound.
             if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
@@ -185,16 +190,23 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return false;
     }
 
-    // Whether the drive serves device_: false with the reason when it serves another
-    // drive, or could not open the device it was started for.
-    bool serves(std::string& error) {
+    // The drive's source answer, line by line: the source, why it cannot be served (or
+    // nothing), how it plays, why its sound failed (or nothing), its de-emphasis (a drive
+    // of before then sends four). Empty lines where it does not answer.
+    std::vector<std::string> sourceLines() {
         const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
-        // Three lines: the source, why it cannot be served (or nothing), how it plays.
-        std::vector<std::string> lines(3);
+        std::vector<std::string> lines(5);
         if (reply && reply->words[0] == 1) {
             std::istringstream text(reply->text);
             for (std::string& line : lines) std::getline(text, line);
         }
+        return lines;
+    }
+
+    // Whether the drive serves device_: false with the reason when it serves another
+    // drive, or could not open the device it was started for.
+    bool serves(std::string& error) {
+        const std::vector<std::string> lines = sourceLines();
         const std::string source = lines[0].empty() ? "virtual" : lines[0];
         if (!lines[1].empty()) {
             error = lines[1];
@@ -207,18 +219,23 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return false;
     }
 
-    // Why the drive's sound output failed while it played, the fourth line of its source
-    // (a drive of before then sends three); empty when it never has.
-    std::string soundFault() {
-        const std::optional<Message> reply = link_.request(makeMessage(MessageKind::Source));
-        if (!reply || reply->words[0] != 1) return "";
-        std::istringstream text(reply->text);
-        std::string line;
-        for (int i = 0; i < 4; ++i) {
-            if (!std::getline(text, line)) return "";
+    // A running drive that treats pre-emphasis otherwise than --deemphasis asks is started
+    // anew with it when it stands stopped; one in use is left as it is, and the player ends.
+    bool deemphasisAsAsked(std::string& error) {
+        if (!wantedDeemphasis_ || link_.startedDrive()) return true;
+        const std::string running = sourceLines()[4];
+        if (running == *wantedDeemphasis_) return true;
+        if (link_.driveInUse()) {
+            error = *wantedDeemphasis_ + ": the running drive has " +
+                    (running.empty() ? "another way" : running) +
+                    " and is in use (tondel-drive off ends it)";
+            return false;
         }
-        return line;
+        return link_.replaceDrive(error) && (!hardware_ || serves(error));
     }
+
+    // Why the drive's sound output failed while it played; empty when it never has.
+    std::string soundFault() { return sourceLines()[3]; }
 
     // Unconnected, a drive this player started is watched for its end, to be reaped then,
     // and after "off" the folder, for a drive that comes again.
@@ -242,6 +259,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     std::string runningPlay_;
     std::optional<AudioSetting> audio_;  // an explicit --audio, its file's path made absolute
     bool playGiven_;
+    std::optional<std::string> wantedDeemphasis_;  // an explicit --deemphasis, as the drive says it
     std::optional<Title> title_;
     std::optional<TitleNote> titleNote_;
 };

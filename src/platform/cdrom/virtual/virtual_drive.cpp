@@ -14,6 +14,7 @@ namespace tondel::platform {
 VirtualDrive::VirtualDrive(Clock clockMs, std::optional<Disc> disc)
     : clockMs_(std::move(clockMs)), disc_(std::move(disc)) {
     if (disc_) position_ = firstTrackStart(*disc_);
+    emphasis_ = disc_ ? preEmphasisSpans(*disc_) : nullptr;
     publish();
 }
 
@@ -60,6 +61,7 @@ void VirtualDrive::publish() {
     state.endFrame = audio_ == AudioMode::Idle ? state.anchorFrame : playEnd_;
     state.endsAtLeadOut = disc_ && state.endFrame >= disc_->leadOut;
     state.audio = disc_ ? disc_->audio : nullptr;
+    state.emphasis = emphasis_;
     board_.publish(state);
 }
 
@@ -241,6 +243,7 @@ std::optional<std::int64_t> VirtualDrive::msUntilFrame(std::int64_t frame) {
 bool VirtualDrive::insert(Disc disc) {
     if (!trayOpen_) return false;
     disc_ = std::move(disc);
+    emphasis_ = preEmphasisSpans(*disc_);
     ++mediaChanges_;
     publish();
     return true;
@@ -249,6 +252,7 @@ bool VirtualDrive::insert(Disc disc) {
 bool VirtualDrive::remove() {
     if (!trayOpen_ || !disc_) return false;
     disc_.reset();
+    emphasis_ = nullptr;
     ++mediaChanges_;
     publish();
     return true;

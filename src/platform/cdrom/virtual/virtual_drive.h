@@ -93,6 +93,7 @@ class VirtualDrive final : public Drive {
 
     Clock clockMs_;
     std::optional<Disc> disc_;
+    std::shared_ptr<const FrameSpans> emphasis_;  // of disc_, made when it goes in
     bool trayOpen_ = false;
     bool locked_ = false;
     std::optional<std::int64_t> readyAtMs_;  // nullopt: ready since before the clock began

@@ -64,6 +64,7 @@ PanelStatus panelStatusOf(VirtualDrive& drive) {
         if (const DiscTrack* track = discTrack(*disc, status.track)) {
             status.trackTitle = track->title;
             status.trackPerformer = track->performer;
+            status.trackPreEmphasis = track->preEmphasis;
         }
     }
     return status;

@@ -553,6 +553,51 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     EXPECT_GT(runtime.drivePid(), 0);  // the drive plays on
 }
 
+// The running drive's de-emphasis, the last line of its source answer.
+std::string drivesDeemphasis(const DriveRuntime& runtime) {
+    DriveLink link = panelLink(runtime);
+    std::string error;
+    if (!link.open(error)) return error;
+    const std::optional<Message> reply = link.request(makeMessage(MessageKind::Source));
+    if (!reply) return "no answer";
+    return reply->text.substr(reply->text.rfind('\n') + 1);
+}
+
+// An explicit --deemphasis that the running drive does not follow: a drive in use (playing
+// or paused) is left as it is and the player refused with one line; a stopped one is
+// started anew with it.
+TEST(DriveProcess, AnExplicitDeemphasisRestartsAStoppedDriveAndIsRefusedByAPlayingOne) {
+    DriveRuntime runtime;
+    auto first = playerCdrom("demo", "none");
+    EXPECT_EQ(drivesDeemphasis(runtime), "--deemphasis auto");
+    Drive& drive = *first->drive();
+    ASSERT_EQ(drive.play(150, 75 * 60), DeviceError::None);
+    const pid_t playing = runtime.drivePid();
+
+    CdromSettings off{"demo", nowMs, false, {"none", ""}};
+    off.deemphasis = false;
+    off.deemphasisGiven = true;
+    std::string error;
+    EXPECT_EQ(makeCdrom("virtual", off, error), nullptr);
+    EXPECT_EQ(error,
+              "--deemphasis off: the running drive has --deemphasis auto and is in use "
+              "(tondel-drive off ends it)");
+    EXPECT_EQ(runtime.drivePid(), playing);
+    EXPECT_TRUE(drive.audioPlaying());
+
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);  // paused
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);  // stopped
+    auto second = makeCdrom("virtual", off, error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(drivesDeemphasis(runtime), "--deemphasis off");
+    EXPECT_NE(runtime.drivePid(), playing);
+    // Asked for what it does already, the drive is kept.
+    const pid_t kept = runtime.drivePid();
+    auto third = makeCdrom("virtual", off, error);
+    ASSERT_NE(third, nullptr) << error;
+    EXPECT_EQ(runtime.drivePid(), kept);
+}
+
 // --disc does not reach a running drive: its disc is the user's. The window title says so
 // while that disc stays in, the exit note again.
 TEST(DriveProcess, AnIgnoredDiscIsSaidInTheTitleUntilTheDiscChanges) {

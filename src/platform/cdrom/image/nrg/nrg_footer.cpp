@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tondel::platform {
@@ -33,6 +34,7 @@ struct Walk {
     const CdTextCheck& cdTextReadable;
     bool tracksListed = false;
     int tracks = 0;
+    std::vector<std::uint8_t> controls;  // from a CUEX chunk
 };
 
 // The sector size libcdio gives an ETNF track mode; 0 for a mode it refuses.
@@ -107,6 +109,7 @@ std::string checkCuex(Bytes data, Walk& walk) {
         if (start[1] == next[1] || start[2] >> 4 > 1) {
             return "its CUEX chunk is out of order at entry " + std::to_string(entry + 1);
         }
+        walk.controls.push_back(static_cast<std::uint8_t>(start[0] >> 4));
     }
     return listTracks(walk, "CUEX", (entries - 2) / 2);
 }
@@ -145,8 +148,8 @@ std::string chunkName(Bytes id) {
 }
 
 // The chunks from the footer's offset up to the footer itself.
-std::string walkChunks(Bytes chunks, const CdTextCheck& cdTextReadable) {
-    Walk walk{cdTextReadable};
+std::string walkChunks(Bytes chunks, const CdTextCheck& cdTextReadable, NrgFooterFacts* facts) {
+    Walk walk{cdTextReadable, false, 0, {}};
     std::size_t at = 0;
     while (at + kChunkHeaderBytes <= chunks.size()) {
         const std::string id = chunkName(chunks.subspan(at, 4));
@@ -154,7 +157,11 @@ std::string walkChunks(Bytes chunks, const CdTextCheck& cdTextReadable) {
         if (length > chunks.size() - at - kChunkHeaderBytes) {
             return "its footer is cut short: the " + id + " chunk runs past it";
         }
-        if (id == "END!") return walk.tracksListed ? "" : "its footer lists no tracks";
+        if (id == "END!") {
+            if (!walk.tracksListed) return "its footer lists no tracks";
+            if (facts != nullptr) facts->controls = std::move(walk.controls);
+            return "";
+        }
         const Bytes data = chunks.subspan(at + kChunkHeaderBytes, static_cast<std::size_t>(length));
         if (std::string wrong = checkChunk(id, data, walk); !wrong.empty()) return wrong;
         at += kChunkHeaderBytes + static_cast<std::size_t>(length);
@@ -165,7 +172,7 @@ std::string walkChunks(Bytes chunks, const CdTextCheck& cdTextReadable) {
 }  // namespace
 
 std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes,
-                           const CdTextCheck& cdTextReadable) {
+                           const CdTextCheck& cdTextReadable, NrgFooterFacts* facts) {
     const std::string notNrg = "not an NRG image (it ends in neither a NERO nor a NER5 footer)";
     std::array<std::uint8_t, 12> tail{};
     if (fileBytes < tail.size() || readAt(fileBytes - tail.size(), tail) != tail.size()) {
@@ -193,7 +200,7 @@ std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes,
     }
     std::vector<std::uint8_t> chunks(static_cast<std::size_t>(footerAt - chunksAt));
     if (readAt(chunksAt, chunks) != chunks.size()) return "its footer cannot be read";
-    return walkChunks(chunks, cdTextReadable);
+    return walkChunks(chunks, cdTextReadable, facts);
 }
 
 }  // namespace tondel::platform

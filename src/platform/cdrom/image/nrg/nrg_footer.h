@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/cdrom/image/wave_file.h"
 
@@ -21,9 +22,17 @@ namespace tondel::platform {
 // frees its CD-Text twice when it does not, so such a chunk is refused before it opens.
 using CdTextCheck = std::function<bool(std::span<const std::uint8_t> packs)>;
 
+// What the footer says that libcdio does not pass on: for a disc-at-once image, the control
+// nibble of each track's INDEX 01 entry in its CUEX chunk, in track order (bit 0x1 is
+// pre-emphasis); empty for a track-at-once image, whose chunks carry none.
+struct NrgFooterFacts {
+    std::vector<std::uint8_t> controls;
+};
+
 // "" when libcdio can safely read the footer of a file of `fileBytes` bytes; otherwise what
 // is wrong with it, in a few words ("not an NRG image ...", "its footer is cut short ...").
+// `facts`, when given, receives what the footer says beside.
 std::string checkNrgFooter(const ReadAt& readAt, std::uint64_t fileBytes,
-                           const CdTextCheck& cdTextReadable);
+                           const CdTextCheck& cdTextReadable, NrgFooterFacts* facts = nullptr);
 
 }  // namespace tondel::platform

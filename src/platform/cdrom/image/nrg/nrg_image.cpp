@@ -99,7 +99,15 @@ void readCdText(CdIo_t* cdio, Disc& disc) {
     }
 }
 
-OpenedDisc openChecked(const std::string& path) {
+// libcdio reads no track flags from an NRG: the pre-emphasis bit comes from the footer.
+void markPreEmphasis(const NrgFooterFacts& facts, Disc& disc) {
+    for (std::size_t i = 0; i < disc.tracks.size() && i < facts.controls.size(); ++i) {
+        DiscTrack& track = disc.tracks[i];
+        track.preEmphasis = track.preEmphasis || (!track.data && (facts.controls[i] & 0x1) != 0);
+    }
+}
+
+OpenedDisc openChecked(const std::string& path, const NrgFooterFacts& facts) {
     captureCdioLog();
     clearCdioLog();
     if (!cdio_is_nrg(path.c_str())) return failed(path + ": libcdio does not read it as an NRG");
@@ -115,6 +123,7 @@ OpenedDisc openChecked(const std::string& path) {
         return failed(path + ": " + wrong);
     }
     readCdText(cdio.get(), disc);
+    markPreEmphasis(facts, disc);
     disc.audio = std::make_shared<NrgAudio>(std::move(cdio), std::move(audio));
     return OpenedDisc{std::move(disc), ""};
 }
@@ -137,10 +146,12 @@ OpenedDisc openNrgImage(const std::string& path, const ImageFile& file) {
         return file.readAt(offset, out).value_or(0);
     };
     captureCdioLog();
-    if (std::string wrong = checkNrgFooter(readAt, file.size(), cdioReadsCdText); !wrong.empty()) {
+    NrgFooterFacts facts;
+    if (std::string wrong = checkNrgFooter(readAt, file.size(), cdioReadsCdText, &facts);
+        !wrong.empty()) {
         return failed(path + ": " + wrong);
     }
-    return openChecked(path);
+    return openChecked(path, facts);
 #else
     (void)file;
     return failed(path + ": NRG images are not built in (this tondel was built without libcdio)");

@@ -121,6 +121,18 @@ bool silent(const Bytes& bytes) {
     return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
 }
 
+TEST(NrgImage, ATrackFlaggedAsPreEmphasisedIsMarkedAndOnlyIt) {
+    ImageFolder folder;
+    std::vector<NrgTrack> tracks = audioTracks();
+    tracks[1].preEmphasis = true;
+    const platform::Disc disc = openImage(
+        folder, "dao.nrg", NrgWriter(NrgFooter::Ner5, NrgLayout::DiscAtOnce).image(tracks));
+    ASSERT_EQ(disc.tracks.size(), 3u);
+    EXPECT_FALSE(disc.tracks[0].preEmphasis);
+    EXPECT_TRUE(disc.tracks[1].preEmphasis);
+    EXPECT_FALSE(disc.tracks[2].preEmphasis);
+}
+
 TEST(NrgImage, DiscAtOnceSectorsIncludeTheStoredIndexZeroAreas) {
     ImageFolder folder;
     const platform::Disc disc = openImage(
