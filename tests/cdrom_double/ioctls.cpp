@@ -164,7 +164,9 @@ IoctlResult sendPacket(Drive& drive, cdrom_generic_command* cgc) {
     const PacketResult result = runPacket(drive, cgc->cmd, cgc->buffer, cgc->buflen);
     if (!result.sense.failed()) {
         cgc->stat = 0;
-        return done(result.logLine);
+        IoctlResult answer = done(result.logLine);
+        answer.delayMs = result.delayMs;
+        return answer;
     }
     cgc->stat = 0x02;  // check condition
     if (cgc->sense) {
@@ -192,7 +194,9 @@ IoctlResult sgIo(Drive& drive, sg_io_hdr_t* h) {
         h->driver_status = 0;
         h->sb_len_wr = 0;
         h->info = SG_INFO_OK;
-        return done("SG_IO " + result.logLine);
+        IoctlResult answer = done("SG_IO " + result.logLine);
+        answer.delayMs = result.delayMs;
+        return answer;
     }
     h->status = 0x02;
     h->masked_status = 0x01;  // check condition, shifted right once

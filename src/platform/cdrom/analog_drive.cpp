@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cdrom/disc_answers.h"
+#include "platform/cdrom/disc_title.h"
 
 namespace tondel::platform {
 namespace {
@@ -209,8 +210,14 @@ PanelStatus AnalogDrive::panelStatus() {
     if (view.disc) {
         status.disc = view.disc->name;
         status.track = locate(*view.disc, status.position).track;
+        showDiscTexts(*view.disc, status);
     }
     return status;
+}
+
+std::optional<Disc> AnalogDrive::heldDisc() {
+    follow();
+    return watch_.view().disc;
 }
 
 }  // namespace tondel::platform
