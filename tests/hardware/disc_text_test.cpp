@@ -90,21 +90,23 @@ std::vector<std::string> trackTitles(const Disc& disc) {
 
 TEST_P(DiscTextTest, AlbumFieldsAndTrackFieldsStayApart) {
     // Album only: no track takes the album's title.
-    Disc disc = heldDisc(discWithText("album", "block 0x09 iso8859-1\n"
-                                               "title 0 Caf\\xe9 Noir\n"
-                                               "performer 0 Die \\xc4rzte\n"));
+    Disc disc = heldDisc(discWithText("album",
+                                      "block 0x09 iso8859-1\n"
+                                      "title 0 Caf\\xe9 Noir\n"
+                                      "performer 0 Die \\xc4rzte\n"));
     EXPECT_EQ(disc.title, "Caf\u00e9 Noir");
     EXPECT_EQ(disc.performer, "Die \u00c4rzte");
     EXPECT_EQ(trackTitles(disc), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(disc.tracks[0].performer, "");
 
     // Per track, with a gap: track 2 has no title of its own.
-    disc = heldDisc(discWithText("tracks", "block 0x09 ascii\n"
-                                           "title 0 Album\n"
-                                           "performer 0 Band\n"
-                                           "title 1 Intro\n"
-                                           "title 3 Finale\n"
-                                           "performer 3 Guest\n"));
+    disc = heldDisc(discWithText("tracks",
+                                 "block 0x09 ascii\n"
+                                 "title 0 Album\n"
+                                 "performer 0 Band\n"
+                                 "title 1 Intro\n"
+                                 "title 3 Finale\n"
+                                 "performer 3 Guest\n"));
     EXPECT_EQ(disc.title, "Album");
     EXPECT_EQ(disc.performer, "Band");
     EXPECT_EQ(trackTitles(disc), (std::vector<std::string>{"Intro", "", "Finale"}));
@@ -153,26 +155,29 @@ TEST_P(DiscTextTest, TheBlockInTheUsersLanguageIsTakenElseTheFirst) {
 TEST_P(DiscTextTest, NothingButCleanUtf8ComesOutOfTheText) {
     // A terminal's escape sequence and a bus-breaking byte in the packs, and a double-byte
     // block whose bytes are no MS-JIS.
-    const Disc disc = heldDisc(discWithText("dirty", "block 0x09 iso8859-1\n"
-                                                     "title 0 Evil\\x1b]0;owned\\x07 Title\n"
-                                                     "title 1 C1\\x9b2J\n"
-                                                     "block 0x69 msjis\n"
-                                                     "title 0 \\xff\\xfe\\x80\n"));
+    const Disc disc = heldDisc(discWithText("dirty",
+                                            "block 0x09 iso8859-1\n"
+                                            "title 0 Evil\\x1b]0;owned\\x07 Title\n"
+                                            "title 1 C1\\x9b2J\n"
+                                            "block 0x69 msjis\n"
+                                            "title 0 \\xff\\xfe\\x80\n"));
     EXPECT_EQ(disc.title, "Evil]0;owned Title");
     EXPECT_EQ(disc.tracks[0].title, "C12J");
     ::setenv("LANG", "ja_JP.UTF-8", 1);
-    const Disc japanese = heldDisc(discWithText("dirty", "block 0x69 msjis\n"
-                                                         "title 0 \\xff\\xfe\\x80\\x81\n"));
+    const Disc japanese = heldDisc(discWithText("dirty",
+                                                "block 0x69 msjis\n"
+                                                "title 0 \\xff\\xfe\\x80\\x81\n"));
     EXPECT_EQ(cleanDiscText(japanese.title), japanese.title);
 }
 
 TEST_P(DiscTextTest, TheWindowTitleNamesTheTrackUnderThePickup) {
-    control(discWithText("panel", "block 0x09 iso8859-1\n"
-                                  "title 0 Album\n"
-                                  "performer 0 Band\n"
-                                  "title 1 Intro\n"
-                                  "title 2 Song\n"
-                                  "performer 2 Guest\n"));
+    control(discWithText("panel",
+                         "block 0x09 iso8859-1\n"
+                         "title 0 Album\n"
+                         "performer 0 Band\n"
+                         "title 1 Intro\n"
+                         "title 2 Song\n"
+                         "performer 2 Guest\n"));
     const auto cdrom = open();
     EXPECT_EQ(cdrom->windowTitle(), "Tondel \u2014 1. Intro \u2014 Band");
     ASSERT_EQ(cdrom->drive()->play(frameOf(4500), 750), DeviceError::None);
@@ -183,10 +188,11 @@ TEST_P(DiscTextTest, TheWindowTitleNamesTheTrackUnderThePickup) {
 }
 
 TEST_P(DiscTextTest, CatalogAndIsrcsAreReadOncePerDisc) {
-    const std::string codes = "catalog 4006381333931\n"
-                              "isrc 1 DEABC1200001\n"
-                              "isrc 2 DEABC1200002\n"
-                              "isrc 3 DEABC1200003\n";
+    const std::string codes =
+        "catalog 4006381333931\n"
+        "isrc 1 DEABC1200001\n"
+        "isrc 2 DEABC1200002\n"
+        "isrc 3 DEABC1200003\n";
     control(discWithText("codes", codes, "0,4500,9000,13500d,20000"));
     const auto cdrom = open();
     HardwareDrive& drive = hardware(*cdrom);
@@ -196,7 +202,7 @@ TEST_P(DiscTextTest, CatalogAndIsrcsAreReadOncePerDisc) {
     EXPECT_EQ(disc.catalog, "4006381333931");
     EXPECT_EQ(disc.tracks[0].isrc, "DEABC1200001");
     EXPECT_EQ(disc.tracks[2].isrc, "DEABC1200003");
-    EXPECT_EQ(disc.tracks[3].isrc, "");  // a data track: not asked
+    EXPECT_EQ(disc.tracks[3].isrc, "");        // a data track: not asked
     EXPECT_EQ(drive.mediaChanges(), changes);  // the codes are no change of disc
 
     for (int i = 0; i < 5; ++i) {
@@ -218,9 +224,8 @@ TEST_P(DiscTextTest, CatalogAndIsrcsAreReadOncePerDisc) {
     // Another disc: its own codes, none of the last one's.
     control(discWithText("other", "isrc 2 GBXYZ9900002\n", kLayout));
     nowMs_ += kWatchMs;
-    ASSERT_TRUE(eventually([&] {
-        return drive.heldDisc().value_or(Disc{}).tracks.at(1).isrc == "GBXYZ9900002";
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return drive.heldDisc().value_or(Disc{}).tracks.at(1).isrc == "GBXYZ9900002"; }));
     EXPECT_EQ(drive.heldDisc()->catalog, "");
     EXPECT_EQ(drive.heldDisc()->tracks[0].isrc, "");
     log = logText();
