@@ -59,11 +59,13 @@ void splitStrings(int type, const TypeText& text, TextBlock& block) {
         at = stringEnd(text.bytes, 0, block.doubleByte);
         if (at == std::string::npos) return;
         at += width;
-        ++track;
+        track = track == 0 ? block.firstTrack : track + 1;
     }
     const std::string tab(width, '\t');
     std::string previous;
-    for (; track <= kLastTrack && at < text.bytes.size(); ++track) {
+    // After the album's string come the disc's tracks from its first.
+    for (; track <= kLastTrack && at < text.bytes.size();
+         track = track == 0 ? block.firstTrack : track + 1) {
         const std::size_t end = stringEnd(text.bytes, at, block.doubleByte);
         if (end == std::string::npos) return;
         std::string value = text.bytes.substr(at, end - at);
@@ -103,8 +105,8 @@ int packType(PackWriter& writer, const TextBlock& block, int type) {
     const std::size_t width = block.doubleByte ? 2 : 1;
     std::string stream;
     std::vector<std::pair<std::size_t, int>> starts;  // where each track's string begins
-    for (int track = 0; track <= block.lastTrack;
-         track = track == 0 ? block.firstTrack : track + 1) {
+    // Tracks before the first are held by blanks too: the packs then count from track 1.
+    for (int track = 0; track <= block.lastTrack; ++track) {
         starts.emplace_back(stream.size(), track);
         const auto found = block.fields.find({type, track});
         stream += found == block.fields.end() ? std::string(width, ' ') : found->second;
@@ -170,7 +172,7 @@ std::vector<std::uint8_t> packedAlone(const TextBlock& block) {
                 static_cast<std::uint8_t>(packType(writer, block, type));
     }
     info[0] = block.charset == kAsciiCode ? kIso8859Code : block.charset;
-    info[1] = static_cast<std::uint8_t>(block.firstTrack);
+    info[1] = 1;
     info[2] = static_cast<std::uint8_t>(block.lastTrack);
     info[4 + kSizeType - kFirstTextType] = 3;
     info[20] = static_cast<std::uint8_t>(writer.sequence + 2);  // block 0's last pack

@@ -39,9 +39,10 @@ struct TextBlock {
 // Block `block` (0-7) of `packs`; nullopt when no pack belongs to it.
 std::optional<TextBlock> readTextBlock(std::span<const std::uint8_t> packs, int block);
 
-// The block's strings packed as block 0, an empty string held by one blank (two in a
-// double-byte block) and an ASCII block marked ISO 8859-1, of which ASCII is part: a byte
-// beyond ASCII, a common mastering slip, then still reads.
+// The block's strings packed as block 0 of a disc from track 1, an empty string (and each
+// track before the first) held by one blank (two in a double-byte block) and an ASCII block marked
+// ISO 8859-1, of which ASCII is part: a byte beyond ASCII, a common mastering slip, then still
+// reads.
 std::vector<std::uint8_t> packedAlone(const TextBlock& block);
 
 }  // namespace tondel::platform
