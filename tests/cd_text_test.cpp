@@ -56,13 +56,25 @@ TEST(DiscText, TheLocalesLanguageComesAsTheMessagesAskIt) {
     }
 }
 
-// A pack of block 0 with `text` (up to 12 bytes) for `track`, starting at `position`.
+// A pack of block 0 with `text` (up to 12 bytes) for `track`, starting at `position`, the
+// next sequence number (libcdio wants them), its
+// CRC-16 (x^16 + x^12 + x^5 + 1, inverted) right unless `damaged`.
 void addPack(std::vector<std::uint8_t>& packs, int type, int track, int position,
-             const std::string& text, int flags = 0) {
-    std::array<std::uint8_t, 18> pack{static_cast<std::uint8_t>(type),
-                                      static_cast<std::uint8_t>(track), 0,
-                                      static_cast<std::uint8_t>(flags | position)};
+             const std::string& text, int flags = 0, bool damaged = false) {
+    std::array<std::uint8_t, 18> pack{
+        static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(track),
+        static_cast<std::uint8_t>(packs.size() / 18), static_cast<std::uint8_t>(flags | position)};
     for (std::size_t i = 0; i < text.size() && i < 12; ++i) pack[4 + i] = text[i];
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        crc ^= static_cast<std::uint16_t>(pack[i] << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+    }
+    crc = static_cast<std::uint16_t>(~crc ^ (damaged ? 1 : 0));
+    pack[16] = static_cast<std::uint8_t>(crc >> 8);
+    pack[17] = static_cast<std::uint8_t>(crc & 0xFF);
     packs.insert(packs.end(), pack.begin(), pack.end());
 }
 
@@ -73,8 +85,9 @@ TEST(DiscText, PacksReadIntoEachTracksString) {
     addPack(packs, 0x80, 0, 0, std::string("Album\0A long", 12));
     addPack(packs, 0x80, 1, 6, std::string(" title\0\t\0\0En", 12));
     addPack(packs, 0x80, 4, 0, std::string("d\0", 2));
-    // A performer pack whose string began in a pack that did not arrive.
+    // A performer pack whose string began in a pack that did not arrive, and a damaged one.
     addPack(packs, 0x81, 2, 4, std::string("tail\0Four\0", 10));
+    addPack(packs, 0x82, 1, 0, std::string("Writer\0", 7), 0, true);
     const std::optional<TextBlock> block = readTextBlock(packs, 0);
     ASSERT_TRUE(block);
     const auto field = [&](int type, int track) {
@@ -88,6 +101,7 @@ TEST(DiscText, PacksReadIntoEachTracksString) {
     EXPECT_EQ(field(0x80, 4), "End");
     EXPECT_EQ(field(0x81, 2), "(none)");
     EXPECT_EQ(field(0x81, 3), "Four");
+    EXPECT_EQ(field(0x82, 1), "(none)");
     EXPECT_EQ(block->lastTrack, 4);
     EXPECT_FALSE(readTextBlock(packs, 1));
 
@@ -109,6 +123,34 @@ TEST(DiscText, DoubleBytePacksEndAtTwoNulsOnACharacterBoundary) {
     EXPECT_EQ(block->fields.at({0x80, 0}), std::string("\x82\xa0\x88\x00", 4));
     EXPECT_EQ(block->fields.at({0x80, 1}), "\x82\xa2");
 }
+
+#ifdef TONDEL_HAVE_CDIO
+// A disc whose first track is 3 (the second of a set, say): after the album's string come
+// track 3's, and libcdio, given the packs again from track 1, names the right tracks.
+TEST(DiscText, ADiscFromTrackThreeKeepsItsTitlesInPlace) {
+    std::vector<std::uint8_t> packs;
+    addPack(packs, 0x80, 0, 0, std::string("Set\0Three\0Fo", 12));
+    addPack(packs, 0x80, 4, 2, std::string("ur\0", 3));
+    std::array<std::uint8_t, 36> info{};
+    info[1] = 3;
+    info[2] = 4;
+    info[4] = 2;
+    info[19] = 3;
+    info[20] = 4;
+    info[28] = 0x09;
+    for (int i = 0; i < 3; ++i) {
+        addPack(packs, 0x8F, i, 0,
+                std::string(reinterpret_cast<const char*>(info.data()) + 12 * i, 12));
+    }
+    Disc disc;
+    disc.firstTrack = 3;
+    disc.tracks.resize(2);
+    applyCdText(packs, "en", disc);
+    EXPECT_EQ(disc.title, "Set");
+    EXPECT_EQ(disc.tracks[0].title, "Three");
+    EXPECT_EQ(disc.tracks[1].title, "Four");
+}
+#endif
 
 TEST(DiscCodes, WhatCannotBeRightIsTakenOut) {
     DiscCodes read{"4006381333931",

@@ -20,7 +20,7 @@ int blockOf(const std::uint8_t* pack) {
 }
 
 // CRC-16 of a pack's first 16 bytes (polynomial x^16 + x^12 + x^5 + 1, from 0), inverted.
-void sealPack(std::uint8_t* pack) {
+std::uint16_t packCrc(const std::uint8_t* pack) {
     std::uint16_t crc = 0;
     for (std::size_t i = 0; i < 16; ++i) {
         crc ^= static_cast<std::uint16_t>(pack[i] << 8);
@@ -28,9 +28,18 @@ void sealPack(std::uint8_t* pack) {
             crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
         }
     }
-    crc = static_cast<std::uint16_t>(~crc);
+    return static_cast<std::uint16_t>(~crc);
+}
+
+void sealPack(std::uint8_t* pack) {
+    const std::uint16_t crc = packCrc(pack);
     pack[16] = static_cast<std::uint8_t>(crc >> 8);
     pack[17] = static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+// A pack damaged on the disc or on the way is passed over, as libcdio passes it over.
+bool sound(const std::uint8_t* pack) {
+    return packCrc(pack) == (pack[16] << 8 | pack[17]);
 }
 
 // One type's text, its packs' 12 bytes one after another, from the pack holding `track`'s
@@ -137,7 +146,7 @@ std::optional<TextBlock> readTextBlock(std::span<const std::uint8_t> packs, int 
     bool sized = false;
     for (std::size_t at = 0; at + kPackBytes <= packs.size(); at += kPackBytes) {
         const std::uint8_t* pack = packs.data() + at;
-        if (blockOf(pack) != block) continue;
+        if (blockOf(pack) != block || !sound(pack)) continue;
         any = true;
         const int type = pack[0];
         if (type == kSizeType && pack[1] < 3) {

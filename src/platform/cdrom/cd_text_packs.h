@@ -36,7 +36,8 @@ struct TextBlock {
     std::map<std::pair<int, int>, std::string> fields;
 };
 
-// Block `block` (0-7) of `packs`; nullopt when no pack belongs to it.
+// Block `block` (0-7) of `packs`, passing over a pack whose CRC is wrong; nullopt when no
+// sound pack belongs to it.
 std::optional<TextBlock> readTextBlock(std::span<const std::uint8_t> packs, int block);
 
 // The block's strings packed as block 0 of a disc from track 1, an empty string (and each
