@@ -139,8 +139,9 @@ TEST(DiscText, ADiscFromTrackThreeKeepsItsTitlesInPlace) {
     info[20] = 4;
     info[28] = 0x09;
     for (int i = 0; i < 3; ++i) {
-        addPack(packs, 0x8F, i, 0,
-                std::string(reinterpret_cast<const char*>(info.data()) + 12 * i, 12));
+        addPack(
+            packs, 0x8F, i, 0,
+            std::string(reinterpret_cast<const char*>(info.data()) + std::ptrdiff_t{12} * i, 12));
     }
     Disc disc;
     disc.firstTrack = 3;
@@ -153,11 +154,10 @@ TEST(DiscText, ADiscFromTrackThreeKeepsItsTitlesInPlace) {
 #endif
 
 TEST(DiscCodes, WhatCannotBeRightIsTakenOut) {
+    const std::string escaped = std::string("USAB\x1b") + "1200006";
     DiscCodes read{"4006381333931",
                    {"DEABC1200001", "deabc1200002", "DEABC12000", "GBXYZ9900009", "GBXYZ9900009",
-                    "USAB\x1b"
-                    "1200006",
-                    ""}};
+                    escaped, ""}};
     DiscCodes checked = checkedCodes(read);
     EXPECT_EQ(checked.catalog, "4006381333931");
     EXPECT_EQ(checked.isrc, (std::vector<std::string>{"DEABC1200001", "", "", "", "", "", ""}));

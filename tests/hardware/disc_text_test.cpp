@@ -209,7 +209,7 @@ TEST_P(DiscTextTest, CatalogAndIsrcsAreReadOncePerDisc) {
         DiskInfo info;
         QChannelInfo q;
         drive.diskInfo(info);
-        drive.play(frameOf(4500 * (i % 3)), 750);
+        drive.play(frameOf(std::int64_t{4500} * (i % 3)), 750);
         drive.qChannel(q);
         cdrom->frontPanel()->status();
         nowMs_ += 300;

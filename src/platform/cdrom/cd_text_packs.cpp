@@ -150,7 +150,8 @@ std::optional<TextBlock> readTextBlock(std::span<const std::uint8_t> packs, int 
         any = true;
         const int type = pack[0];
         if (type == kSizeType && pack[1] < 3) {
-            std::copy_n(pack + 4, kTextBytes, info.begin() + 12 * pack[1]);
+            std::copy_n(pack + 4, kTextBytes,
+                        info.begin() + static_cast<std::ptrdiff_t>(kTextBytes * pack[1]));
             sized = true;
         } else if (type >= kFirstTextType && type <= kLastTextType) {
             if (texts.count(type) == 0) texts[type] = {"", pack[1], pack[3] & 0x0F};
@@ -186,7 +187,9 @@ std::vector<std::uint8_t> packedAlone(const TextBlock& block) {
     info[4 + kSizeType - kFirstTextType] = 3;
     info[20] = static_cast<std::uint8_t>(writer.sequence + 2);  // block 0's last pack
     info[28] = block.language;
-    for (int i = 0; i < 3; ++i) writer.add(kSizeType, i, 0, info.data() + 12 * i);
+    for (std::size_t i = 0; i < 3; ++i) {
+        writer.add(kSizeType, static_cast<int>(i), 0, info.data() + kTextBytes * i);
+    }
     return out;
 }
 
