@@ -254,5 +254,28 @@ TEST_P(DiscTextTest, ASlowDriveKeepsNoRequestWaitingForTheCodes) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
+TEST_P(DiscTextTest, ADiscTakenOutWhileItsCodesAreReadIsLeftAtOnce) {
+    // Ten tracks at 300 ms an ISRC: 3.3 s to read them all.
+    std::string tenTracks = "0";
+    std::string isrcs;
+    for (int track = 1; track <= 10; ++track) {
+        tenTracks += "," + std::to_string(track * 1000);
+        isrcs +=
+            "isrc " + std::to_string(track) + " DEABC120000" + std::to_string(track % 10) + "\n";
+    }
+    control(discWithText("ten", isrcs, tenTracks) + "codedelay 300\n");
+    const auto cdrom = open();
+    HardwareDrive& drive = hardware(*cdrom);
+    control(discWithText("next", "catalog 4006381333931\n", kLayout) + "codedelay 300\n");
+    const auto changed = std::chrono::steady_clock::now();
+    nowMs_ += kWatchMs;
+    ASSERT_TRUE(eventually([&] { return !drive.heldDisc().value_or(Disc{}).catalog.empty(); }));
+    // The read under way, then the new disc's catalog and three ISRCs: 1.5 s, not 4.5.
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(2500));
+    const Disc disc = *drive.heldDisc();
+    EXPECT_EQ(disc.tracks.size(), 3U);
+    EXPECT_EQ(disc.tracks[0].isrc, "");
+}
+
 }  // namespace
 }  // namespace tondel::platform
