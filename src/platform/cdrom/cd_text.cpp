@@ -2,8 +2,6 @@
 // gives cleaned for the terminal and the bus.
 #include "platform/cdrom/cd_text.h"
 
-#include "platform/cdrom/cd_text_packs.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,6 +11,8 @@
 #ifdef TONDEL_HAVE_CDIO
 #include <cdio/cdtext.h>
 #endif
+
+#include "platform/cdrom/cd_text_packs.h"
 
 namespace tondel::platform {
 namespace {
