@@ -228,6 +228,14 @@ TEST_P(DiscTextTest, CatalogAndIsrcsAreReadOncePerDisc) {
         [&] { return drive.heldDisc().value_or(Disc{}).tracks.at(1).isrc == "GBXYZ9900002"; }));
     EXPECT_EQ(drive.heldDisc()->catalog, "");
     EXPECT_EQ(drive.heldDisc()->tracks[0].isrc, "");
+    // A disc without a catalog number is not asked again for one.
+    for (int i = 0; i < 5; ++i) {
+        DiskInfo info;
+        drive.diskInfo(info);
+        cdrom->frontPanel()->status();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        nowMs_ += 300;
+    }
     log = logText();
     EXPECT_EQ(countOf(log, "READSUBCHANNEL mcn"), 2U);
 }
