@@ -233,16 +233,13 @@ int ioctlAny(int fd, unsigned long request, void* arg) {
         return failWith(ENOTTY);
     }
     const IoctlResult result = driveIoctl(d.drive, request, arg);
-    if (result.error == 0) {
-        d.log.line(result.logLine);
-        if (result.delayMs > 0) {
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(result.delayMs));
-        }
-        return result.value;
+    d.log.line(result.error == 0 ? result.logLine
+                                 : result.logLine + " -> " + strerrorname_np(result.error));
+    if (result.delayMs > 0) {  // a slow drive: other threads' requests are answered meanwhile
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(result.delayMs));
     }
-    d.log.line(result.logLine + " -> " + strerrorname_np(result.error));
-    return failWith(result.error);
+    return result.error == 0 ? result.value : failWith(result.error);
 }
 
 // The control file changed: while a uevent socket is open, what it asks is applied now,

@@ -175,7 +175,9 @@ IoctlResult sendPacket(Drive& drive, cdrom_generic_command* cgc) {
     char sense[32];
     std::snprintf(sense, sizeof sense, " sense %x/%02x/%02x", result.sense.key, result.sense.asc,
                   result.sense.ascq);
-    return failed(result.logLine + sense, EIO);
+    IoctlResult answer = failed(result.logLine + sense, EIO);
+    answer.delayMs = result.delayMs;
+    return answer;
 }
 
 // SG_IO reports a check condition in the header and succeeds as a call.
@@ -207,7 +209,9 @@ IoctlResult sgIo(Drive& drive, sg_io_hdr_t* h) {
     char sense[32];
     std::snprintf(sense, sizeof sense, " sense %x/%02x/%02x", result.sense.key, result.sense.asc,
                   result.sense.ascq);
-    return done("SG_IO " + result.logLine + sense);
+    IoctlResult answer = done("SG_IO " + result.logLine + sense);
+    answer.delayMs = result.delayMs;
+    return answer;
 }
 
 // The requests seen from libcdio and its tools that the double does not answer, by name.

@@ -118,8 +118,13 @@ PacketResult readSubchannel(const Drive& drive, const uint8_t* cdb, uint8_t* buf
     const Disc* disc = drive.readyDisc();
     if (!disc) return withSense(notReadyNoMedium, logLine);
     if ((cdb[2] & 0x40) == 0) return reply(std::vector<uint8_t>(4, 0), buffer, length, logLine);
-    if ((format != 2 && format != 3) || (format == 3 && (track < 1 || track > disc->lastTrack()))) {
+    if (format != 2 && format != 3) {
         return withSense(invalidField, "READSUBCHANNEL format " + std::to_string(format));
+    }
+    if (format == 3 && (track < 1 || track > disc->lastTrack())) {
+        PacketResult result = withSense(invalidField, logLine);
+        result.delayMs = drive.codeDelayMs;  // as slow to refuse as to answer
+        return result;
     }
     std::vector<uint8_t> data(24, 0);
     data[1] = 0x15;  // no audio status to report
