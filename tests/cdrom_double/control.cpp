@@ -96,6 +96,7 @@ void Control::apply(const std::string& text, Drive& drive, const Log& log) {
     notCdrom = false;
     kernelPollMs = defaultKernelPollMs;
     drive.readErrors.clear();
+    drive.codeDelayMs = 0;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) applyLine(line, drive, log);
@@ -105,16 +106,18 @@ void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
     std::istringstream words(line);
     std::string verb;
     std::string arg;
-    words >> verb >> arg;
+    std::string textPath;  // a disc line's text file
+    words >> verb >> arg >> textPath;
     if (verb.empty() || verb[0] == '#') return;
+
     std::pair<int32_t, int32_t> range;
     int32_t frames = 0;
     if (verb == "tray" && (arg == "open" || arg == "closed")) {
         drive.moveTray(arg == "open");
     } else if (verb == "disc" && arg == "none") {
         drive.changeDisc(std::nullopt);
-    } else if (verb == "disc" && parseDisc(arg)) {
-        drive.changeDisc(parseDisc(arg));
+    } else if (verb == "disc" && parseDisc(arg, textPath)) {
+        drive.changeDisc(parseDisc(arg, textPath));
     } else if (verb == "button" && arg == "eject") {
         log.line(drive.pressEject() ? "BUTTON eject" : "BUTTON eject -> door held");
     } else if (verb == "skip" && parseFrames(arg, frames)) {
@@ -125,6 +128,7 @@ void Control::applyLine(const std::string& line, Drive& drive, const Log& log) {
         openError = errnoNamed(arg);
     } else if (verb == "notcdrom" && arg.empty()) {
         notCdrom = true;
+    } else if (verb == "codedelay" && parsePositive(arg, drive.codeDelayMs)) {
     } else if (verb == "kernelpoll" && (arg == "off" || parsePositive(arg, kernelPollMs))) {
         if (arg == "off") kernelPollMs = 0;
     } else {

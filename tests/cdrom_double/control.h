@@ -2,16 +2,19 @@
 // inject. The whole file is the current wish list; whenever it changes (inode, size or
 // times), it is read again and the drive made to match it:
 //   tray open | tray closed        the tray moved by hand (an open tray stops play)
-//   disc LAYOUT | disc none      the disc in the tray (a change sets media-changed)
+//   disc LAYOUT [TEXT] | disc none  the disc in the tray (a change sets media-changed), with
+//                                  the CD-Text, MCN and ISRCs of the file TEXT (disc_text.h)
 //   skip FRAMES                    the drive's own skip button: a running play jumps on
 //   button eject                   the drive's own eject button: opens the tray unless the
 //                                  door is held (locked, or open for data)
 //   readerror LBA | readerror A-B  READ CD of those sectors fails with a medium error
 //   openerror EACCES|EBUSY|ENOENT|ENXIO   opening the node fails so
 //   notcdrom                       the node is a plain character device again
+//   codedelay MS                   READ SUB-CHANNEL of the MCN or an ISRC takes MS, as on
+//                                  a slow drive (other requests are answered meanwhile)
 //   kernelpoll off | kernelpoll MS the kernel polls the disk for media changes every MS
 //                                  (2000 without the line), or not at all
-// Read errors, open errors, notcdrom and kernelpoll last as long as their lines stay.
+// Read errors, open errors, notcdrom, codedelay and kernelpoll last as long as their lines stay.
 #pragma once
 
 #include <sys/types.h>

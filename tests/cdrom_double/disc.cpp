@@ -72,4 +72,13 @@ std::optional<Disc> parseDisc(const std::string& layout) {
     return disc;
 }
 
+std::optional<Disc> parseDisc(const std::string& layout, const std::string& textPath) {
+    std::optional<Disc> disc = parseDisc(layout);
+    if (!disc || textPath.empty()) return disc;
+    disc->text = loadDiscText(textPath);
+    if (!disc->text) return std::nullopt;
+    disc->layout += " " + textPath;  // another text is another disc
+    return disc;
+}
+
 }  // namespace cdrom_double

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "disc_text.h"
+
 namespace cdrom_double {
 
 struct Track {
@@ -23,7 +25,8 @@ struct Track {
 struct Disc {
     std::vector<Track> tracks;
     int32_t leadout = 0;
-    std::string layout;  // as given, to tell whether a new layout names the same disc
+    std::string layout;            // as given, to tell whether a new layout names the same disc
+    std::optional<DiscText> text;  // CD-Text, catalog number and ISRCs; nullopt: none
 
     int lastTrack() const { return static_cast<int>(tracks.size()); }
     // The track (1-based) holding `lba`; 0 before the first track's start.
@@ -39,5 +42,7 @@ inline constexpr const char* defaultDiscLayout = "0,4500,9000,13500";
 
 // The disc a layout names: nullopt for a malformed layout. "none" is handled by the caller.
 std::optional<Disc> parseDisc(const std::string& layout);
+// The same, carrying the text file `textPath` names (disc_text.h) unless it is empty.
+std::optional<Disc> parseDisc(const std::string& layout, const std::string& textPath);
 
 }  // namespace cdrom_double

@@ -98,6 +98,7 @@ class Drive {
     std::array<uint8_t, 4> volume{255, 255, 255, 255};
     int speed = 0;
     std::vector<std::pair<int32_t, int32_t>> readErrors;  // inclusive ranges
+    long codeDelayMs = 0;  // how long READ SUB-CHANNEL of the MCN or an ISRC takes
 
   private:
     int32_t positionNow();

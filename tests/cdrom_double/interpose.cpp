@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "control.h"
 #include "drive.h"
@@ -39,12 +41,13 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-// The disc of TONDEL_CDROM_DOUBLE_DISC: empty is the default disc, "none" no disc.
+// The disc of TONDEL_CDROM_DOUBLE_DISC: empty is the default disc, "none" no disc; with the
+// text file of TONDEL_CDROM_DOUBLE_DISC_TEXT.
 std::optional<Disc> initialDisc() {
     std::string layout = environment("TONDEL_CDROM_DOUBLE_DISC");
     if (layout == "none") return std::nullopt;
     if (layout.empty()) layout = defaultDiscLayout;
-    std::optional<Disc> disc = parseDisc(layout);
+    std::optional<Disc> disc = parseDisc(layout, environment("TONDEL_CDROM_DOUBLE_DISC_TEXT"));
     if (!disc)
         std::fprintf(stderr, "cdrom double: bad TONDEL_CDROM_DOUBLE_DISC '%s'\n", layout.c_str());
     return disc;
@@ -230,12 +233,13 @@ int ioctlAny(int fd, unsigned long request, void* arg) {
         return failWith(ENOTTY);
     }
     const IoctlResult result = driveIoctl(d.drive, request, arg);
-    if (result.error == 0) {
-        d.log.line(result.logLine);
-        return result.value;
+    d.log.line(result.error == 0 ? result.logLine
+                                 : result.logLine + " -> " + strerrorname_np(result.error));
+    if (result.delayMs > 0) {  // a slow drive: other threads' requests are answered meanwhile
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(result.delayMs));
     }
-    d.log.line(result.logLine + " -> " + strerrorname_np(result.error));
-    return failWith(result.error);
+    return result.error == 0 ? result.value : failWith(result.error);
 }
 
 // The control file changed: while a uevent socket is open, what it asks is applied now,

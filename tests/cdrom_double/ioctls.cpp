@@ -163,7 +163,9 @@ IoctlResult sendPacket(Drive& drive, cdrom_generic_command* cgc) {
     const PacketResult result = runPacket(drive, cgc->cmd, cgc->buffer, cgc->buflen);
     if (!result.sense.failed()) {
         cgc->stat = 0;
-        return done(result.logLine);
+        IoctlResult answer = done(result.logLine);
+        answer.delayMs = result.delayMs;
+        return answer;
     }
     cgc->stat = 0x02;  // check condition
     if (cgc->sense) {
@@ -172,7 +174,9 @@ IoctlResult sendPacket(Drive& drive, cdrom_generic_command* cgc) {
     char sense[32];
     std::snprintf(sense, sizeof sense, " sense %x/%02x/%02x", result.sense.key, result.sense.asc,
                   result.sense.ascq);
-    return failed(result.logLine + sense, EIO);
+    IoctlResult answer = failed(result.logLine + sense, EIO);
+    answer.delayMs = result.delayMs;
+    return answer;
 }
 
 // SG_IO reports a check condition in the header and succeeds as a call.
@@ -191,7 +195,9 @@ IoctlResult sgIo(Drive& drive, sg_io_hdr_t* h) {
         h->driver_status = 0;
         h->sb_len_wr = 0;
         h->info = SG_INFO_OK;
-        return done("SG_IO " + result.logLine);
+        IoctlResult answer = done("SG_IO " + result.logLine);
+        answer.delayMs = result.delayMs;
+        return answer;
     }
     h->status = 0x02;
     h->masked_status = 0x01;  // check condition, shifted right once
@@ -202,7 +208,9 @@ IoctlResult sgIo(Drive& drive, sg_io_hdr_t* h) {
     char sense[32];
     std::snprintf(sense, sizeof sense, " sense %x/%02x/%02x", result.sense.key, result.sense.asc,
                   result.sense.ascq);
-    return done("SG_IO " + result.logLine + sense);
+    IoctlResult answer = done("SG_IO " + result.logLine + sense);
+    answer.delayMs = result.delayMs;
+    return answer;
 }
 
 // The requests seen from libcdio and its tools that the double does not answer, by name.

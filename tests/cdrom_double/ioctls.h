@@ -12,6 +12,7 @@ struct IoctlResult {
     int value = 0;  // the ioctl's return value when it succeeds
     int error = 0;  // errno, 0 on success
     std::string logLine;
+    long delayMs = 0;  // how long the drive takes: the caller waits so long, unlocked
 };
 
 IoctlResult driveIoctl(Drive& drive, unsigned long request, void* arg);

@@ -94,11 +94,57 @@ PacketResult readToc(const Drive& drive, const uint8_t* cdb, uint8_t* buffer, si
     } else if (format == 1) {
         data[2] = data[3] = 1;  // one session, starting at track 1
         putTocEntry(data, 1, disc->track(1).start, disc->track(1).control(), msf);
+    } else if (format == 5 && disc->text && !disc->text->blocks.empty()) {
+        data[2] = data[3] = 0;
+        const std::vector<uint8_t> packs = cdTextPacks(*disc->text, 1, disc->lastTrack());
+        data.insert(data.end(), packs.begin(), packs.end());
     } else {
         return withSense(invalidField, logLine);
     }
     putBigEndian(&data[0], static_cast<uint32_t>(data.size() - 2), 2);
     return reply(data, buffer, length, logLine);
+}
+
+// READ SUB-CHANNEL of the media catalog number (format 2) or a track's ISRC (format 3): the
+// code with its valid bit, or the bit clear where the disc has none. Other formats (the
+// position, which the kernel's CDROMSUBCHNL asks for) are not answered here.
+PacketResult readSubchannel(const Drive& drive, const uint8_t* cdb, uint8_t* buffer,
+                            size_t length) {
+    const int format = cdb[3];
+    const int track = cdb[6];
+    const std::string logLine =
+        format == 2 ? "READSUBCHANNEL mcn" : "READSUBCHANNEL isrc " + std::to_string(track);
+    const Disc* disc = drive.readyDisc();
+    if (!disc) return withSense(notReadyNoMedium, logLine);
+    if ((cdb[2] & 0x40) == 0) return reply(std::vector<uint8_t>(4, 0), buffer, length, logLine);
+    if (format != 2 && format != 3) {
+        return withSense(invalidField, "READSUBCHANNEL format " + std::to_string(format));
+    }
+    if (format == 3 && (track < 1 || track > disc->lastTrack())) {
+        PacketResult result = withSense(invalidField, logLine);
+        result.delayMs = drive.codeDelayMs;  // as slow to refuse as to answer
+        return result;
+    }
+    std::vector<uint8_t> data(24, 0);
+    data[1] = 0x15;  // no audio status to report
+    data[3] = 20;
+    data[4] = static_cast<uint8_t>(format);
+    std::string code;
+    if (disc->text && format == 2) code = disc->text->catalog;
+    if (disc->text && format == 3 && disc->text->isrc.count(track) > 0) {
+        code = disc->text->isrc.at(track);
+    }
+    if (format == 3) {
+        data[5] = static_cast<uint8_t>(0x10 | (disc->track(track).data ? 0x04 : 0));
+        data[6] = static_cast<uint8_t>(track);
+    }
+    if (!code.empty()) {
+        data[8] = 0x80;
+        std::memcpy(&data[9], code.data(), std::min<size_t>(code.size(), format == 2 ? 13 : 12));
+    }
+    PacketResult result = reply(data, buffer, length, logLine);
+    result.delayMs = drive.codeDelayMs;
+    return result;
 }
 
 // The capabilities page (2Ah): plays audio, reads CD-DA accurately, locks, ejects, has a
@@ -210,6 +256,7 @@ PacketResult runPacket(Drive& drive, const uint8_t* cdb, uint8_t* buffer, size_t
         case 0x1A:
         case 0x5A: return modeSense(cdb, buffer, length);
         case 0x25: return readCapacity(drive, buffer, length);
+        case 0x42: return readSubchannel(drive, cdb, buffer, length);
         case 0x43: return readToc(drive, cdb, buffer, length);
         case 0x46: return getConfiguration(drive, buffer, length);
         case 0xBB:

@@ -1,7 +1,7 @@
 // The SCSI/MMC commands the double answers, as they arrive through CDROM_SEND_PACKET or SG_IO:
 // TEST UNIT READY, INQUIRY, READ TOC, MODE SENSE (the capabilities page), GET CONFIGURATION,
-// READ CAPACITY, SET CD SPEED and READ CD. Any other command fails as a drive's check
-// condition (invalid operation code).
+// READ CAPACITY, SET CD SPEED, READ CD and READ SUB-CHANNEL of the MCN and the ISRCs. Any other
+// command fails as a drive's check condition (invalid operation code).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@ struct PacketResult {
     size_t transferred = 0;  // bytes placed in the buffer
     int32_t failedLba = -1;  // for a medium error: the sector that failed
     std::string logLine;     // what was asked, as the log names it
+    long delayMs = 0;        // how long the drive takes to answer
 };
 
 PacketResult runPacket(Drive& drive, const uint8_t* cdb, uint8_t* buffer, size_t length);

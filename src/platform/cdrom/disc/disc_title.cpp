@@ -29,4 +29,13 @@ std::string discWindowTitle(const PanelStatus& status) {
     return "";
 }
 
+void showDiscTexts(const Disc& disc, PanelStatus& status) {
+    status.discTitle = disc.title;
+    status.discPerformer = disc.performer;
+    if (const DiscTrack* track = discTrack(disc, status.track)) {
+        status.trackTitle = track->title;
+        status.trackPerformer = track->performer;
+    }
+}
+
 }  // namespace tondel::platform

@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/front_panel.h"
 
 namespace tondel::platform {
 
 // Empty: the terminal's own title stays.
 std::string discWindowTitle(const PanelStatus& status);
+
+// The disc's title and performer in the status, and those of the status's track.
+void showDiscTexts(const Disc& disc, PanelStatus& status);
 
 }  // namespace tondel::platform

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cdrom/disc/disc_answers.h"
+#include "platform/cdrom/disc/disc_title.h"
 #include "platform/console/wakeups.h"
 
 namespace tondel::platform {
@@ -211,8 +212,14 @@ PanelStatus AnalogDrive::panelStatus() {
     if (view.disc) {
         status.disc = view.disc->name;
         status.track = locate(*view.disc, status.position).track;
+        showDiscTexts(*view.disc, status);
     }
     return status;
+}
+
+std::optional<Disc> AnalogDrive::heldDisc() {
+    follow();
+    return watch_.view().disc;
 }
 
 }  // namespace tondel::platform

@@ -44,6 +44,7 @@ class AnalogDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
+    std::optional<Disc> heldDisc() override;
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     void setVolume(std::uint8_t left, std::uint8_t right) override;

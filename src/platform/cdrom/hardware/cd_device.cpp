@@ -5,16 +5,19 @@
 #ifdef TONDEL_HAVE_CDIO
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <cdio/cdio.h>
 #include <cdio/mmc.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/cdrom/cdio_log.h"
+#include "platform/cdrom/hardware/cd_text.h"
 #include "platform/cdrom/hardware/node_access.h"
 
 namespace tondel::platform {
@@ -53,6 +56,42 @@ AnalogStatus analogStatus(std::uint8_t code) {
         case CDIO_MMC_READ_SUB_ST_COMPLETED: return AnalogStatus::Completed;
         default: return AnalogStatus::None;
     }
+}
+
+// The user's language for CD-Text blocks, asked for each disc.
+std::string userLanguage() {
+    return localeLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+void readCdText(CdIo_t* cdio, Disc& disc) {
+    std::uint8_t* raw = cdio_get_cdtext_raw(cdio);
+    if (raw == nullptr) return;
+    const std::size_t length = static_cast<std::size_t>(raw[0] << 8 | raw[1]) + 2;
+    if (length > 4) applyCdText({raw + 4, length - 4}, userLanguage(), disc);
+    cdio_free(raw);
+}
+
+// READ SUB-CHANNEL with the Q sub-channel's data in `format` (2: catalog, 3: a track's
+// ISRC): the code when the drive marks it valid (its bit at byte 8), else empty.
+std::string subchannelCode(int fd, std::uint8_t format, int track, std::size_t length) {
+    std::uint8_t cdb[10] = {0x42, 0, 0x40, format, 0, 0, static_cast<std::uint8_t>(track), 0, 24};
+    std::uint8_t reply[24] = {};
+    std::uint8_t sense[18] = {};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = SG_DXFER_FROM_DEV;
+    io.cmd_len = sizeof cdb;
+    io.cmdp = cdb;
+    io.dxfer_len = sizeof reply;
+    io.dxferp = reply;
+    io.mx_sb_len = sizeof sense;
+    io.sbp = sense;
+    io.timeout = 10000;
+    if (::ioctl(fd, SG_IO, &io) != 0 || (io.info & SG_INFO_OK_MASK) != SG_INFO_OK) return "";
+    if (io.dxfer_len - static_cast<unsigned>(io.resid) < 9 + length || (reply[8] & 0x80) == 0) {
+        return "";
+    }
+    return std::string(reinterpret_cast<const char*>(reply + 9), length);
 }
 
 }  // namespace
@@ -142,7 +181,16 @@ std::optional<Disc> CdDevice::readDisc() {
     const lba_t leadOut = cdio_get_track_lba(handle->cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (leadOut == CDIO_INVALID_LBA) return std::nullopt;
     disc.leadOut = leadOut;
+    readCdText(handle->cdio, disc);
     return disc;
+}
+
+std::string CdDevice::readCatalog() const {
+    return subchannelCode(fd_, 2, 0, 13);
+}
+
+std::string CdDevice::readIsrc(int track) const {
+    return subchannelCode(fd_, 3, track, 12);
 }
 
 bool CdDevice::lock(bool on) {

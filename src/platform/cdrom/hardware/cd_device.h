@@ -48,8 +48,14 @@ class CdDevice {
     TrayState tray();
     // True once after the disc was changed or the tray opened since the last call.
     bool mediaChanged();
-    // The disc in the tray, from its TOC (no audio set); nullopt when none reads.
+    // The disc in the tray, from its TOC and its CD-Text (no audio set); nullopt when none
+    // reads.
     std::optional<Disc> readDisc();
+    // The disc's media catalog number and a track's ISRC from the sub-channel (READ
+    // SUB-CHANNEL formats 2 and 3); empty where the disc has none. Slow on some drives, so
+    // asked from a thread of their own: they use only our descriptor, never libcdio's handle.
+    std::string readCatalog() const;
+    std::string readIsrc(int track) const;
 
     // Our lock on the door; it outlasts a close, so the destructor takes it off.
     bool lock(bool on);

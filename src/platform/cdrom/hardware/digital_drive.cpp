@@ -189,6 +189,11 @@ PanelStatus DigitalDrive::panelStatus() {
     return status;
 }
 
+std::optional<Disc> DigitalDrive::heldDisc() {
+    follow();
+    return watch_.view().disc;
+}
+
 }  // namespace tondel::platform
 
 #endif

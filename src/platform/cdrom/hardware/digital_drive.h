@@ -75,6 +75,7 @@ class DigitalDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
+    std::optional<Disc> heldDisc() override;
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }

@@ -9,9 +9,15 @@
 namespace tondel::platform {
 
 TrayWatch::TrayWatch(CdDevice& device, std::function<std::int64_t()> clockMs)
-    : device_(device), clockMs_(std::move(clockMs)) {
+    : device_(device), clockMs_(std::move(clockMs)), codes_(device) {
     device_.mediaChanged();  // a change from before we came is no change to us
     look(true);
+}
+
+void TrayWatch::takeCodes() {
+    if (std::optional<DiscCodes> codes = codes_.take(); codes && view_.disc) {
+        applyCodes(*codes, *view_.disc);
+    }
 }
 
 namespace {
@@ -28,6 +34,7 @@ bool sameToc(const std::optional<Disc>& a, const std::optional<Disc>& b) {
 }  // namespace
 
 std::optional<DeviceView> TrayWatch::look(bool force, bool changed) {
+    takeCodes();
     const std::int64_t now = clockMs_();
     if (!force && !changed && lookedAtMs_ && now - *lookedAtMs_ < kWatchMs) return std::nullopt;
     lookedAtMs_ = now;
@@ -44,6 +51,7 @@ std::optional<DeviceView> TrayWatch::look(bool force, bool changed) {
     view_.trayOpen = open;
     sawDisc_ = ready;
     view_.disc = std::move(disc);
+    codes_.start(view_.disc);
     return view_;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/hardware/cd_device.h"
+#include "platform/cdrom/hardware/disc_codes.h"
 
 namespace tondel::platform {
 
@@ -44,6 +45,9 @@ class TrayWatch {
     const DeviceView& view() const { return view_; }
     // The next look asks the device, however soon it comes.
     void lookAfresh() { lookedAtMs_.reset(); }
+    // The disc's catalog number and ISRCs, read by a thread of their own, go into the view's
+    // disc when they are ready; the view is no new one for that.
+    void takeCodes();
 
   private:
     CdDevice& device_;
@@ -51,12 +55,16 @@ class TrayWatch {
     std::optional<std::int64_t> lookedAtMs_;
     DeviceView view_;
     bool sawDisc_ = false;  // the device said a disc is ready, whether or not its TOC read
+    DiscCodeReader codes_;  // last: its thread reads the device until it is destroyed
 };
 
 class HardwareDrive : public Drive {
   public:
     // What the drive's front panel shows.
     virtual PanelStatus panelStatus() = 0;
+    // The disc in the tray as the drive tells of it (TOC, CD-Text, and the catalog number
+    // and ISRCs once read); nullopt: none.
+    virtual std::optional<Disc> heldDisc() = 0;
     // Why the device refused the last eject, close or lock.
     virtual std::string refusal() const = 0;
     // The kernel announced a change: the next look asks the device itself.
