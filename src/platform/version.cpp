@@ -2,6 +2,7 @@
 // listed from the build's settings, so the line says what the program can really open.
 #include "platform/version.h"
 
+#include "platform/cdrom/disc_ids.h"
 #include "platform/cdrom/disc_image.h"
 #include "platform/cdrom/hardware_cdrom.h"
 #include "platform/sound/sound_outputs.h"
@@ -29,7 +30,8 @@ std::string imageKindList() {
 
 std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + " (sound: " + soundBackEnds() +
-           "; images: " + imageKindList() + (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
+           "; images: " + imageKindList() + (discIdsBuiltIn() ? "; disc IDs" : "") +
+           (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
 }
 
 }  // namespace tondel::platform

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cdrom/disc_answers.h"
+#include "platform/cdrom/disc_titles.h"
 
 namespace tondel::platform {
 namespace {
@@ -209,6 +210,7 @@ PanelStatus AnalogDrive::panelStatus() {
     if (view.disc) {
         status.disc = view.disc->name;
         status.track = locate(*view.disc, status.position).track;
+        nameTracks(status, *view.disc, titlesFor(*view.disc, nullptr));
     }
     return status;
 }

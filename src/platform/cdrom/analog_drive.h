@@ -44,6 +44,10 @@ class AnalogDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
+    const Disc* heldDisc() override {
+        follow();
+        return watch_.view().disc ? &*watch_.view().disc : nullptr;
+    }
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     void setVolume(std::uint8_t left, std::uint8_t right) override;

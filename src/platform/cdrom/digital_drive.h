@@ -75,6 +75,10 @@ class DigitalDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
+    const Disc* heldDisc() override {
+        follow();
+        return virtual_.disc();
+    }
     std::string refusal() const override { return device_.lastError(); }
     void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }

@@ -12,5 +12,8 @@ namespace tondel::platform {
 
 // Empty: the terminal's own title stays.
 std::string discWindowTitle(const PanelStatus& status);
+// What the title names after "Tondel — ": "3. Song — Artist", or the disc's title and
+// performer; empty when nothing is named.
+std::string nowNamed(const PanelStatus& status);
 
 }  // namespace tondel::platform

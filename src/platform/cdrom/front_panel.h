@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cdrom/disc.h"
 #include "platform/cdrom/play_state.h"
 
 namespace tondel::platform {
@@ -53,6 +54,9 @@ class FrontPanel {
     // With the tray open, takes the disc out.
     virtual PanelResult remove() = 0;
     virtual PanelStatus status() = 0;
+    // The disc in the tray as the drive read it (its TOC, and its texts and codes where it
+    // carries them), valid until the next press; nullptr: none, or a drive elsewhere.
+    virtual const Disc* heldDisc() { return nullptr; }
 };
 
 }  // namespace tondel::platform

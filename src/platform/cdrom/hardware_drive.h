@@ -57,6 +57,8 @@ class HardwareDrive : public Drive {
   public:
     // What the drive's front panel shows.
     virtual PanelStatus panelStatus() = 0;
+    // The disc the device holds, from its TOC (and what else the device tells of it).
+    virtual const Disc* heldDisc() = 0;
     // Why the device refused the last eject, close or lock.
     virtual std::string refusal() const = 0;
     // The kernel announced a change: the next look asks the device itself.

@@ -18,6 +18,7 @@ class HardwarePanel final : public FrontPanel {
     PanelResult insert(std::string_view disc) override;
     PanelResult remove() override;
     PanelStatus status() override { return drive_.panelStatus(); }
+    const Disc* heldDisc() override { return drive_.heldDisc(); }
 
   private:
     HardwareDrive& drive_;

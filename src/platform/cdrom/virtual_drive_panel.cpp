@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/cdrom/disc_titles.h"
 #include "platform/cdrom/open_disc.h"
 
 namespace tondel::platform {
@@ -59,12 +60,7 @@ PanelStatus panelStatusOf(VirtualDrive& drive) {
         status.disc = disc->name;
         status.discNote = disc->fileNote;
         status.track = locate(*disc, status.position).track;
-        status.discTitle = disc->title;
-        status.discPerformer = disc->performer;
-        if (const DiscTrack* track = discTrack(*disc, status.track)) {
-            status.trackTitle = track->title;
-            status.trackPerformer = track->performer;
-        }
+        nameTracks(status, *disc, titlesFor(*disc, nullptr));
     }
     return status;
 }

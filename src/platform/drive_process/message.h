@@ -47,6 +47,10 @@ enum class MessageKind : std::uint8_t {
     Hello = 22,
     // Text: an --audio value the drive's sound is to go to from now on.
     SwitchAudio = 23,
+    // What the disc in the drive is, as the lines `tondel-drive disc` prints, from line
+    // word 0 on: as many as fit the reply, whose words say how many there are in all and
+    // which disc they are of (its count of media changes).
+    DiscLines = 32,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
@@ -56,7 +60,7 @@ enum class MessageKind : std::uint8_t {
 
 // Raised whenever a message kind is added, removed or changes its shape. A drive of the
 // build before it dropped a connection on the Hello it did not know.
-inline constexpr std::int64_t kProtocolVersion = 2;
+inline constexpr std::int64_t kProtocolVersion = 3;
 
 inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path
