@@ -195,7 +195,8 @@ Message answerDiscLines(DriveHolding& holding, std::int64_t from) {
     const std::vector<std::string> lines =
         discReport(*disc, what, titlesFor(*disc, holding.titleCache));
     const auto total = static_cast<std::int64_t>(lines.size());
-    if (from < 0 || from > total) return failure(holding);
+    // Past the end, only the count: the asker had the lines of a disc since swapped.
+    if (from < 0) return failure(holding);
     std::string text;
     for (auto at = static_cast<std::size_t>(from); at < lines.size(); ++at) {
         const std::size_t grown = text.size() + (text.empty() ? 0 : 1) + lines[at].size();

@@ -347,10 +347,11 @@ std::optional<DiscPage> askPage(const DriveAsker& ask, std::size_t from, std::st
     const std::optional<Message> reply =
         ask(makeMessage(MessageKind::DiscLines, {static_cast<std::int64_t>(from)}));
     if (!reply || reply->wordCount < kReplyHead + 2) return std::nullopt;
-    if (reply->words[0] != 1) {
-        refusal = reply->text;
+    if (reply->words[0] == 0) {
+        refusal = reply->text.empty() ? "refused" : reply->text;
         return DiscPage{};
     }
+    if (reply->words[0] != 1) return std::nullopt;
     DiscPage page{reply->words[2], reply->words[3], {}};
     if (!reply->text.empty()) page.lines = textLines(reply->text);
     return page;
