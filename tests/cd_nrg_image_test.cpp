@@ -183,7 +183,7 @@ TEST(NrgImage, ADiscAtOnceImageGivesItsCatalogNumberAndIsrcs) {
     writer.catalog("0724384960650")
         .isrcs({"GBAYE0000351", "",
                 "USRC1\x1b"
-                "7607839"});
+                "760783"});
     const platform::Disc disc = openImage(folder, "codes.nrg", writer.image(audioTracks()));
     EXPECT_EQ(disc.catalog, "0724384960650");
     ASSERT_EQ(disc.tracks.size(), 3u);
