@@ -3,9 +3,9 @@
 # tondel-drive digitally and by the drive itself (analog). Play, pause, the time advancing,
 # exit leaving it playing, tondel-drive status showing it and tondel-drive disc its TOC and
 # IDs, a new tondel taking it over, the door the player locked unlocked at off; a scratch of
-# seconds played through; a device that cannot be opened, or a disc that cannot be read, stops tondel before it takes the screen
-# (exit status 2, one line, the terminal as it was). A build without
-# libcdio says in one line that it has no hardware drives.
+# seconds played through; a device that cannot be opened, or a disc that cannot be read,
+# stops tondel before it takes the screen (exit status 2, one line, the terminal as it was).
+# A build without libcdio says in one line that it has no hardware drives.
 # Usage: hardware_drive.sh path/to/tondel
 set -euo pipefail
 
