@@ -18,10 +18,12 @@
 #include "image_files.h"
 #include "platform/cdrom/builtin_discs.h"
 #include "platform/cdrom/disc_ids.h"
+#include "platform/cdrom/disc_report.h"
 #include "platform/cdrom/disc_title.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/remote_drive.h"
+#include "platform/printable_text.h"
 
 namespace tondel::platform {
 namespace {
@@ -260,6 +262,21 @@ TEST(DiscReport, ASheetsCodesAndTextsComeOutCleanAndSplitByTabs) {
     EXPECT_EQ(fields(tracks[1]), (std::vector<std::string>{"02", "03:22:00", "03:20", "audio",
                                                            "performer=Caf\u00e9 Trio"}));
     EXPECT_EQ(tracks[2], "03\t06:42:00\t03:20\tdata");
+}
+
+TEST(DiscReport, ATitleTooLongForALineIsCutAtTheEndOfACharacter) {
+    Disc disc = *builtInDisc("short");
+    // Two-byte characters from an even and from an odd place in the line.
+    for (const std::string start : {"", "x"}) {
+        disc.tracks[0].title = start;
+        while (disc.tracks[0].title.size() < kMaxReportLine) disc.tracks[0].title += "\u00e9";
+        const std::vector<std::string> lines = discReport(disc, "short", titlesFor(disc, nullptr));
+        const std::string& line = lines[lines.size() - 3];
+        EXPECT_LE(line.size(), kMaxReportLine);
+        EXPECT_GE(line.size(), kMaxReportLine - 1);
+        EXPECT_TRUE(line.ends_with("\u00e9"));
+        EXPECT_EQ(printableText(line, "\t"), line) << "valid UTF-8 throughout";
+    }
 }
 
 TEST(DiscReport, NinetyNineTracksWithLongTitlesComeInSeveralRepliesAndWhole) {
