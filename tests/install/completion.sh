@@ -52,7 +52,7 @@ expect 'file:album.cue ' tondel --audio file:alb
 expect 'auto builtin nodrive none virtual ' tondel --cdrom ''
 expect 'analog digital ' tondel --play ''
 expect 'paranoia plain ' tondel --read ''
-expect '--help --version close eject insert off remove serve status ' tondel-drive ''
+expect '--help --version close disc drives eject insert off remove serve status ' tondel-drive ''
 expect 'data demo ' tondel-drive insert d
 expect 'live.nrg ' tondel-drive insert l
 expect '--read ' tondel-drive serve --r
