@@ -11,6 +11,7 @@
 #include "platform/argument_text.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/hardware/cd_device.h"
+#include "platform/cdrom/hardware/cd_drives.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/remote/drive_link.h"
 #include "platform/cdrom/remote/remote_drive.h"
@@ -30,15 +31,18 @@ constexpr int kUsage = 2;
 constexpr int kNoDrive = 3;
 
 constexpr std::string_view kCommands =
-    "usage: tondel-drive status | eject | close | insert DISC | remove | off\n"
-    "       tondel-drive serve [OPTION]...\n"
+    "usage: tondel-drive status | disc | eject | close | insert DISC | remove | off\n"
+    "       tondel-drive drives | serve [OPTION]...\n"
     "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
+    "  disc     the disc in the drive, a fact a line: tracks, lead-out, disc IDs,\n"
+    "           titles, then a line a track (see man tondel-drive)\n"
     "  eject    the drive's own button: stops the play and opens the tray (unlocked)\n"
     "  close    pushes the tray in; the disc spins up for about a second\n"
     "  insert   with the tray open, puts DISC (a built-in name or an image) in it,\n"
     "           in place of the disc it held\n"
     "  remove   with the tray open, takes the disc out\n"
     "  off      ends the drive process (a running player sees a drive not ready)\n"
+    "  drives   the machine's CD drives, a line each: device, vendor, model, disc\n"
     "  serve    runs the drive in the foreground (tondel starts it on first use);\n"
     "           with --cdrom auto or DEVICE, a CD drive instead of the virtual one\n"
     "Options of serve (also read from the settings file, see man tondel-drive):\n";
@@ -108,6 +112,45 @@ int serve(const std::vector<std::string_view>& arguments) {
     return status;
 }
 
+// A line of tab-separated fields, each shown as printable text; the tabs stay.
+std::string printableFields(std::string_view line) {
+    std::string shown;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = line.find('\t', at);
+        shown += printableText(line.substr(at, tab - at), "?");
+        if (tab == std::string_view::npos) return shown;
+        shown += '\t';
+        at = tab + 1;
+    }
+}
+
+// The disc's lines as the drive sends them; refused (1) with the tray open or no disc.
+int printDisc(RemotePanel& panel) {
+    const DiscLinesAnswer answer = panel.discLines();
+    if (!answer.answered) {
+        complain("the drive does not answer");
+        return kNoDrive;
+    }
+    if (!answer.refusal.empty()) {
+        complain("disc: " + answer.refusal);
+        return kRefused;
+    }
+    for (const std::string& line : answer.lines) std::cout << printableFields(line) << '\n';
+    return 0;
+}
+
+// Needs no drive process: the drives are asked directly.
+int listDrives(const std::vector<std::string_view>& arguments) {
+    if (!arguments.empty()) return usageError("drives takes no argument");
+    const std::vector<CdDriveEntry> drives = listCdDrives();
+    if (drives.empty()) {
+        complain("drives: no CD drive found");
+        return kRefused;
+    }
+    for (const CdDriveEntry& drive : drives) std::cout << cdDriveLine(drive) << '\n';
+    return 0;
+}
+
 int press(std::string_view command, std::vector<std::string_view> arguments) {
     // "--" ends the options, so that a disc named "-x.cue" can be inserted.
     if (!arguments.empty() && arguments.front() == "--") {
@@ -122,7 +165,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     }
     DriveLinkSettings settings{socketPlace(), "", {}, true, monotonicClockMs};
     // Looking or switching off never starts a drive; the buttons do, as on a real one.
-    settings.startDrive = command != "status" && command != "off";
+    settings.startDrive = command != "status" && command != "disc" && command != "off";
     settings.anyVersion = command == "off";  // a drive of any build goes off alike
     DriveLink link(settings);
     std::string error;
@@ -131,6 +174,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
         return settings.startDrive ? kRefused : kNoDrive;
     }
     RemotePanel panel(link);
+    if (command == "disc") return printDisc(panel);
     if (command == "status") {
         const std::optional<std::string> line = panel.statusLine();
         if (!line) {
@@ -176,7 +220,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "serve") return serve(arguments);
-    for (std::string_view known : {"status", "eject", "close", "insert", "remove", "off"}) {
+    if (command == "drives") return listDrives(arguments);
+    for (std::string_view known : {"status", "disc", "eject", "close", "insert", "remove", "off"}) {
         if (command == known) return press(command, arguments);
     }
     return usageError("unknown command '" + argumentText(command) + "'");

@@ -3,6 +3,7 @@
 #include "platform/version.h"
 
 #include "platform/audio/output/sound_outputs.h"
+#include "platform/cdrom/disc/disc_ids.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/cdrom/image/disc_image.h"
 
@@ -32,7 +33,8 @@ std::string imageKindList() {
 
 std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + " (sound: " + soundBackEnds() +
-           "; images: " + imageKindList() + (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
+           "; images: " + imageKindList() + (discIdsBuiltIn() ? "; disc IDs" : "") +
+           (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
 }
 
 }  // namespace tondel::platform

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # End to end in tmux on the CD drive test double: --cdrom with a device node, played by
 # tondel-drive digitally and by the drive itself (analog). Play, pause, the time advancing,
-# exit leaving it playing, tondel-drive status showing it, a new tondel taking it over, the
-# door the player locked unlocked at off; a scratch of seconds played through; a device that
-# cannot be opened, or a disc that cannot be read, stops tondel before it takes the screen
-# (exit status 2, one line, the terminal as it was). A build without
-# libcdio says in one line that it has no hardware drives.
+# exit leaving it playing, tondel-drive status showing it and tondel-drive disc its TOC and
+# IDs, a new tondel taking it over, the door the player locked unlocked at off; a scratch of
+# seconds played through; a device that cannot be opened, or a disc that cannot be read,
+# stops tondel before it takes the screen (exit status 2, one line, the terminal as it was).
+# A build without libcdio says in one line that it has no hardware drives.
 # Usage: hardware_drive.sh path/to/tondel
 set -euo pipefail
 
@@ -70,6 +70,13 @@ for play in digital analog; do
     start "$play" --cdrom "$link" --play "$play" $sound
     expect_at 5 51 "   Stop   "
     status | grep -q "^disc the CD in $link, tray closed" || fail "status: $(status)"
+    # The double's disc: three 60-second tracks from LBA 0, read from the drive's TOC; its
+    # freedb ID by hand: digit sums of 2, 62 and 122 seconds make 15, 180 seconds, 3 tracks.
+    facts=$(env $double_env "$drive" disc) || fail "$play: disc: $facts"
+    [[ "$(head -3 <<<"$facts")" == "disc: $link"$'\ntracks: 3\nlead-out: 03:02:00' &&
+        "$(tail -1 <<<"$facts")" == $'03\t02:02:00\t01:00\taudio' ]] || fail "$play: disc: $facts"
+    [[ $("$tondel" --version) != *"; disc IDs"* || $facts == *$'\nfreedb: 0f00b403\n'* ]] ||
+        fail "$play: the freedb ID: $facts"
     tm send-keys -t "$play" p
     expect_at 5 51 " Playing  "
     first=$(status_time)

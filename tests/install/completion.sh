@@ -54,7 +54,7 @@ expect 'analog digital ' tondel --play ''
 expect 'paranoia plain ' tondel --read ''
 expect 'auto off ' tondel --deemphasis ''
 expect '--deemphasis ' tondel-drive serve --de
-expect '--help --version close eject insert off remove serve status ' tondel-drive ''
+expect '--help --version close disc drives eject insert off remove serve status ' tondel-drive ''
 expect 'data demo ' tondel-drive insert d
 expect 'live.nrg ' tondel-drive insert l
 expect '--read ' tondel-drive serve --r

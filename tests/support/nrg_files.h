@@ -40,6 +40,17 @@ class NrgWriter {
   public:
     NrgWriter(NrgFooter footer, NrgLayout layout) : footer_(footer), layout_(layout) {}
 
+    // Disc at once: the catalog number (13 digits) its DAO chunk carries.
+    NrgWriter& catalog(std::string digits) {
+        catalog_ = std::move(digits);
+        return *this;
+    }
+    // Disc at once: each track's ISRC (12 characters; empty: none), from track 1 on.
+    NrgWriter& isrcs(std::vector<std::string> codes) {
+        isrcs_ = std::move(codes);
+        return *this;
+    }
+
     // `cdText`, when given: the disc's, then one for each track.
     std::vector<std::uint8_t> image(const std::vector<NrgTrack>& tracks,
                                     const std::vector<NrgText>& cdText = {}) {
@@ -182,7 +193,8 @@ class NrgWriter {
         std::vector<std::uint8_t> cue;
         cuex(cue, 0, 0, -150);
         std::vector<std::uint8_t> dao(4, 0);  // its size, little-endian, filled in below
-        dao.resize(4 + 13 + 3, 0);            // no catalog number; TOC type 0: audio
+        dao.insert(dao.end(), catalog_.begin(), catalog_.end());
+        dao.resize(4 + 13 + 3, 0);  // the catalog number, if any; TOC type 0: audio
         dao.push_back(1);
         dao.push_back(static_cast<std::uint8_t>(tracks.size()));
         for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -193,7 +205,9 @@ class NrgWriter {
             out_.insert(out_.end(), tracks[i].sectors.begin(), tracks[i].sectors.end());
             cuex(cue, number, 0, index0 / kSector - 150, tracks[i].preEmphasis);
             cuex(cue, number, 1, index1 / kSector - 150, tracks[i].preEmphasis);
-            dao.resize(dao.size() + 12, 0);  // no ISRC
+            const std::size_t isrcAt = dao.size();
+            if (i < isrcs_.size()) dao.insert(dao.end(), isrcs_[i].begin(), isrcs_[i].end());
+            dao.resize(isrcAt + 12, 0);
             be(dao, kSector, 2);
             dao.insert(dao.end(), {0x07, 0, 0, 1});  // mode: audio
             be(dao, static_cast<std::uint64_t>(index0), wide());
@@ -210,6 +224,8 @@ class NrgWriter {
 
     NrgFooter footer_;
     NrgLayout layout_;
+    std::string catalog_;
+    std::vector<std::string> isrcs_;
     std::vector<std::uint8_t> out_;
 };
 

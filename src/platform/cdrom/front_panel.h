@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/audio/play_state.h"
+#include "platform/cdrom/disc/disc.h"
 
 namespace tondel::platform {
 
@@ -54,6 +55,9 @@ class FrontPanel {
     // With the tray open, takes the disc out.
     virtual PanelResult remove() = 0;
     virtual PanelStatus status() = 0;
+    // The disc in the tray as the drive read it (its TOC, and its texts and codes where it
+    // carries them), valid until the next press; nullptr: none, or a drive elsewhere.
+    virtual const Disc* heldDisc() { return nullptr; }
 };
 
 }  // namespace tondel::platform

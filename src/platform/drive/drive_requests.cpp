@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/cdrom/disc/disc_report.h"
+#include "platform/cdrom/disc/disc_title.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/drive_protocol/drive_moments.h"
 #include "platform/printable_text.h"
@@ -145,7 +147,7 @@ std::string statusText(DriveHolding& holding, const PanelStatus& status) {
 }
 
 Message answerStatus(DriveHolding& holding) {
-    const PanelStatus status = holding.panel.status();
+    const PanelStatus status = titledStatus(holding);
     const VolumeRegisters volume = holding.mixer.volume();
     return reply(holding, 1,
                  {status.trayOpen, status.locked, status.ready, static_cast<int>(status.audio),
@@ -171,6 +173,12 @@ std::string emphasisNote(DriveHolding& holding, const PanelStatus& status) {
     return holding.deemphasis ? " (de-emphasised)" : " (pre-emphasised, played as stored)";
 }
 
+// What plays by its title, as the window's title names it: "; 3. Song — Artist".
+std::string named(const PanelStatus& status) {
+    const std::string title = nowNamed(status);
+    return title.empty() ? "" : "; " + printableLine(title);
+}
+
 std::string playLine(DriveHolding& holding, const PanelStatus& status) {
     if (status.audio == AudioMode::Idle) return status.ready ? "stopped" : "not ready";
     QChannelInfo q;
@@ -181,7 +189,40 @@ std::string playLine(DriveHolding& holding, const PanelStatus& status) {
            twoDigits(q.trackTime.second) + emphasisNote(holding, status);
 }
 
+// The disc's report from line `from` on, as many lines as the text holds; refused with the
+// reason while there is no disc to report.
+Message answerDiscLines(DriveHolding& holding, std::int64_t from) {
+    const PanelStatus status = holding.panel.status();
+    const Disc* disc = holding.panel.heldDisc();
+    if (status.trayOpen) return reply(holding, 0, {0, 0}, "the tray is open");
+    if (disc == nullptr || !status.disc) {
+        return reply(holding, 0, {0, 0}, "there is no disc in the drive");
+    }
+    const std::string what = holding.source == "virtual" ? disc->name : holding.source;
+    const std::vector<std::string> lines =
+        discReport(*disc, what, titlesFor(*disc, holding.titleCache));
+    const auto total = static_cast<std::int64_t>(lines.size());
+    // Past the end, only the count: the asker had the lines of a disc since swapped.
+    if (from < 0) return failure(holding);
+    std::string text;
+    for (auto at = static_cast<std::size_t>(from); at < lines.size(); ++at) {
+        const std::size_t grown = text.size() + (text.empty() ? 0 : 1) + lines[at].size();
+        if (grown > kMaxText) break;
+        text += (text.empty() ? "" : "\n") + lines[at];
+    }
+    const auto changes = static_cast<std::int64_t>(holding.drive.mediaChanges());
+    return reply(holding, 1, {total, changes}, std::move(text));
+}
+
 }  // namespace
+
+PanelStatus titledStatus(DriveHolding& holding) {
+    PanelStatus status = holding.panel.status();
+    if (const Disc* disc = holding.panel.heldDisc(); disc != nullptr && status.disc) {
+        nameTracks(status, *disc, titlesFor(*disc, holding.titleCache));
+    }
+    return status;
+}
 
 void followMixer(DriveHolding& holding) {
     const VolumeRegisters levels = holding.mixer.volume();
@@ -194,7 +235,7 @@ void followMixer(DriveHolding& holding) {
 }
 
 std::string statusLine(DriveHolding& holding) {
-    const PanelStatus status = holding.panel.status();
+    const PanelStatus status = titledStatus(holding);
     const VolumeRegisters volume = holding.mixer.volume();
     // A file's name, shown as one line that cannot drive the terminal.
     const std::string note = status.discNote.empty() ? "" : " (" + status.discNote + ")";
@@ -202,7 +243,7 @@ std::string statusLine(DriveHolding& holding) {
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
-           "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) + named(status);
 }
 
 namespace {
@@ -230,6 +271,7 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
         return Answer{std::move(answer), changed};
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
+    if (kind == MessageKind::DiscLines) return Answer{answerDiscLines(holding, request.words[0])};
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Hello) {
         // Playing or paused: a play a person would not want to lose.

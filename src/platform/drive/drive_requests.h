@@ -11,6 +11,7 @@
 
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/disc/disc.h"
+#include "platform/cdrom/disc/disc_titles.h"
 #include "platform/drive_protocol/message.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
 
@@ -46,6 +47,9 @@ struct DriveHolding {
     // "" when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.
     std::function<std::string(const std::string& audio)> switchSound;
+    // Titles looked up for discs met before, for what the disc's record leaves unnamed;
+    // nullptr: none kept.
+    const TitleCache* titleCache = nullptr;
 };
 
 // Gives a drive that plays by itself the mixer chip's levels as its own volume.
@@ -60,6 +64,9 @@ struct Answer {
 // The answer to a request that decoded; a message that is no request, or whose words are
 // out of range, is answered with a general failure.
 Answer answerRequest(DriveHolding& holding, const Message& request);
+
+// What the panel shows, the titles merged from every source.
+PanelStatus titledStatus(DriveHolding& holding);
 
 // One line a person can read: disc, tray, door, what plays where, the sound and the levels.
 std::string statusLine(DriveHolding& holding);

@@ -36,6 +36,7 @@ std::size_t replyValueCount(MessageKind request) {
         case K::DeviceStatus:
         case K::PortRead: return 1;
         case K::TrackInfo:
+        case K::DiscLines:
         case K::Hello: return 2;
         case K::DiskInfo:
         case K::AudioStatus: return 3;
@@ -55,6 +56,7 @@ bool changesDrive(MessageKind request) {
         case K::AudioStatus:
         case K::PortRead:
         case K::Hello:
+        case K::DiscLines:
         case K::PanelStatus: return false;
         default: return true;
     }

@@ -38,6 +38,7 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::TrackInfo:
         case K::LockDoor:
         case K::Hello:
+        case K::DiscLines:
         case K::PortRead: return Shape{1, 1, 0};
         case K::Play:
         case K::PortWrite: return Shape{2, 2, 0};

@@ -49,6 +49,10 @@ enum class MessageKind : std::uint8_t {
     Hello = 22,
     // Text: an --audio value the drive's sound is to go to from now on.
     SwitchAudio = 23,
+    // What the disc in the drive is, as the lines `tondel-drive disc` prints, from line
+    // word 0 on: as many as fit the reply, whose words say how many there are in all and
+    // which disc they are of (its count of media changes).
+    DiscLines = 32,
     // Words: the frames of the track at which the asker's play modes act (its play marks),
     // each as frames after the track's start, or as -1 - frames before its end.
     PlayMarks = 36,

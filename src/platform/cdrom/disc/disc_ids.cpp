@@ -61,6 +61,14 @@ std::optional<DatabaseToc> freedbToc(const Disc& disc) {
     return tocOf(disc, lastTrackNumber(disc), disc.leadOut);
 }
 
+bool discIdsBuiltIn() {
+#ifdef TONDEL_HAVE_DISCID
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::optional<DiscIds> discIds(const Disc& disc) {
 #ifdef TONDEL_HAVE_DISCID
     std::optional<DatabaseToc> audio = musicBrainzToc(disc);

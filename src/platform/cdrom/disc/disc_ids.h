@@ -38,6 +38,9 @@ struct DiscIds {
     std::string freedb;       // 8 lower-case hex digits
 };
 
+// Whether this build computes disc IDs (it has libdiscid).
+bool discIdsBuiltIn();
+
 // nullopt: a disc with no audio track, or a build without libdiscid.
 std::optional<DiscIds> discIds(const Disc& disc);
 

@@ -15,27 +15,20 @@ std::string withPerformer(std::string text, const std::string& performer) {
 
 }  // namespace
 
-std::string discWindowTitle(const PanelStatus& status) {
+std::string nowNamed(const PanelStatus& status) {
     if (!status.disc || status.trayOpen) return "";
-    const std::string name = "Tondel" + std::string(kDash);
     if (status.track > 0 && !status.trackTitle.empty()) {
         const std::string& performer =
             status.trackPerformer.empty() ? status.discPerformer : status.trackPerformer;
-        return withPerformer(name + std::to_string(status.track) + ". " + status.trackTitle,
-                             performer);
+        return withPerformer(std::to_string(status.track) + ". " + status.trackTitle, performer);
     }
-    if (!status.discTitle.empty())
-        return withPerformer(name + status.discTitle, status.discPerformer);
+    if (!status.discTitle.empty()) return withPerformer(status.discTitle, status.discPerformer);
     return "";
 }
 
-void showDiscTexts(const Disc& disc, PanelStatus& status) {
-    status.discTitle = disc.title;
-    status.discPerformer = disc.performer;
-    if (const DiscTrack* track = discTrack(disc, status.track)) {
-        status.trackTitle = track->title;
-        status.trackPerformer = track->performer;
-    }
+std::string discWindowTitle(const PanelStatus& status) {
+    const std::string named = nowNamed(status);
+    return named.empty() ? "" : "Tondel" + std::string(kDash) + named;
 }
 
 }  // namespace tondel::platform

@@ -6,15 +6,14 @@
 
 #include <string>
 
-#include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/front_panel.h"
 
 namespace tondel::platform {
 
 // Empty: the terminal's own title stays.
 std::string discWindowTitle(const PanelStatus& status);
-
-// The disc's title and performer in the status, and those of the status's track.
-void showDiscTexts(const Disc& disc, PanelStatus& status);
+// What the title names after "Tondel — ": "3. Song — Artist", or the disc's title and
+// performer; empty when nothing is named.
+std::string nowNamed(const PanelStatus& status);
 
 }  // namespace tondel::platform

@@ -9,6 +9,7 @@
 
 #include "platform/cdrom/disc/disc_answers.h"
 #include "platform/cdrom/disc/disc_title.h"
+#include "platform/cdrom/disc/disc_titles.h"
 #include "platform/console/wakeups.h"
 
 namespace tondel::platform {
@@ -212,7 +213,7 @@ PanelStatus AnalogDrive::panelStatus() {
     if (view.disc) {
         status.disc = view.disc->name;
         status.track = locate(*view.disc, status.position).track;
-        showDiscTexts(*view.disc, status);
+        nameTracks(status, *view.disc, titlesFor(*view.disc, nullptr));
     }
     return status;
 }

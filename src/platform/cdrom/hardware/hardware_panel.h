@@ -4,6 +4,8 @@
 
 #include "platform/internal.h"
 
+#include <optional>
+
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/hardware/hardware_drive.h"
 
@@ -18,9 +20,15 @@ class HardwarePanel final : public FrontPanel {
     PanelResult insert(std::string_view disc) override;
     PanelResult remove() override;
     PanelStatus status() override { return drive_.panelStatus(); }
+    // A copy, since the drive's codes arrive meanwhile; valid until the next call.
+    const Disc* heldDisc() override {
+        held_ = drive_.heldDisc();
+        return held_ ? &*held_ : nullptr;
+    }
 
   private:
     HardwareDrive& drive_;
+    std::optional<Disc> held_;
 };
 
 }  // namespace tondel::platform

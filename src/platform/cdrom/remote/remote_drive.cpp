@@ -340,3 +340,73 @@ std::optional<std::string> RemotePanel::statusLine() {
 }
 
 }  // namespace tondel::platform
+
+namespace tondel::platform {
+namespace {
+
+// A disc swapped this often while its lines were asked is not waited for.
+constexpr int kDiscAttempts = 3;
+
+struct DiscPage {
+    std::int64_t total = 0;
+    std::int64_t disc = 0;
+    std::vector<std::string> lines;
+};
+
+// One reply's lines; nullopt when it is out of shape, a refusal in `refusal`.
+std::optional<DiscPage> askPage(const DriveAsker& ask, std::size_t from, std::string& refusal) {
+    const std::optional<Message> reply =
+        ask(makeMessage(MessageKind::DiscLines, {static_cast<std::int64_t>(from)}));
+    if (!reply || reply->wordCount < kReplyHead + 2) return std::nullopt;
+    if (reply->words[0] == 0) {
+        refusal = reply->text.empty() ? "refused" : reply->text;
+        return DiscPage{};
+    }
+    if (reply->words[0] != 1) return std::nullopt;
+    DiscPage page{reply->words[2], reply->words[3], {}};
+    if (!reply->text.empty()) page.lines = textLines(reply->text);
+    return page;
+}
+
+}  // namespace
+
+DiscLinesAnswer askDiscLines(const DriveAsker& ask) {
+    DiscLinesAnswer answer;
+    for (int attempt = 0; attempt < kDiscAttempts; ++attempt) {
+        answer.lines.clear();
+        std::optional<std::int64_t> disc;
+        std::int64_t total = 0;
+        do {
+            const std::optional<DiscPage> page = askPage(ask, answer.lines.size(), answer.refusal);
+            if (!page) return DiscLinesAnswer{};
+            if (!answer.refusal.empty()) {
+                answer.answered = true;
+                answer.lines.clear();
+                return answer;
+            }
+            if (disc && *disc != page->disc) break;  // another disc: from its first line
+            // A page that brings nothing, or more than the drive said there are, is no answer.
+            const std::size_t after = answer.lines.size() + page->lines.size();
+            if (page->lines.empty() || after > static_cast<std::size_t>(page->total)) {
+                return DiscLinesAnswer{};
+            }
+            disc = page->disc;
+            total = page->total;
+            answer.lines.insert(answer.lines.end(), page->lines.begin(), page->lines.end());
+        } while (answer.lines.size() < static_cast<std::size_t>(total));
+        if (answer.lines.size() == static_cast<std::size_t>(total) && total > 0) {
+            answer.answered = true;
+            return answer;
+        }
+    }
+    answer.lines.clear();
+    answer.answered = true;
+    answer.refusal = "the disc changed again and again while it was read";
+    return answer;
+}
+
+DiscLinesAnswer RemotePanel::discLines() {
+    return askDiscLines([this](const Message& request) { return link_.request(request); });
+}
+
+}  // namespace tondel::platform

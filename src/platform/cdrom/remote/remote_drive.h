@@ -8,6 +8,7 @@
 #include "platform/internal.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -112,6 +113,16 @@ class RemoteMixerPorts final : public PortDevice {
     std::uint16_t base_;
 };
 
+// The lines of `tondel-drive disc` as the drive sends them, a reply's worth at a time.
+struct DiscLinesAnswer {
+    bool answered = false;  // false: the drive did not answer, or answered out of shape
+    std::vector<std::string> lines;
+    std::string refusal;  // why there are none: the tray is open, say
+};
+using DriveAsker = std::function<std::optional<Message>(const Message&)>;
+// Asks until every line came; a disc changed meanwhile is asked about afresh.
+DiscLinesAnswer askDiscLines(const DriveAsker& ask);
+
 class RemotePanel final : public FrontPanel {
   public:
     explicit RemotePanel(DriveLink& link) : link_(link) {}
@@ -123,6 +134,7 @@ class RemotePanel final : public FrontPanel {
     PanelStatus status() override;
     // The drive's own line on its state; nullopt when it does not answer.
     std::optional<std::string> statusLine();
+    DiscLinesAnswer discLines();
 
   private:
     PanelResult press(const Message& request);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/cdrom/disc/disc_titles.h"
 #include "platform/cdrom/open_disc.h"
 
 namespace tondel::platform {
@@ -59,11 +60,8 @@ PanelStatus panelStatusOf(VirtualDrive& drive) {
         status.disc = disc->name;
         status.discNote = disc->fileNote;
         status.track = locate(*disc, status.position).track;
-        status.discTitle = disc->title;
-        status.discPerformer = disc->performer;
+        nameTracks(status, *disc, titlesFor(*disc, nullptr));
         if (const DiscTrack* track = discTrack(*disc, status.track)) {
-            status.trackTitle = track->title;
-            status.trackPerformer = track->performer;
             status.trackPreEmphasis = track->preEmphasis;
         }
     }

@@ -18,6 +18,7 @@ class VirtualDrivePanel final : public FrontPanel {
     PanelResult insert(std::string_view disc) override;
     PanelResult remove() override;
     PanelStatus status() override;
+    const Disc* heldDisc() override { return drive_.disc(); }
 
   private:
     VirtualDrive& drive_;

@@ -1,6 +1,9 @@
 // A laid-out CUE sheet as a disc: INDEX 01 is where a track starts, the index-0 area runs
-// from its PREGAP silence or INDEX 00 on, and every mode but AUDIO is a data track.
+// from its PREGAP silence or INDEX 00 on, and every mode but AUDIO is a data track. The
+// codes (CATALOG, ISRC) keep no control a sheet may hold.
 #include "platform/cdrom/image/cue/cue_sheet.h"
+
+#include "platform/printable_text.h"
 
 namespace tondel::platform {
 
@@ -15,7 +18,7 @@ Disc cueDisc(const CueSheet& sheet, std::string name) {
         entry.pregapStart = track.pregapStart;
         entry.title = track.title;
         entry.performer = track.performer;
-        entry.isrc = track.isrc;
+        entry.isrc = printableText(track.isrc);
         entry.copyPermitted = track.flags.copyPermitted;
         entry.fourChannel = track.flags.fourChannel;
         entry.preEmphasis = track.flags.preEmphasis;
@@ -25,7 +28,7 @@ Disc cueDisc(const CueSheet& sheet, std::string name) {
     disc.leadOut = sheet.leadOut;
     disc.title = sheet.title;
     disc.performer = sheet.performer;
-    disc.catalog = sheet.catalog;
+    disc.catalog = printableText(sheet.catalog);
     disc.remarks = sheet.remarks;
     return disc;
 }

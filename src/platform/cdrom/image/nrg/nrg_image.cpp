@@ -8,6 +8,7 @@
 #include "platform/cdrom/cdio_log.h"
 #include "platform/cdrom/image/nrg/nrg_audio.h"
 #include "platform/cdrom/image/nrg/nrg_footer.h"
+#include "platform/printable_text.h"
 
 namespace tondel::platform {
 namespace {
@@ -107,6 +108,23 @@ void markPreEmphasis(const NrgFooterFacts& facts, Disc& disc) {
     }
 }
 
+// A code libcdio hands out as text of its own, freed here; controls left out.
+std::string takenCode(char* text) {
+    if (text == nullptr) return "";
+    std::string code = printableText(text);
+    cdio_free(text);
+    return code;
+}
+
+// The catalog number (MCN) and the tracks' ISRCs a disc-at-once image carries.
+void readCodes(CdIo_t* cdio, Disc& disc) {
+    disc.catalog = takenCode(cdio_get_mcn(cdio));
+    for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
+        const auto track = static_cast<track_t>(disc.firstTrack + static_cast<int>(i));
+        disc.tracks[i].isrc = takenCode(cdio_get_track_isrc(cdio, track));
+    }
+}
+
 OpenedDisc openChecked(const std::string& path, const NrgFooterFacts& facts) {
     captureCdioLog();
     clearCdioLog();
@@ -124,6 +142,7 @@ OpenedDisc openChecked(const std::string& path, const NrgFooterFacts& facts) {
     }
     readCdText(cdio.get(), disc);
     markPreEmphasis(facts, disc);
+    readCodes(cdio.get(), disc);
     disc.audio = std::make_shared<NrgAudio>(std::move(cdio), std::move(audio));
     return OpenedDisc{std::move(disc), ""};
 }

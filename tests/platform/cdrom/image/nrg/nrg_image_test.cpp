@@ -188,6 +188,22 @@ TEST(NrgImage, CdTextNamesTheDiscAndItsTracks) {
     EXPECT_EQ(plain.tracks[0].title, "");
 }
 
+TEST(NrgImage, ADiscAtOnceImageGivesItsCatalogNumberAndIsrcs) {
+    ImageFolder folder;
+    NrgWriter writer(NrgFooter::Ner5, NrgLayout::DiscAtOnce);
+    // A control in a code is left out.
+    writer.catalog("0724384960650")
+        .isrcs({"GBAYE0000351", "",
+                "USRC1\x1b"
+                "760783"});
+    const platform::Disc disc = openImage(folder, "codes.nrg", writer.image(audioTracks()));
+    EXPECT_EQ(disc.catalog, "0724384960650");
+    ASSERT_EQ(disc.tracks.size(), 3u);
+    EXPECT_EQ(disc.tracks[0].isrc, "GBAYE0000351");
+    EXPECT_EQ(disc.tracks[1].isrc, "");
+    EXPECT_EQ(disc.tracks[2].isrc, "USRC1760783");
+}
+
 TEST(NrgImage, AnImageThatShrinksReadsAsSilence) {
     ImageFolder folder;
     const platform::Disc disc = openImage(
