@@ -17,6 +17,7 @@
 #include "platform/drive_process/drive_server.h"
 #include "platform/drive_process/remote_drive.h"
 #include "platform/drive_process/stamped_lines.h"
+#include "platform/lookup/title_cache.h"
 #include "platform/options.h"
 #include "platform/printable_text.h"
 #include "platform/settings_file.h"
@@ -86,6 +87,11 @@ std::string serveSettings(const Options& options, DriveServerSettings& settings)
     settings.paranoia = options.read == "paranoia";
     if (options.idleExitSeconds > 0)
         settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
+    settings.lookup.service = *lookupServiceNamed(options.lookup);
+    settings.lookup.server = options.lookupServer;
+    settings.lookup.cacheFolder = userTitleCacheFolder();
+    // MusicBrainz asks every client to name itself, its version and a contact.
+    settings.lookup.userAgent = "Tondel/" TONDEL_VERSION " ( " TONDEL_CONTACT " )";
     return "";
 }
 

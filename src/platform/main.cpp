@@ -87,6 +87,8 @@ int run(const Options& options) {
     CdromSettings settings{options.disc, monotonicClockMs, options.discGiven, options.audioValue};
     settings.play = options.play;
     settings.read = options.read;
+    settings.lookup = options.lookup;
+    settings.lookupServer = options.lookupServer;
     settings.audioGiven = options.audioGiven;
     settings.playGiven = options.playGiven;
     settings.awaitLater = true;  // a drive being started comes up while the terminal is set

@@ -11,6 +11,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/disc_image.h"
 #include "platform/cdrom/open_disc.h"
+#include "platform/lookup/http_get.h"
 
 namespace tondel::platform {
 namespace {
@@ -89,6 +90,14 @@ std::vector<Choice> readChoices() {
     };
 }
 
+std::vector<Choice> lookupChoices() {
+    return {
+        {"musicbrainz", "a new disc's titles asked of MusicBrainz, then kept"},
+        {"gnudb", "a new disc's titles asked of gnudb (CDDB), then kept"},
+        {"off", "no server is asked; kept titles still show (default)"},
+    };
+}
+
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
     for (std::string_view name : discNames()) choices.push_back({name, ""});
@@ -140,6 +149,23 @@ Stored storeIdleExit(Parse& parse, std::string_view value) {
     return std::nullopt;
 }
 
+Stored storeLookup(Parse& parse, std::string_view value) {
+    if (value != "off" && !httpBuiltIn()) {
+        return "--lookup " + std::string(value) + ": not built in (this build has no libcurl)";
+    }
+    parse.options.lookup = std::string(value);
+    return std::nullopt;
+}
+
+Stored storeLookupServer(Parse& parse, std::string_view value) {
+    if (!value.starts_with("http://") && !value.starts_with("https://")) {
+        return "--lookup-server needs an http:// or https:// address, not '" + argumentText(value) +
+               "'";
+    }
+    parse.options.lookupServer = std::string(value);
+    return std::nullopt;
+}
+
 Stored storeNoMouse(Parse& parse, std::string_view) {
     parse.options.mouse = false;
     return std::nullopt;
@@ -166,6 +192,9 @@ constexpr OptionRow kOptions[] = {
     {"--audio",     kBoth,   "SINK",    audioChoices, nullptr,        "audio output",  storeAudio,   ""},
     {"--play",      kBoth,   "PLAY",    playChoices,  nullptr,        "play",          storePlay,    ""},
     {"--read",      kBoth,   "READ",    readChoices,  nullptr,        "read mode",     storeRead,    ""},
+    {"--lookup",    kBoth,   "SERVICE", lookupChoices, nullptr,       "look-up service", storeLookup, ""},
+    {"--lookup-server", kBoth, "URL",   nullptr,      nullptr,        "",              storeLookupServer,
+     "the look-up service's address (default: its own)"},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
      "ends the drive once idle this long (default 600)"},
     {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},

@@ -33,6 +33,8 @@ struct Options {
     std::string read = "plain";       // how a digital play reads: plain or paranoia
     int idleExitSeconds = 0;          // the drive's --idle-exit; 0: its default
     bool playGiven = false;           // --play or --read was given
+    std::string lookup = "off";       // the drive's title look-up: musicbrainz, gnudb or off
+    std::string lookupServer;         // the look-up service's address; empty: its own
 };
 
 // The arguments after the program's name (after "serve" for the drive), over the settings.

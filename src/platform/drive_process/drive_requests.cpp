@@ -144,8 +144,24 @@ std::string statusText(DriveHolding& holding, const PanelStatus& status) {
     return text;
 }
 
+// The looked-up titles where the disc itself names none.
+PanelStatus withLookedUpTitles(PanelStatus status, const DriveHolding& holding) {
+    if (!holding.lookedUp || !status.disc) return status;
+    const CachedTitles& titles = *holding.lookedUp;
+    if (status.discTitle.empty() && status.discPerformer.empty()) {
+        status.discTitle = titles.title;
+        status.discPerformer = titles.performer;
+    }
+    const TrackTitles* track = trackTitles(titles, status.track);
+    if (track != nullptr && status.trackTitle.empty() && status.trackPerformer.empty()) {
+        status.trackTitle = track->title;
+        status.trackPerformer = track->performer;
+    }
+    return status;
+}
+
 Message answerStatus(DriveHolding& holding) {
-    const PanelStatus status = holding.panel.status();
+    const PanelStatus status = withLookedUpTitles(holding.panel.status(), holding);
     const VolumeRegisters volume = holding.mixer.volume();
     return reply(holding, 1,
                  {status.trayOpen, status.locked, status.ready, static_cast<int>(status.audio),
@@ -195,7 +211,8 @@ std::string statusLine(DriveHolding& holding) {
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
-           "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) +
+           (holding.lookupNote.empty() ? "" : "; lookup: " + printableLine(holding.lookupNote));
 }
 
 namespace {

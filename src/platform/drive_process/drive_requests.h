@@ -12,6 +12,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/disc.h"
 #include "platform/drive_process/message.h"
+#include "platform/lookup/disc_titles.h"
 #include "platform/sound/mixer_chip.h"
 
 namespace tondel::platform {
@@ -41,6 +42,10 @@ struct DriveHolding {
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
+    // The disc's titles from the title cache or a look-up, shown where its sheet has none;
+    // and why the last look-up found none ("" when it did, or none was made).
+    std::optional<CachedTitles> lookedUp;
+    std::string lookupNote;
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include "platform/drive_process/socket_place.h"
+#include "platform/lookup/disc_lookup.h"
 #include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
@@ -26,6 +27,7 @@ struct DriveServerSettings {
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
     uid_t allowedUid = 0;  // the one user whose connections are served
+    LookupSettings lookup;  // the title cache is read even with the look-up off
 };
 
 // The settings for this process's user and environment.

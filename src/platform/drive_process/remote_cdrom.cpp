@@ -49,8 +49,13 @@ std::string absoluteAudio(const std::string& value) {
 DriveLinkSettings linkSettings(const CdromSettings& settings, const std::string& device) {
     DriveLinkSettings link;
     link.place = socketPlace();
-    link.serveArguments = {"--disc", absoluteDisc(settings.disc), "--audio",
-                           absoluteAudio(settings.audio)};
+    link.serveArguments = {"--disc",   absoluteDisc(settings.disc),
+                           "--audio",  absoluteAudio(settings.audio),
+                           "--lookup", settings.lookup};
+    if (!settings.lookupServer.empty()) {
+        link.serveArguments.insert(link.serveArguments.end(),
+                                   {"--lookup-server", settings.lookupServer});
+    }
     if (!device.empty()) {
         link.serveArguments.insert(
             link.serveArguments.end(),
