@@ -215,7 +215,8 @@ TEST(Options, UsageText) {
         "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE]\n"
         "              [--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse]\n"
         "              [--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog]\n"
-        "              [--read plain|paranoia] [--help] [--version]\n"
+        "              [--read plain|paranoia] [--lookup musicbrainz|gnudb|off]\n"
+        "              [--lookup-server URL] [--help] [--version]\n"
         "  --cdrom virtual   the virtual drive, in a process of its own (default)\n"))
         << text;
     for (const std::string& lines : {text, platform::optionLines(platform::Program::Drive)}) {
@@ -254,6 +255,34 @@ TEST(Options, TheDrivesOptions) {
     EXPECT_NE(lines.find("  --idle-exit SECS  "), lines.npos) << lines;
     EXPECT_EQ(lines.find("--no-mouse"), lines.npos) << lines;
     EXPECT_EQ(lines.find("--cdrom builtin"), lines.npos) << lines;
+}
+
+// The title look-up is the drive's, and either program takes it (the player hands it to a
+// drive it starts); it is off unless asked for, and its server must be a web address.
+TEST(Options, Lookup) {
+    using platform::Program;
+    for (const Program program : {Program::Player, Program::Drive}) {
+        EXPECT_EQ(platform::parseOptions({}, program).lookup, "off");
+        const std::vector<std::string_view> gnudb{"--lookup=gnudb", "--lookup-server",
+                                                  "http://127.0.0.1:8/cddb.cgi"};
+        const Options taken = platform::parseOptions(gnudb, program);
+#ifdef TONDEL_HAVE_CURL
+        ASSERT_EQ(taken.action, Options::Action::Run) << taken.error;
+        EXPECT_EQ(taken.lookup, "gnudb");
+        EXPECT_EQ(taken.lookupServer, "http://127.0.0.1:8/cddb.cgi");
+#else
+        EXPECT_EQ(taken.error, "--lookup gnudb: not built in (this build has no libcurl)");
+#endif
+    }
+    EXPECT_EQ(parse({"--lookup", "freedb"}).error,
+              "unknown look-up service 'freedb' (musicbrainz, gnudb or off)");
+    EXPECT_EQ(parse({"--lookup-server", "ftp://x"}).error,
+              "--lookup-server needs an http:// or https:// address, not 'ftp://x'");
+    const platform::Settings settings = platform::parseSettings(
+        "tondel.conf", "lookup = off\nlookup-server = https://mb.example/ws/2\n");
+    const Options fromFile = platform::parseOptions({}, Program::Drive, settings);
+    EXPECT_EQ(fromFile.lookup, "off");
+    EXPECT_EQ(fromFile.lookupServer, "https://mb.example/ws/2");
 }
 
 void INNER() {
