@@ -190,6 +190,7 @@ TEST_F(Lookup, ADiscLookedUpOnceIsKeptAndThenFoundWithTheServerGone) {
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->titles);
     EXPECT_TRUE(again->fromCache);
+    EXPECT_EQ(again->note, "");  // nobody was asked
     EXPECT_EQ(again->titles->performer, "Band");
 }
 
