@@ -43,7 +43,7 @@ expect() {
 
 cd "$work"
 touch album.cue live.nrg
-expect '--audio --cdrom --disc --help --no-mouse --play --read --version ' tondel --
+expect '--audio --cdrom --disc --help --lookup --lookup-server --no-mouse --play --read --version ' tondel --
 expect '--disc ' tondel --di
 expect 'album.cue data demo empty enhanced live.nrg mixed short ' tondel --disc ''
 expect 'album.cue ' tondel --disc al
@@ -52,6 +52,8 @@ expect 'file:album.cue ' tondel --audio file:alb
 expect 'auto builtin nodrive none virtual ' tondel --cdrom ''
 expect 'analog digital ' tondel --play ''
 expect 'paranoia plain ' tondel --read ''
+expect 'gnudb musicbrainz off ' tondel --lookup ''
+expect 'gnudb ' tondel-drive serve --lookup g
 expect '--help --version close eject insert off remove serve status ' tondel-drive ''
 expect 'data demo ' tondel-drive insert d
 expect 'live.nrg ' tondel-drive insert l
