@@ -234,6 +234,7 @@ class Server {
     // once readable after each change (discPending_), and the answer taken is that request's.
     std::optional<std::uint64_t> seenMediaChanges_;
     bool discPending_ = false;
+    int pendingLooks_ = 0;  // looks at a disc that did not read yet, since it was put in
     std::uint64_t lookupRequest_ = 0;
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
@@ -529,13 +530,17 @@ void Server::watchDisc() {
     if (seenMediaChanges_ != changes) {
         seenMediaChanges_ = changes;
         discPending_ = true;
+        pendingLooks_ = 0;
         holding_.lookedUp.reset();
         holding_.lookupNote.clear();
         lookupRequest_ = 0;
     }
     if (!discPending_) return;
     const std::optional<Disc> disc = driveTocDisc(holding_.drive);
-    if (!disc) return;
+    if (!disc) {
+        ++pendingLooks_;
+        return;
+    }
     discPending_ = false;
     lookupRequest_ = lookup_->request(*disc);
 }
@@ -550,14 +555,17 @@ void Server::takeLookup() {
     if (!holding_.lookupNote.empty()) {
         log_ << "tondel-drive: lookup: " << printableLine(holding_.lookupNote) << '\n';
     }
-    tellOthers(-1, MessageKind::Changed);
+    // A look-up that found nothing to say changes nothing a player shows.
+    if (holding_.lookedUp || !holding_.lookupNote.empty()) tellOthers(-1, MessageKind::Changed);
 }
 
 // While a disc put in is spinning up, the loop looks again soon, so that its look-up starts
-// once it reads; with no disc readable to come (the tray open, none in it) it does not.
+// once it reads; with no disc readable to come (the tray open, none in it) it does not, nor
+// once a disc has not read for the few seconds a spin-up takes: then the next request looks.
 std::int64_t Server::lookupBoundMs(std::int64_t timeout) {
     constexpr std::int64_t kSpinLookMs = 250;
-    if (!discPending_) return timeout;
+    constexpr int kSpinLooks = 20;
+    if (!discPending_ || pendingLooks_ >= kSpinLooks) return timeout;
     const std::uint32_t status = holding_.drive.deviceStatus();
     if ((status & (kStatusDoorOpen | kStatusNoDisc)) != 0) return timeout;
     return timeout < 0 ? kSpinLookMs : std::min(timeout, kSpinLookMs);
