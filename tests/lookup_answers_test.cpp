@@ -103,6 +103,7 @@ TEST(CddbAnswer, AQueryNamesTheFirstMatchOrSaysWhyNot) {
         {"<html>Bad Gateway</html>", "", "gnudb sent no CDDB answer"},
         {"2000 rock x y", "", "gnudb sent no CDDB answer"},
         {"200 rock", "", "gnudb sent no CDDB answer"},
+        {"200", "", "gnudb sent no CDDB answer"},
         {"", "", "gnudb sent no CDDB answer"},
     };
     for (const auto& [text, genre, idOrError] : cases) {

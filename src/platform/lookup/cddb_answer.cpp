@@ -3,6 +3,7 @@
 // several lines of the same keyword, which are joined.
 #include "platform/lookup/cddb_answer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <tuple>
 #include <vector>
@@ -90,7 +91,7 @@ CddbQueryAnswer parseCddbQuery(std::string_view answer) {
     // "200 genre id title" names the entry itself; 210 and 211 list them on the lines after.
     std::string_view entry;
     if (code == 200) {
-        entry = all[0].substr(4);
+        entry = all[0].substr(std::min<std::size_t>(4, all[0].size()));
     } else if ((code == 210 || code == 211) && all.size() > 1 && all[1] != ".") {
         entry = all[1];
     } else {
