@@ -26,7 +26,7 @@ struct DriveServerSettings {
     bool paranoia = false;      // --read paranoia
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
-    uid_t allowedUid = 0;  // the one user whose connections are served
+    uid_t allowedUid = 0;   // the one user whose connections are served
     LookupSettings lookup;  // the title cache is read even with the look-up off
 };
 
