@@ -11,6 +11,8 @@ packages+=(libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev)
 packages+=(libncurses-dev)
 # libdiscid: the disc IDs the disc databases key a disc by.
 packages+=(libdiscid-dev)
+# libcurl and nlohmann's JSON reader: title look-ups in MusicBrainz and gnudb.
+packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.

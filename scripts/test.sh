@@ -29,7 +29,7 @@ tidy=$!
 # more at -O3): built beside the fuzz runs, which are timed, then checked below.
 (cmake -S . -B build-bare -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONDEL_WERROR=ON \
   -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
-  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF -DTONDEL_WITH_CDIO=OFF -DTONDEL_WITH_TINFO=OFF -DTONDEL_WITH_DISCID=OFF \
+  -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF -DTONDEL_WITH_CDIO=OFF -DTONDEL_WITH_TINFO=OFF -DTONDEL_WITH_DISCID=OFF -DTONDEL_WITH_CURL=OFF \
   && cmake --build build-bare -j "$jobs" --target tondel) >build/bare.log 2>&1 &
 bare=$!
 

@@ -16,8 +16,10 @@
 #include "platform/cdrom/remote/drive_link.h"
 #include "platform/cdrom/remote/remote_drive.h"
 #include "platform/clock.h"
+#include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive/drive_server.h"
 #include "platform/drive/stamped_lines.h"
+#include "platform/lookup/title_cache.h"
 #include "platform/options.h"
 #include "platform/printable_text.h"
 #include "platform/settings_file.h"
@@ -83,6 +85,11 @@ std::string serveSettings(const Options& options, DriveServerSettings& settings)
     settings.deemphasis = options.deemphasis;
     if (options.idleExitSeconds > 0)
         settings.idleExitMs = std::int64_t{options.idleExitSeconds} * 1000;
+    settings.lookup.service = *lookupServiceNamed(options.lookup);
+    settings.lookup.server = options.lookupServer;
+    settings.lookup.cacheFolder = userTitleCacheFolder();
+    // MusicBrainz asks every client to name itself, its version and a contact.
+    settings.lookup.userAgent = "Tondel/" TONDEL_VERSION " ( " TONDEL_CONTACT " )";
     return "";
 }
 

@@ -61,6 +61,8 @@ MachineSettings machineSettings(const Options& options, bool terminalMouse) {
     settings.cd.playGiven = options.playGiven;
     settings.cd.deemphasis = options.deemphasis;
     settings.cd.deemphasisGiven = options.deemphasisGiven;
+    settings.cd.lookup = options.lookup;
+    settings.cd.lookupServer = options.lookupServer;
     settings.cd.awaitLater = true;  // a drive being started comes up while the terminal is set
     const char* blaster = std::getenv("BLASTER");
     settings.blaster = blaster == nullptr ? "" : blaster;

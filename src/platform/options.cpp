@@ -11,6 +11,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/image/disc_image.h"
 #include "platform/cdrom/open_disc.h"
+#include "platform/lookup/http_get.h"
 
 namespace tondel::platform {
 namespace {
@@ -100,6 +101,14 @@ std::vector<Choice> deemphasisChoices() {
     };
 }
 
+std::vector<Choice> lookupChoices() {
+    return {
+        {"musicbrainz", "a new disc's titles asked of MusicBrainz, then kept"},
+        {"gnudb", "a new disc's titles asked of gnudb (CDDB), then kept"},
+        {"off", "no server is asked; kept titles still show (default)"},
+    };
+}
+
 std::vector<Choice> discChoices() {
     std::vector<Choice> choices;
     for (std::string_view name : discNames()) choices.push_back({std::string(name), ""});
@@ -169,6 +178,23 @@ Stored storeIdleExit(Parse& parse, std::string_view value) {
     return std::nullopt;
 }
 
+Stored storeLookup(Parse& parse, std::string_view value) {
+    if (value != "off" && !httpBuiltIn()) {
+        return "--lookup " + std::string(value) + ": not built in (this build has no libcurl)";
+    }
+    parse.options.lookup = std::string(value);
+    return std::nullopt;
+}
+
+Stored storeLookupServer(Parse& parse, std::string_view value) {
+    if (!value.starts_with("http://") && !value.starts_with("https://")) {
+        return "--lookup-server needs an http:// or https:// address, not '" + argumentText(value) +
+               "'";
+    }
+    parse.options.lookupServer = std::string(value);
+    return std::nullopt;
+}
+
 Stored storeNoMouse(Parse& parse, std::string_view) {
     parse.options.mouse = false;
     return std::nullopt;
@@ -204,6 +230,14 @@ std::string spellRead(const DriveSettings& settings) {
     return wordOf(readChoices(), settings.read);
 }
 
+std::string spellLookup(const DriveSettings& settings) {
+    return settings.lookup;
+}
+
+std::string spellLookupServer(const DriveSettings& settings) {
+    return settings.lookupServer;
+}
+
 std::string spellDeemphasis(const DriveSettings& settings) {
     return settings.deemphasis ? "auto" : "off";
 }
@@ -224,6 +258,10 @@ constexpr OptionRow kOptions[] = {
      spellRead},
     {"--deemphasis", kBoth,  "MODE",    deemphasisChoices, nullptr,   "de-emphasis",   storeDeemphasis, "",
      spellDeemphasis},
+    {"--lookup",    kBoth,   "SERVICE", lookupChoices, nullptr,       "look-up service", storeLookup, "",
+     spellLookup},
+    {"--lookup-server", kBoth, "URL",   nullptr,      nullptr,        "",              storeLookupServer,
+     "the look-up service's address (default: its own)", spellLookupServer},
     {"--idle-exit", kDrive,  "SECS",    nullptr,      nullptr,        "",              storeIdleExit,
      "ends the drive once idle this long (default 600)"},
     {"-h, --help",  kBoth,   "",        nullptr,      nullptr,        "",              storeHelp,    "this text"},
@@ -443,8 +481,10 @@ std::vector<std::string> serveArguments(const DriveSettings& settings) {
     std::vector<std::string> arguments;
     for (const OptionRow& row : kOptions) {
         if (row.spell == nullptr) continue;
+        std::string value = row.spell(settings);
+        if (value.empty()) continue;  // left at the drive's own default
         arguments.emplace_back(longName(row));
-        arguments.push_back(row.spell(settings));
+        arguments.push_back(std::move(value));
     }
     return arguments;
 }

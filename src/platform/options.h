@@ -26,7 +26,9 @@ struct DriveSettings {
     AudioSetting audio;  // where the drive's sound goes
     PlayMode play = PlayMode::Digital;
     ReadMode read = ReadMode::Plain;
-    bool deemphasis = true;  // --deemphasis auto: flagged tracks are de-emphasised
+    bool deemphasis = true;      // --deemphasis auto: flagged tracks are de-emphasised
+    std::string lookup = "off";  // the drive's title look-up: musicbrainz, gnudb or off
+    std::string lookupServer;    // the look-up service's address; empty: its own
 };
 
 struct Options : DriveSettings {

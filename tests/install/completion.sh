@@ -43,7 +43,7 @@ expect() {
 
 cd "$work"
 touch album.cue live.nrg
-expect '--audio --cdrom --deemphasis --disc --help --no-mouse --play --read --version ' tondel --
+expect '--audio --cdrom --deemphasis --disc --help --lookup --lookup-server --no-mouse --play --read --version ' tondel --
 expect '--disc ' tondel --di
 expect 'album.cue data demo empty enhanced live.nrg mixed short ' tondel --disc ''
 expect 'album.cue ' tondel --disc al
@@ -54,6 +54,8 @@ expect 'analog digital ' tondel --play ''
 expect 'paranoia plain ' tondel --read ''
 expect 'auto off ' tondel --deemphasis ''
 expect '--deemphasis ' tondel-drive serve --de
+expect 'gnudb musicbrainz off ' tondel --lookup ''
+expect 'gnudb ' tondel-drive serve --lookup g
 expect '--help --version close disc drives eject insert off remove serve status ' tondel-drive ''
 expect 'data demo ' tondel-drive insert d
 expect 'live.nrg ' tondel-drive insert l

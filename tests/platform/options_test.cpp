@@ -250,7 +250,8 @@ TEST(Options, UsageText) {
         "usage: tondel [--cdrom virtual|builtin|none|nodrive|auto|DEVICE]\n"
         "              [--disc demo|data|mixed|enhanced|short|empty|FILE] [--no-mouse]\n"
         "              [--audio auto|pulse|alsa|none|file:PATH] [--play digital|analog]\n"
-        "              [--read plain|paranoia] [--deemphasis auto|off] [--help]\n"
+        "              [--read plain|paranoia] [--deemphasis auto|off]\n"
+        "              [--lookup musicbrainz|gnudb|off] [--lookup-server URL] [--help]\n"
         "              [--version]\n"
         "  --cdrom virtual   the virtual drive, in a process of its own (default)\n"))
         << text;
@@ -305,13 +306,22 @@ TEST(Options, ServeArgumentsGiveTheDriveTheSameSettings) {
                                    {"disc", "short", 2},
                                    {"audio", "alsa", 3},
                                    {"play", "analog", 4},
-                                   {"read", "paranoia", 5}},
+                                   {"read", "paranoia", 5},
+                                   {"deemphasis", "off", 6},
+                                   {"lookup-server", "https://file.example/ws/2", 7}},
                                   ""};
+    // A build without libcurl takes no look-up service but off.
+#ifdef TONDEL_HAVE_CURL
+    const std::string service = "musicbrainz";
+#else
+    const std::string service = "off";
+#endif
     const DriveSettings cases[] = {
         {},
-        {"virtual", "-odd name.cue", AudioSetting{"file", "/tmp/a=b:c.wav"}, Digital, Plain},
-        {"/dev/sr0", "demo", AudioSetting{"none", ""}, Analog, Plain},
-        {"auto", "empty", AudioSetting{"pulse", ""}, Digital, Paranoia},
+        {"virtual", "-odd name.cue", AudioSetting{"file", "/tmp/a=b:c.wav"}, Digital, Plain, true,
+         service, "http://127.0.0.1:9/ws/2"},
+        {"/dev/sr0", "demo", AudioSetting{"none", ""}, Analog, Plain, false, "off", ""},
+        {"auto", "empty", AudioSetting{"pulse", ""}, Digital, Paranoia, true, "off", ""},
     };
     for (const DriveSettings& sent : cases) {
         const std::vector<std::string> words = platform::serveArguments(sent);
@@ -324,7 +334,41 @@ TEST(Options, ServeArgumentsGiveTheDriveTheSameSettings) {
         EXPECT_EQ(got.audio, sent.audio) << line;
         EXPECT_EQ(got.play, sent.play) << line;
         EXPECT_EQ(got.read, sent.read) << line;
+        EXPECT_EQ(got.deemphasis, sent.deemphasis) << line;
+        EXPECT_EQ(got.lookup, sent.lookup) << line;
+        // An address left empty is the service's own, which the file's then stands for.
+        const std::string server =
+            sent.lookupServer.empty() ? "https://file.example/ws/2" : sent.lookupServer;
+        EXPECT_EQ(got.lookupServer, server) << line;
     }
+}
+
+// The title look-up is the drive's, and either program takes it (the player hands it to a
+// drive it starts); it is off unless asked for, and its server must be a web address.
+TEST(Options, Lookup) {
+    using platform::Program;
+    for (const Program program : {Program::Player, Program::Drive}) {
+        EXPECT_EQ(platform::parseOptions({}, program).lookup, "off");
+        const std::vector<std::string_view> gnudb{"--lookup=gnudb", "--lookup-server",
+                                                  "http://127.0.0.1:8/cddb.cgi"};
+        const Options taken = platform::parseOptions(gnudb, program);
+#ifdef TONDEL_HAVE_CURL
+        ASSERT_EQ(taken.action, Options::Action::Run) << taken.error;
+        EXPECT_EQ(taken.lookup, "gnudb");
+        EXPECT_EQ(taken.lookupServer, "http://127.0.0.1:8/cddb.cgi");
+#else
+        EXPECT_EQ(taken.error, "--lookup gnudb: not built in (this build has no libcurl)");
+#endif
+    }
+    EXPECT_EQ(parse({"--lookup", "freedb"}).error,
+              "unknown look-up service 'freedb' (musicbrainz, gnudb or off)");
+    EXPECT_EQ(parse({"--lookup-server", "ftp://x"}).error,
+              "--lookup-server needs an http:// or https:// address, not 'ftp://x'");
+    const platform::Settings settings = platform::parseSettings(
+        "tondel.conf", "lookup = off\nlookup-server = https://mb.example/ws/2\n");
+    const Options fromFile = platform::parseOptions({}, Program::Drive, settings);
+    EXPECT_EQ(fromFile.lookup, "off");
+    EXPECT_EQ(fromFile.lookupServer, "https://mb.example/ws/2");
 }
 
 void INNER() {

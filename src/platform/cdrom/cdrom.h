@@ -84,6 +84,8 @@ struct CdromSettings {
     std::string device{};                   // a hardware drive's --cdrom value (auto or a path)
     PlayMode play = PlayMode::Digital;      // --play
     ReadMode read = ReadMode::Plain;        // --read
+    std::string lookup = "off";             // --lookup, for a drive process started
+    std::string lookupServer{};             // --lookup-server; empty: the service's own
     // The option was given: a drive already running is brought to it (or, where it cannot
     // be, the player says why and ends).
     bool audioGiven = false;

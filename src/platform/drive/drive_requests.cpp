@@ -243,7 +243,8 @@ std::string statusLine(DriveHolding& holding) {
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
-           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) + named(status);
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) + named(status) +
+           (holding.lookupNote.empty() ? "" : "; lookup: " + printableLine(holding.lookupNote));
 }
 
 namespace {

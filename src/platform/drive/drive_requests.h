@@ -13,6 +13,7 @@
 #include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/disc/disc_titles.h"
 #include "platform/drive_protocol/message.h"
+#include "platform/lookup/looked_up_titles.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
 
 namespace tondel::platform {
@@ -43,13 +44,17 @@ struct DriveHolding {
     std::string playing;             // how a hardware drive plays: "--play analog", say
     bool deemphasis = true;          // --deemphasis auto: flagged tracks are de-emphasised
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
+    // The disc's titles from the title cache or a look-up, shown where its sheet has none;
+    // and why the last look-up found none ("" when it did, or none was made).
+    LookedUpTitles lookedUp;
+    std::string lookupNote;
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.
     std::function<std::string(const std::string& audio)> switchSound;
     // Titles looked up for discs met before, for what the disc's record leaves unnamed;
     // nullptr: none kept.
-    const TitleCache* titleCache = nullptr;
+    const TitleCache* titleCache = &lookedUp;
 };
 
 // Gives a drive that plays by itself the mixer chip's levels as its own volume.

@@ -31,6 +31,7 @@
 #include "platform/drive/rate_limited_log.h"
 #include "platform/drive_protocol/drive_moments.h"
 #include "platform/drive_protocol/packet_socket.h"
+#include "platform/lookup/drive_toc.h"
 #include "platform/options.h"
 #include "platform/printable_text.h"
 
@@ -180,7 +181,7 @@ class Server {
     int start(int handed);
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
-    void run(const sigset_t& sleepMask, DriveSound* sound);
+    void run(const sigset_t& sleepMask, DriveSound* sound, DiscLookup& lookup);
     // The sound is settled on this output, which a player's --audio chose.
     void noteSoundOf(const AudioSetting& audio) {
         if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
@@ -206,6 +207,9 @@ class Server {
     void takeMediaEvents();
     std::vector<pollfd> sleepOn() const;
     void takeOthers(const std::vector<pollfd>& watched);
+    void watchDisc();
+    void takeLookup();
+    std::int64_t lookupBoundMs(std::int64_t timeout);
 
     const DriveServerSettings& settings_;
     std::ostream& log_;
@@ -228,6 +232,13 @@ class Server {
     bool ownsSocket_ = true;
     DriveSound* sound_ = nullptr;
     bool soundNoted_ = false;
+    DiscLookup* lookup_ = nullptr;
+    // The drive's media-change count when its disc was last looked at; the disc is looked up
+    // once readable after each change (discPending_), and the answer taken is that request's.
+    std::optional<std::uint64_t> seenMediaChanges_;
+    bool discPending_ = false;
+    int pendingLooks_ = 0;  // looks at a disc that did not read yet, since it was put in
+    std::uint64_t lookupRequest_ = 0;
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
     RateLimitedLog descriptorsLog_;
@@ -494,32 +505,85 @@ void Server::noteSound() {
     log_ << "tondel-drive: " << fault << '\n';
 }
 
-// What the loop sleeps on: the listener, each client, then the sound's look-up and the
-// kernel's media events, each -1 (which ppoll passes over) when there is none.
+// What the loop sleeps on: the listener, each client, then the sound's look-up, the
+// kernel's media events and the titles' look-up, each -1 (which ppoll passes over) when
+// there is none.
 std::vector<pollfd> Server::sleepOn() const {
     std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
     for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
     watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
+    watched.push_back({lookup_->descriptor(), POLLIN, 0});
     return watched;
 }
 
-// The sound's look-up and the kernel's media events, after the clients in `watched`.
+// The sound's look-up, the kernel's media events and the titles, after the clients.
 void Server::takeOthers(const std::vector<pollfd>& watched) {
     const std::size_t lookupAt = clients_.size() + 1;
     if (watched[lookupAt].revents != 0) sound_->settle();
     noteSound();
     if (watched[lookupAt + 1].revents != 0) takeMediaEvents();
+    if (watched[lookupAt + 2].revents != 0) takeLookup();
 }
 
-void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
+// A disc put in (the media-change count moved, or the drive has just started) is looked up
+// once it reads; the titles of the disc before it go at once.
+void Server::watchDisc() {
+    const std::uint64_t changes = holding_.drive.mediaChanges();
+    if (seenMediaChanges_ != changes) {
+        seenMediaChanges_ = changes;
+        discPending_ = true;
+        pendingLooks_ = 0;
+        holding_.lookedUp.reset();
+        holding_.lookupNote.clear();
+        lookupRequest_ = 0;
+    }
+    if (!discPending_) return;
+    const std::optional<Disc> disc = driveTocDisc(holding_.drive);
+    if (!disc) {
+        ++pendingLooks_;
+        return;
+    }
+    discPending_ = false;
+    lookupRequest_ = lookup_->request(*disc);
+}
+
+// The look-up's answer for the disc in the drive: its titles show, or why there are none;
+// the players are told, so that they ask for the status again.
+void Server::takeLookup() {
+    std::optional<LookupResult> result = lookup_->take();
+    if (!result || result->request != lookupRequest_) return;
+    holding_.lookedUp.set(std::move(result->titles));
+    holding_.lookupNote = std::move(result->note);
+    if (!holding_.lookupNote.empty()) {
+        log_ << "tondel-drive: lookup: " << printableLine(holding_.lookupNote) << '\n';
+    }
+    // A look-up that found nothing to say changes nothing a player shows.
+    if (holding_.lookedUp.has() || !holding_.lookupNote.empty()) tellOthers(-1, MessageKind::Changed);
+}
+
+// While a disc put in is spinning up, the loop looks again soon, so that its look-up starts
+// once it reads; with no disc readable to come (the tray open, none in it) it does not, nor
+// once a disc has not read for the few seconds a spin-up takes: then the next request looks.
+std::int64_t Server::lookupBoundMs(std::int64_t timeout) {
+    constexpr std::int64_t kSpinLookMs = 250;
+    constexpr int kSpinLooks = 20;
+    if (!discPending_ || pendingLooks_ >= kSpinLooks) return timeout;
+    const std::uint32_t status = holding_.drive.deviceStatus();
+    if ((status & (kStatusDoorOpen | kStatusNoDisc)) != 0) return timeout;
+    return timeout < 0 ? kSpinLookMs : std::min(timeout, kSpinLookMs);
+}
+
+void Server::run(const sigset_t& sleepMask, DriveSound* sound, DiscLookup& lookup) {
     sound_ = sound;
+    lookup_ = &lookup;
     while (!off_ && endRequested == 0) {
         watchDevice();
+        watchDisc();
         dropDeaf();
         std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
-        timeout = restBoundMs(timeout);
+        timeout = lookupBoundMs(restBoundMs(timeout));
         std::vector<pollfd> watched = sleepOn();
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
@@ -588,9 +652,10 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     const int started = server.start(handed);
     if (starter >= 0) ::close(starter);  // the player that started us may connect now
     if (started != kServerDone) return started;
+    DiscLookup lookup(settings.lookup);
     if (holding.cdrom->playState() == nullptr) {
         holding.soundNote = "sound from the drive itself (its headphone socket or audio cable)";
-        server.run(sleepMask, nullptr);
+        server.run(sleepMask, nullptr, lookup);
     } else {
         // Looked for while the drive already answers: the first frame of the player that
         // started it does not wait for the sound server or ALSA.
@@ -606,7 +671,7 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
             server.noteSoundOf(current);  // the status names the output now in use
             return refusal;
         };
-        server.run(sleepMask, &sound);
+        server.run(sleepMask, &sound, lookup);
         holding.switchSound = nullptr;
     }
     if ((holding.drive.deviceStatus() & kStatusDoorUnlocked) == 0) {

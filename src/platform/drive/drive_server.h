@@ -15,6 +15,7 @@
 #include "platform/audio/output/sound_outputs.h"
 #include "platform/cdrom/play_mode.h"
 #include "platform/drive_protocol/socket_place.h"
+#include "platform/lookup/disc_lookup.h"
 
 namespace tondel::platform {
 
@@ -27,7 +28,8 @@ struct DriveServerSettings {
     bool deemphasis = true;  // --deemphasis auto
     AudioSetting audio;
     std::int64_t idleExitMs = std::int64_t{10} * 60 * 1000;
-    uid_t allowedUid = 0;  // the one user whose connections are served
+    uid_t allowedUid = 0;   // the one user whose connections are served
+    LookupSettings lookup;  // the title cache is read even with the look-up off
 };
 
 // The settings for this process's user and environment.

@@ -25,8 +25,10 @@
 
 #include "platform/cdrom/remote/drive_link.h"
 #include "platform/cdrom/remote/remote_drive.h"
+#include "platform/cdrom/virtual/builtin_discs.h"
 #include "platform/drive/drive_server.h"
 #include "platform/drive_protocol/packet_socket.h"
+#include "platform/lookup/http_get.h"
 #include "support/drive_runtime.h"
 
 namespace {
@@ -559,6 +561,57 @@ TEST(DriveServer, ASocketFromSystemdIsCheckedBeforeItIsServed) {
             EXPECT_NE(runtime.log().find("ListenSequentialPacket="), std::string::npos);
         }
     }
+}
+
+// The title cache and the look-up reach the drive's status: a disc put in whose titles are
+// in the cache shows them where its own sheet has none, and a look-up that fails adds one
+// line why to the status (here no server listens where it is asked).
+TEST(DriveServer, LookedUpTitlesShowAndAFailedLookUpIsSaid) {
+    const std::optional<DiscIds> ids = discIds(*builtInDisc("short"));
+    if (!ids) GTEST_SKIP() << "built without libdiscid";
+    DriveRuntime runtime;
+    DriveServerSettings settings = serverSettings(runtime);
+    const std::string cache = runtime.folder() + "/cache";
+    settings.lookup.cacheFolder = cache;
+    std::filesystem::create_directories(cache);
+    {
+        ChildDrive drive(settings);
+        ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+        DriveLink link(linkSettings(runtime));
+        std::string error;
+        ASSERT_TRUE(link.open(error)) << error;
+        RemotePanel panel(link);
+        EXPECT_EQ(panel.status().discTitle, "");
+        std::ofstream(cache + "/" + ids->freedb + ".cue")
+            << "PERFORMER Me\nTITLE Mine\nFILE x BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+        ASSERT_TRUE(panel.eject() && panel.insert("short") && panel.close());
+        PanelStatus status;
+        EXPECT_TRUE(eventually([&] {
+            status = panel.status();
+            return status.discTitle == "Mine";
+        })) << status.discTitle;
+        EXPECT_EQ(status.discPerformer, "Me");
+        EXPECT_EQ(panel.statusLine().value_or("").find("lookup:"), std::string::npos);
+        ASSERT_TRUE(link.request(makeMessage(MessageKind::Off)).has_value());
+        EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
+    }
+    if (!httpBuiltIn()) return;
+    std::filesystem::remove(cache + "/" + ids->freedb + ".cue");
+    settings.lookup.service = LookupService::MusicBrainz;
+    settings.lookup.server = "http://127.0.0.1:9/ws/2";
+    ChildDrive drive(settings);
+    ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
+    DriveLink link(linkSettings(runtime));
+    std::string error;
+    ASSERT_TRUE(link.open(error)) << error;
+    std::string line;
+    EXPECT_TRUE(eventually([&] {
+        line = RemotePanel(link).statusLine().value_or("");
+        return line.find("; lookup: MusicBrainz: ") != std::string::npos;
+    })) << line;
+    EXPECT_EQ(RemotePanel(link).status().discTitle, "");
+    ASSERT_TRUE(link.request(makeMessage(MessageKind::Off)).has_value());
+    EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ DriveSettings startedDriveSettings(const CdromSettings& settings, const std::str
         drive.read = settings.read;
     }
     drive.deemphasis = settings.deemphasis;
+    drive.lookup = settings.lookup;
+    drive.lookupServer = settings.lookupServer;
     return drive;
 }
 
