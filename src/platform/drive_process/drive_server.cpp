@@ -199,6 +199,7 @@ class Server {
     void watchDevice();
     void lookAtDevice(int except);
     void noteSound();
+    void noteServerLost();
     bool playStrayed();
     void takeMediaEvents();
     std::vector<pollfd> sleepOn() const;
@@ -225,6 +226,7 @@ class Server {
     bool ownsSocket_ = true;
     DriveSound* sound_ = nullptr;
     bool soundNoted_ = false;
+    bool soundLost_ = false;
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
     RateLimitedLog descriptorsLog_;
@@ -483,12 +485,24 @@ void Server::noteSound() {
     if (sound_ == nullptr || !sound_->settled()) return;
     if (!soundNoted_) holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
     soundNoted_ = true;
+    noteServerLost();
     const std::string fault = sound_->faultNote();
     if (fault.empty() || fault == holding_.soundFault) return;
     holding_.soundFault = fault;
     holding_.soundNote =
         "sound to " + std::string(sound_->output()->name()) + ", which failed: " + sound_->fault();
     log_ << "tondel-drive: " << fault << '\n';
+}
+
+// A sound server that went, and came back: said in the status and the log each time.
+void Server::noteServerLost() {
+    const bool lost = sound_->serverLost();
+    if (lost == soundLost_) return;
+    soundLost_ = lost;
+    holding_.soundNote = lost ? "sound server lost (looked for again every second)"
+                              : settledSoundNote(*sound_, settings_.audio, log_);
+    log_ << "tondel-drive: " << (lost ? "the sound server was lost" : "the sound server is back")
+         << '\n';
 }
 
 // What the loop sleeps on: the listener, each client, then the sound's look-up and the

@@ -82,6 +82,7 @@ void AudioRenderer::setLevels(VolumeRegisters levels) {
     for (std::size_t side = 0; side < 2; ++side)
         step_[side] = (target_[side] - gain_[side]) / kFade;
     rampLeft_ = kFadeFrames;
+    gainSetAt_ = streamFrame_ + kFadeFrames;
 }
 
 std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::int16_t> out,
@@ -122,6 +123,21 @@ std::int64_t AudioRenderer::renderSilence(std::span<std::int16_t> out,
     const auto frames = static_cast<std::int64_t>(out.size() / 2);
     streamFrame_ += frames;
     return frames;
+}
+
+bool AudioRenderer::takeBack(std::int64_t frames) {
+    const std::int64_t from = streamFrame_ - frames;
+    // The last piece holds every frame taken back, and says what they carried.
+    if (frames < 0 || !lastPiece_ || lastPiece_->streamFrame > from ||
+        lastPiece_->advancing != sounding_ || fadeOutLeft_ > 0)
+        return false;
+    if (sounding_) {
+        if (sinceStart_ < frames || rampLeft_ > 0 || gainSetAt_ > from) return false;
+        position_ -= frames;
+        sinceStart_ -= frames;
+    }
+    streamFrame_ = from;
+    return true;
 }
 
 void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces) {

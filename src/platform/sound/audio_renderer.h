@@ -47,6 +47,11 @@ class AudioRenderer {
     // Silence that belongs to no order, as a newly opened stream begins with.
     void leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
     std::int64_t streamFrames() const { return streamFrame_; }
+    // Takes back the last `frames` frames rendered, so that they are rendered again as the
+    // next order and levels say: an output that drops what it has not yet played asks this.
+    // Only within one run of sound or of silence, with no fade-out and no gain ramp in it;
+    // false, and nothing changed, otherwise.
+    bool takeBack(std::int64_t frames);
     // The order being rendered; kNoGeneration before the first.
     std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
 
@@ -79,6 +84,7 @@ class AudioRenderer {
     std::array<double, 2> target_{1.0, 1.0};
     std::array<double, 2> step_{0.0, 0.0};
     std::int64_t rampLeft_ = 0;
+    std::int64_t gainSetAt_ = 0;  // the stream frame from which gain_ has been what it is
 };
 
 }  // namespace tondel::platform
