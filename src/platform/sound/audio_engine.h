@@ -36,7 +36,7 @@ class AudioEngine final : public SoundClock {
     static constexpr std::int64_t kIdleCloseFrames = std::int64_t{10} * kSampleRate;
     // What is left of a deep buffer beyond the heard position at a change: time for the new
     // frames to reach the server before its sink plays there.
-    static constexpr std::int64_t kTakeBackMarginFrames = kSampleRate / 200;  // 5 ms
+    static constexpr std::int64_t kTakeBackMarginFrames = kSampleRate * 3 / 1000;  // 3 ms
     // A lost sound server is looked for again this often.
     static constexpr std::int64_t kRetryMs = 1000;
 
