@@ -149,9 +149,9 @@ bool AudioEngine::changed(const PlayState& order) const {
 // margin) is rendered again as the new order or levels say, so that the change is heard at
 // once, through the renderer's own fades.
 void AudioEngine::takeBackUnheard(const PlayState& order) {
-    const std::int64_t unheard = output_.delayFrames() - kTakeBackMarginFrames;
-    if (unheard <= 0 || !renderer_.takeBack(unheard)) return;
-    if (!output_.withdraw(unheard)) {
+    const std::int64_t taken = renderer_.takeBack(output_.delayFrames() - kTakeBackMarginFrames);
+    if (taken == 0) return;
+    if (!output_.withdraw(taken)) {
         outputFailed(order);
         return;
     }
@@ -167,8 +167,8 @@ bool AudioEngine::windDown(const PlayState& order) {
         return false;
     }
     output_.cork(true);
-    const std::int64_t unheard = output_.delayFrames();
-    if (renderer_.takeBack(unheard) && !output_.withdraw(unheard)) {
+    const std::int64_t taken = renderer_.takeBack(output_.delayFrames());
+    if (taken > 0 && !output_.withdraw(taken)) {
         outputFailed(order);
         return true;
     }

@@ -52,8 +52,9 @@ class AudioEngine final : public SoundClock {
 
     // One block of work, as the thread does it: opens the stream when a play needs it,
     // writes one block, closes after a long silence (corks a deep one once nothing sounds).
-    // False when there was nothing to do (the stream is closed or corked and no new play asks
-    // for it, or a lost server is not to be looked for yet). Tests call it themselves.
+    // False when the thread is to sleep now: nothing to do (the stream is closed or corked and
+    // no new play asks for it, or a lost server is not to be looked for yet), or a nap until a
+    // fade is heard. Tests call it themselves.
     bool step();
     bool streamOpen() const { return open_; }
     bool corked() const { return corked_; }

@@ -125,19 +125,21 @@ std::int64_t AudioRenderer::renderSilence(std::span<std::int16_t> out,
     return frames;
 }
 
-bool AudioRenderer::takeBack(std::int64_t frames) {
-    const std::int64_t from = streamFrame_ - frames;
-    // The last piece holds every frame taken back, and says what they carried.
-    if (frames < 0 || !lastPiece_ || lastPiece_->streamFrame > from ||
-        lastPiece_->advancing != sounding_ || fadeOutLeft_ > 0)
-        return false;
+std::int64_t AudioRenderer::takeBack(std::int64_t frames) {
+    // The last piece says what every frame taken back carried; a fade-out or a gain ramp
+    // under way would have to be undone as well.
+    if (frames <= 0 || !lastPiece_ || lastPiece_->advancing != sounding_ || fadeOutLeft_ > 0)
+        return 0;
+    std::int64_t taken = std::min(frames, streamFrame_ - lastPiece_->streamFrame);
     if (sounding_) {
-        if (sinceStart_ < frames || rampLeft_ > 0 || gainSetAt_ > from) return false;
-        position_ -= frames;
-        sinceStart_ -= frames;
+        if (rampLeft_ > 0) return 0;
+        taken = std::min({taken, sinceStart_, streamFrame_ - gainSetAt_});
+        position_ -= std::max<std::int64_t>(0, taken);
+        sinceStart_ -= std::max<std::int64_t>(0, taken);
     }
-    streamFrame_ = from;
-    return true;
+    taken = std::max<std::int64_t>(0, taken);
+    streamFrame_ -= taken;
+    return taken;
 }
 
 void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces) {

@@ -47,11 +47,11 @@ class AudioRenderer {
     // Silence that belongs to no order, as a newly opened stream begins with.
     void leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces);
     std::int64_t streamFrames() const { return streamFrame_; }
-    // Takes back the last `frames` frames rendered, so that they are rendered again as the
-    // next order and levels say: an output that drops what it has not yet played asks this.
-    // Only within one run of sound or of silence, with no fade-out and no gain ramp in it;
-    // false, and nothing changed, otherwise.
-    bool takeBack(std::int64_t frames);
+    // Takes back up to the last `frames` frames rendered, so that they are rendered again as
+    // the next order and levels say: an output that drops what it has not yet played asks
+    // this. Only within the last run of sound or of silence, and none while a fade-out or a
+    // gain ramp is under way. The frames taken back.
+    std::int64_t takeBack(std::int64_t frames);
     // The order being rendered; kNoGeneration before the first.
     std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
 
