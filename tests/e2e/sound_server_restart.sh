@@ -13,6 +13,7 @@ drive="$(dirname "$tondel")/tondel-drive"
 source "$(dirname "$0")/lib/tmux.bash"
 source "$(dirname "$0")/lib/sound.bash"
 need_sound_tools
+"$tondel" --version | grep -q "sound: pulse" || { echo "SKIP: --audio pulse is not built in"; exit 77; }
 trap 'pulse_stop; cleanup' EXIT
 
 # The status's position in seconds of the track, and its sound note.

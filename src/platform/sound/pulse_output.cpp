@@ -39,7 +39,7 @@ constexpr std::int64_t kFrameBytes = kOutputChannels * sizeof(std::int16_t);
 
 // The whole buffer, the server's and its device's, at its fullest: deep, so that the sink
 // renders in long blocks and this thread writes seldom (docs/benchmarks.md, sound).
-constexpr std::int64_t kHighFrames = 2 * kOutputRate;
+constexpr std::int64_t kHighFrames = std::int64_t{2} * kOutputRate;
 // The server's own requests come in pieces of this; the device's part of the buffer is then
 // (tlength - 2 minreq) / 2 (adjusted latency) and the server's queue, which this thread
 // refills, the rest.
