@@ -11,7 +11,9 @@ socket, with no process started in between, and each is stamped on the monotonic
 is sent. The sink's monitor is recorded (parecord, raw, 2 ms fragments) and each piece of the
 recording stamped as it arrives; a frame's time is the recording's start, taken as the
 earliest arrival less the frames before it, plus its place in the recording. Sound: a sample
-above 1,000 (-30 dBFS) on the left; silence: 30 ms of samples below 100.
+above 1,000 (-30 dBFS) on the left; silence: 30 ms of samples below 100. Beside each figure
+the largest step between two samples within 30 ms of the change is kept: the tone's own is
+about 257, a click far more.
 
 Usage: bench/sound_latency.py [path/to/tondel] [rounds]     (default build/tondel, 10)
 """
@@ -140,8 +142,13 @@ class Recorder:
         with self.lock:
             for f in range(self.frame_at(t - EARLY_S), len(self.left)):
                 if abs(self.left[f]) > SOUND:
-                    return self.time_of(f) - t
+                    return self.time_of(f) - t, self.largest_step(f)
         return None
+
+    def largest_step(self, frame):
+        """Under the lock: the largest step within 30 ms either side of `frame`."""
+        near = self.left[max(1, frame - QUIET_FRAMES):min(len(self.left), frame + QUIET_FRAMES)]
+        return max((abs(b - a) for a, b in zip(near, near[1:])), default=0)
 
     def first_silence(self, t):
         self.wait_past(t, 1.0)
@@ -150,7 +157,8 @@ class Recorder:
             for f in range(self.frame_at(t - EARLY_S), len(self.left)):
                 quiet = quiet + 1 if abs(self.left[f]) < QUIET else 0
                 if quiet == QUIET_FRAMES:
-                    return self.time_of(f - QUIET_FRAMES + 1) - t
+                    start = f - QUIET_FRAMES + 1
+                    return self.time_of(start) - t, self.largest_step(start)
         return None
 
     def stop(self):
@@ -305,10 +313,12 @@ class Mpv:
 
 def measure(player, recorder, rounds, results):
     got = {key: [] for key in ("pause", "resume", "long", "step")}
+    steps = {key: 0 for key in got}
 
     def note(key, value):
         if value is not None:
-            got[key].append(value * 1000)
+            got[key].append(value[0] * 1000)
+            steps[key] = max(steps[key], value[1])
 
     for _ in range(rounds):
         player.stop()
@@ -325,7 +335,7 @@ def measure(player, recorder, rounds, results):
         time.sleep(LONG_PAUSE_S)
         note("long", recorder.first_sound(player.resume()))
         time.sleep(1.0)
-    results[player.name] = got
+    results[player.name] = (got, steps)
 
 
 TONDEL = "build/tondel"
@@ -370,13 +380,15 @@ def main():
     print(f"{'player':<24}{'pause':>22}{'resume after 2 s':>22}"
           f"{'play after 11 s':>22}{'15 s step':>22}")
     for _, _, player in started:
-        got = results.get(player.name, {})
+        got, steps = results.get(player.name, ({}, {}))
         cells = []
         for key in ("pause", "resume", "long", "step"):
             values = got.get(key, [])
             cells.append(f"{statistics.median(values):6.1f} ({min(values):.1f}-{max(values):.1f})"
                          f" n={len(values)}" if values else "-")
         print(f"{player.name:<24}" + "".join(f"{c:>22}" for c in cells))
+        print(f"{'  largest step':<24}" +
+              "".join(f"{steps.get(key, 0):>22}" for key in ("pause", "resume", "long", "step")))
 
 
 if __name__ == "__main__":

@@ -120,17 +120,19 @@ class PulseOutput : public SoundOutput {
 
     std::string_view name() const override { return "pulse"; }
 
-    // What is gathered is dropped; what the server holds is flushed, and the next write goes
-    // to the stream's index where the withdrawn frames began. The server's sink has already
-    // taken some of what it held: written again before its read index, the server rewinds
-    // the sink to play the new frames in their place.
+    // What is gathered is dropped, and the next write goes to the stream's index where the
+    // withdrawn frames began. The server's sink has already taken some of what it held:
+    // written again before its read index, the server rewinds the sink to play the new
+    // frames in their place, and what it holds beyond them is written over by the writes
+    // that follow. A flush would rewind the sink to its very last sample and leave a gap
+    // there (a click); only a corked stream, which plays nothing, is flushed.
     bool withdraw(std::int64_t frames) override {
         if (stream_ == nullptr || frames < 0 || frames > delayFrames()) return false;
         const std::int64_t gathered = std::min(frames, gatheredFrames());
         piece_.resize(piece_.size() - static_cast<std::size_t>(gathered * kOutputChannels));
         const std::int64_t sent = frames - gathered;
         if (sent == 0) return true;
-        if (!finish(pa_stream_flush(stream_, nullptr, nullptr), nullptr)) return fail();
+        if (corked_ && !finish(pa_stream_flush(stream_, nullptr, nullptr), nullptr)) return fail();
         sentFrames_ -= sent;
         seekAbsolute_ = true;
         return true;
