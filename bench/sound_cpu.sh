@@ -17,7 +17,9 @@
 # Over N seconds (default 30) each case's CPU time, all threads of all its processes, is
 # read from /proc/PID/task/*/schedstat, and its wake-ups (voluntary + involuntary context
 # switches) from /proc/PID/task/*/status; the case's sound server is shown beside it. With
-# THREADS=1 every thread is listed as well.
+# THREADS=1 every thread is listed as well. With PHASE=paused or PHASE=stopped every player
+# is paused (stopped) 1 s before the window instead: what an idle player and its server cost.
+# A case "image" plays a CUE/BIN image of the same sound as the demo disc's first track.
 # Usage: bash bench/sound_cpu.sh [path/to/tondel] [seconds] [path/to/other/tondel]
 set -euo pipefail
 
@@ -28,7 +30,8 @@ source "$(dirname "$0")/../tests/e2e/lib/tmux.bash"
 source "$(dirname "$0")/../tests/e2e/lib/sound.bash"
 need_sound_tools
 
-cases=(pulse builtin none file)
+PHASE=${PHASE:-playing}
+cases=(pulse builtin image none file)
 command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null && cases+=(pipewire)
 [[ -n $OLD ]] && cases+=(old)
 command -v cmus >/dev/null && cases+=(cmus)
@@ -83,6 +86,9 @@ start_pipewire() {
         channels=2 >/dev/null
     env $(case_env "$1") pactl set-default-sink tondel_test
 }
+# The same tone as a disc image, for the image case.
+sox -n -r 44100 -b 16 -c 2 -t raw -e signed -L "$WORK/image.bin" synth 600 sine 220 sine 275 gain -12
+printf 'FILE "image.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' >"$WORK/image.cue"
 start_server() {
     [[ $1 == pipewire ]] && { start_pipewire "$1"; return; }
     local dir=$WORK/$1 deadline=$((SECONDS + 10))
@@ -115,11 +121,12 @@ declare -A command=(
     [pulse]="$TONDEL --audio pulse --disc demo"
     [pipewire]="$TONDEL --audio pulse --disc demo"
     [builtin]="$TONDEL --cdrom builtin --audio pulse --disc demo"
+    [image]="$TONDEL --audio pulse --disc $WORK/image.cue"
     [none]="$TONDEL --audio none --disc demo"
     [file]="$TONDEL --audio file:$WORK/out.wav --disc demo"
     [old]="$OLD --audio pulse --disc demo"
     [cmus]="cmus"
-    [mpv]="mpv --no-video --loop=inf --ao=pulse $WORK/tone.wav"
+    [mpv]="mpv --no-video --loop=inf --ao=pulse --input-ipc-server=$WORK/mpv.sock $WORK/tone.wav"
 )
 for c in "${cases[@]}"; do
     tm new-session -d -s "$c" -x 80 -y 25 \
@@ -148,6 +155,21 @@ for PANE in "${cases[@]}"; do
     esac
 done
 sleep 2 # let the key presses and the streams' start settle
+if [[ $PHASE != playing ]]; then
+    for c in "${cases[@]}"; do
+        case $c in
+        cmus) env $(case_env cmus) cmus-remote "$([[ $PHASE == paused ]] && echo -u || echo -s)" ;;
+        mpv)
+            # mpv has no stop that keeps its stream: both are its pause.
+            echo '{"command": ["set_property", "pause", true]}' |
+                socat - "UNIX-CONNECT:$WORK/mpv.sock" >/dev/null 2>&1 ||
+                tm send-keys -t mpv space
+            ;;
+        *) tm send-keys -t "$c" "$([[ $PHASE == paused ]] && echo a || echo s)" ;;
+        esac
+    done
+    sleep 1
+fi
 
 # A case's processes: the player, and for a drive in its own process the drive.
 pids_of() {
@@ -192,7 +214,7 @@ report() {
         END { printf "%-26s %7.3f %% of one core %8.1f wake-ups/s\n%s",
                      name, 100 * tns / (s * 1e9), tsw / s, lines }' "$2" "$3"
 }
-echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), ${SECONDS_PLAYED} s"
+echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), ${SECONDS_PLAYED} s $PHASE"
 for c in "${cases[@]}"; do
     report "$c" "$WORK/$c/before" "$WORK/$c/after"
     needs_server "$c" && report "  its sound server" "$WORK/$c/server.before" "$WORK/$c/server.after"
@@ -201,7 +223,7 @@ for PANE in "${cases[@]}"; do
     case $PANE in
     cmus | mpv) ;;
     *)
-        screen | grep -qF "Playing" || fail "the play of case $PANE stopped"
+        [[ $PHASE != playing ]] || screen | grep -qF "Playing" || fail "the play of case $PANE stopped"
         tm send-keys -t "$PANE" x
         ;;
     esac

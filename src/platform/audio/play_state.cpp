@@ -3,6 +3,7 @@
 #include "platform/audio/play_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tondel::platform {
 
@@ -30,6 +31,7 @@ void PlayStateBoard::publish(const PlayState& state) {
         current_ = state;
         current_.changes = changes;
         changes_.store(current_.changes, std::memory_order_release);
+        if (waker_) waker_();
     }
     changed_.notify_all();
 }
@@ -45,6 +47,12 @@ void PlayStateBoard::wakeReaders() const {
     // Taking the lock orders the wake after a waiter's look at `stop`: none is missed.
     const std::lock_guard lock(mutex_);
     changed_.notify_all();
+    if (waker_) waker_();
+}
+
+void PlayStateBoard::setWaker(std::function<void()> waker) const {
+    const std::lock_guard lock(mutex_);
+    waker_ = std::move(waker);
 }
 
 PlayState PlayStateBoard::read() const {

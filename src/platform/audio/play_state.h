@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,8 +80,12 @@ class PlayStateBoard {
     bool waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
                        const std::atomic<bool>* stop = nullptr) const;
     void wakeReaders() const;
+    // Called, under the board's lock, at every change and wakeReaders(): for a reader that
+    // sleeps elsewhere than on this board (in a sound library's loop, say). Empty: none.
+    void setWaker(std::function<void()> waker) const;
 
   private:
+    mutable std::function<void()> waker_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PlayState current_;

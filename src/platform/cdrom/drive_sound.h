@@ -46,6 +46,8 @@ class DriveSound final : public SoundClock {
     const SoundOutput* output() const { return output_.get(); }
     const std::string& error() const { return error_; }
     bool plays() const { return engine_ != nullptr; }
+    // The sound server went while the drive played and is being looked for again.
+    bool serverLost() const { return engine_ && engine_->lost(); }
     // Why the output failed while it played (AudioEngine::fault); empty while it never has.
     std::string fault() const { return engine_ ? engine_->fault() : std::string(); }
     // The same as one line for a person: "audio output file failed while the drive played:

@@ -203,6 +203,7 @@ class Server {
     void watchDevice();
     void lookAtDevice(int except);
     void noteSound();
+    void noteServerLost();
     bool playStrayed();
     void takeMediaEvents();
     std::vector<pollfd> sleepOn() const;
@@ -239,6 +240,7 @@ class Server {
     bool discPending_ = false;
     int pendingLooks_ = 0;  // looks at a disc that did not read yet, since it was put in
     std::uint64_t lookupRequest_ = 0;
+    bool soundLost_ = false;
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
     RateLimitedLog descriptorsLog_;
@@ -497,12 +499,24 @@ void Server::noteSound() {
     if (sound_ == nullptr || !sound_->settled()) return;
     if (!soundNoted_) holding_.soundNote = settledSoundNote(*sound_, settings_.audio, log_);
     soundNoted_ = true;
+    noteServerLost();
     const std::string fault = sound_->faultNote();
     if (fault.empty() || fault == holding_.soundFault) return;
     holding_.soundFault = fault;
     holding_.soundNote =
         "sound to " + std::string(sound_->output()->name()) + ", which failed: " + sound_->fault();
     log_ << "tondel-drive: " << fault << '\n';
+}
+
+// A sound server that went, and came back: said in the status and the log each time.
+void Server::noteServerLost() {
+    const bool lost = sound_->serverLost();
+    if (lost == soundLost_) return;
+    soundLost_ = lost;
+    holding_.soundNote = lost ? "sound server lost (looked for again every second)"
+                              : settledSoundNote(*sound_, settings_.audio, log_);
+    log_ << "tondel-drive: " << (lost ? "the sound server was lost" : "the sound server is back")
+         << '\n';
 }
 
 // What the loop sleeps on: the listener, each client, then the sound's look-up, the
@@ -559,7 +573,8 @@ void Server::takeLookup() {
         log_ << "tondel-drive: lookup: " << printableLine(holding_.lookupNote) << '\n';
     }
     // A look-up that found nothing to say changes nothing a player shows.
-    if (holding_.lookedUp.has() || !holding_.lookupNote.empty()) tellOthers(-1, MessageKind::Changed);
+    if (holding_.lookedUp.has() || !holding_.lookupNote.empty())
+        tellOthers(-1, MessageKind::Changed);
 }
 
 // While a disc put in is spinning up, the loop looks again soon, so that its look-up starts

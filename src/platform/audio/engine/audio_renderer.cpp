@@ -85,6 +85,7 @@ void AudioRenderer::setLevels(VolumeRegisters levels) {
     for (std::size_t side = 0; side < 2; ++side)
         step_[side] = (target_[side] - gain_[side]) / kFade;
     rampLeft_ = kFadeFrames;
+    gainSetAt_ = streamFrame_ + kFadeFrames;
 }
 
 std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::int16_t> out,
@@ -126,6 +127,23 @@ std::int64_t AudioRenderer::renderSilence(std::span<std::int16_t> out,
     const auto frames = static_cast<std::int64_t>(out.size() / 2);
     streamFrame_ += frames;
     return frames;
+}
+
+std::int64_t AudioRenderer::takeBack(std::int64_t frames) {
+    // The last piece says what every frame taken back carried; a fade-out or a gain ramp
+    // under way would have to be undone as well.
+    if (frames <= 0 || !lastPiece_ || lastPiece_->advancing != sounding_ || fadeOutLeft_ > 0)
+        return 0;
+    std::int64_t taken = std::min(frames, streamFrame_ - lastPiece_->streamFrame);
+    if (sounding_) {
+        if (rampLeft_ > 0) return 0;
+        taken = std::min({taken, sinceStart_, streamFrame_ - gainSetAt_});
+        position_ -= std::max<std::int64_t>(0, taken);
+        sinceStart_ -= std::max<std::int64_t>(0, taken);
+    }
+    taken = std::max<std::int64_t>(0, taken);
+    streamFrame_ -= taken;
+    return taken;
 }
 
 void AudioRenderer::leadIn(std::span<std::int16_t> out, std::vector<StreamPiece>& pieces) {

@@ -52,6 +52,11 @@ class AudioRenderer {
     // Whether the tracks flagged as pre-emphasised are de-emphasised (the default); from
     // the next order on.
     void setDeemphasis(bool on) { deemphasisOn_ = on; }
+    // Takes back up to the last `frames` frames rendered, so that they are rendered again as
+    // the next order and levels say: an output that drops what it has not yet played asks
+    // this. Only within the last run of sound or of silence, and none while a fade-out or a
+    // gain ramp is under way. The frames taken back.
+    std::int64_t takeBack(std::int64_t frames);
     // The order being rendered; kNoGeneration before the first.
     std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
 
@@ -88,6 +93,7 @@ class AudioRenderer {
     std::array<double, 2> target_{1.0, 1.0};
     std::array<double, 2> step_{0.0, 0.0};
     std::int64_t rampLeft_ = 0;
+    std::int64_t gainSetAt_ = 0;  // the stream frame from which gain_ has been what it is
 };
 
 }  // namespace tondel::platform

@@ -46,6 +46,14 @@ void StreamClock::setSound(bool on) {
     sound_ = on;
 }
 
+void StreamClock::restart() {
+    const std::lock_guard lock(mutex_);
+    pieces_.clear();
+    running_ = false;
+    written_ = 0;
+    heardAtWrite_ = 0;
+}
+
 std::int64_t StreamClock::heardFrame() const {
     if (!running_) return heardAtWrite_;
     const std::int64_t sinceMs = std::max<std::int64_t>(0, clockMs_() - writeMs_);

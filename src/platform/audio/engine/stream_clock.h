@@ -31,6 +31,8 @@ class StreamClock {
     void setRunning(bool running);
     // No output at all, or one again.
     void setSound(bool on);
+    // A new stream, whose frames count from nought: nothing of the old one is kept.
+    void restart();
 
     // The drive's side.
     HeardPosition heard(std::uint64_t generation) const;

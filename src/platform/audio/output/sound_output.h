@@ -40,6 +40,23 @@ class SoundOutput {
     virtual std::string writeError() const { return {}; }
     // The back end's name as the --audio option spells it ("pulse", "alsa", "file", "none").
     virtual std::string_view name() const = 0;
+
+    // An output that holds a deep buffer (a sound server's) answers what is heard promptly
+    // through the calls below: the writer takes back what is not yet heard at every change,
+    // and corks the stream while nothing sounds rather than writing silence. The others keep
+    // short buffers and hear every sample written.
+    virtual bool deep() const { return false; }
+    // Takes back the last `frames` frames handed over and not yet heard, so that what is
+    // written next takes their place. False when it cannot (nothing is taken back then).
+    virtual bool withdraw(std::int64_t /*frames*/) { return false; }
+    // Holds the stream where it is heard (nothing more is played, nothing is dropped), or
+    // lets it play on.
+    virtual void cork(bool /*corked*/) {}
+    // Sleeps until wake(), watching the connection meanwhile; false once the stream failed
+    // (it is then closed).
+    virtual bool sleepUntilWoken() { return true; }
+    // Ends a sleep in write() or sleepUntilWoken() at once. Any thread.
+    virtual void wake() {}
 };
 
 }  // namespace tondel::platform

@@ -25,7 +25,15 @@ std::int64_t VirtualDrive::now() const {
 void VirtualDrive::followSound() {
     if (sound_ == nullptr || audio_ == AudioMode::Idle) return;
     const HeardPosition heard = sound_->heard(board_.changes());
-    if (heard.kind == HeardPosition::Kind::NoSound) return;
+    if (heard.kind == HeardPosition::Kind::NoSound) {
+        ownClock_ = true;
+        return;
+    }
+    // Sound again (a stream opened anew): the play waits for it from where the clock got to.
+    if (std::exchange(ownClock_, false) && audio_ == AudioMode::Playing) {
+        segmentFrame_ = framePlayedAt(segment(), now());
+        segmentMs_ = now();
+    }
     if (heard.kind == HeardPosition::Kind::Pending) {
         // Not heard yet (a new stream can start late): the play waits for its sound.
         if (audio_ == AudioMode::Playing) segmentMs_ = now();

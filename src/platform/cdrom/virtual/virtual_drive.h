@@ -106,6 +106,7 @@ class VirtualDrive final : public Drive {
     std::int64_t playEnd_ = 0;       // the frame at which the play ends
     PlayStateBoard board_;
     SoundClock* sound_ = nullptr;
+    bool ownClock_ = false;  // the sound said it had none: the play went on by the clock
     std::uint64_t mediaChanges_ = 0;
 };
 

@@ -164,6 +164,206 @@ TEST_F(SoundEngine, WithoutSoundTheDriveKeepsTimeByItsOwnClock) {
     EXPECT_EQ(discFrame(), msfFrames(1, 0, 76) + 150);
 }
 
+// A sound server's deep buffer as the engine sees it: it holds what was written beyond the
+// frame the test says is heard, gives back on request what is not yet heard, corks, and can
+// be made to fail as a server that went would.
+class DeepOutput final : public platform::SoundOutput {
+  public:
+    bool open(std::string& error) override {
+        ++opens;
+        if (gone) {
+            error = "no server";
+            return false;
+        }
+        samples.clear();
+        heard = 0;
+        return true;
+    }
+    bool write(std::span<const std::int16_t> data) override {
+        if (gone) return false;
+        samples.insert(samples.end(), data.begin(), data.end());
+        return true;
+    }
+    std::int64_t delayFrames() override { return frames() - heard; }
+    void close() override {}
+    std::string_view name() const override { return "deep"; }
+    bool deep() const override { return true; }
+    bool withdraw(std::int64_t count) override {
+        if (gone || count > delayFrames()) return false;
+        samples.resize(samples.size() - static_cast<std::size_t>(2 * count));
+        return true;
+    }
+    void cork(bool on) override { corked = on; }
+
+    std::int64_t frames() const { return static_cast<std::int64_t>(samples.size() / 2); }
+    std::vector<std::int16_t> samples;
+    std::int64_t heard = 0;  // frames of the stream heard so far
+    bool corked = false;
+    bool gone = false;
+    int opens = 0;  // tried
+};
+
+class DeepSoundEngine : public ::testing::Test {
+  protected:
+    DeepSoundEngine() { drive.setSoundClock(&engine); }
+    ~DeepSoundEngine() override { drive.setSoundClock(nullptr); }
+
+    // Writes blocks until the output holds `unheard` frames beyond the heard one, which is
+    // moved on with the clock as the blocks are written.
+    void fill(std::int64_t unheard) {
+        while (output.delayFrames() < unheard) {
+            ASSERT_TRUE(engine.step());
+        }
+    }
+    void hear(std::int64_t frames) {
+        output.heard += frames;
+        nowMs += frames * 1000 / kSampleRate;
+    }
+    std::vector<double> left(std::int64_t from, std::int64_t to) const {
+        return testing::side(output.samples, 0, from, to);
+    }
+
+    std::int64_t nowMs = 0;
+    DeepOutput output;
+    MixerChip chip{0x220};
+    VirtualDrive drive{[this] { return nowMs; }, builtInDisc("demo")};
+    AudioEngine engine{output, drive.playState(), &chip, [this] { return nowMs; }};
+};
+
+constexpr std::int64_t kMargin = AudioEngine::kTakeBackMarginFrames;
+constexpr std::int64_t kFade = AudioRenderer::kFadeFrames;
+// Deep, and no whole number of either tone's periods: a source taken up again from the wrong
+// place steps.
+constexpr std::int64_t kUnheard = 30'000;
+
+TEST_F(DeepSoundEngine, APauseFadesOutAtTheHeardPositionAtOnceThenCorksAndTheResumeGoesOnThere) {
+    ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 60 * 75), DeviceError::None);
+    fill(kUnheard + 20 * kBlock);
+    hear(output.frames() - kUnheard);
+    const std::int64_t heardAt = output.heard;
+    const std::vector<std::int16_t> before(output.samples.begin(),
+                                           output.samples.begin() + 2 * (heardAt + kMargin));
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);
+    EXPECT_FALSE(engine.step());  // then a nap until the fade is heard
+
+    // What was not heard is gone but the margin; the fade follows on from it, unbroken.
+    ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), output.samples.begin()));
+    const auto around = left(heardAt, heardAt + kMargin + kFade);
+    EXPECT_LE(testing::largestStep(around), testing::largestStep(left(0, heardAt)) + 20);
+    EXPECT_GT(std::abs(output.samples[2 * (heardAt + kMargin)]) +
+                  std::abs(output.samples[2 * (heardAt + kMargin + 1)]),
+              0);
+    const std::int64_t quietAt = heardAt + kMargin + kFade;
+    for (std::int64_t i = quietAt; i < output.frames(); ++i) ASSERT_EQ(output.samples[2 * i], 0);
+
+    // Not corked before the fade is heard; then corked, the silence after dropped, and asleep.
+    EXPECT_FALSE(engine.step());
+    EXPECT_FALSE(output.corked);
+    EXPECT_EQ(output.frames(), heardAt + kMargin + 2 * kBlock);
+    hear(heardAt + kMargin + kBlock - output.heard);  // the block that held the fade
+    EXPECT_TRUE(engine.step());
+    EXPECT_TRUE(output.corked);
+    EXPECT_EQ(output.frames(), output.heard);
+    EXPECT_FALSE(engine.step());
+    const std::int64_t faded = msfFrames(0, 2, 0) * kSector + (quietAt - kLeadIn);
+    EXPECT_EQ(drive.positionFrames(), faded / kSector);
+
+    ASSERT_EQ(drive.resumeAudio(), DeviceError::None);
+    const std::int64_t resumedAt = output.frames();
+    ASSERT_TRUE(engine.step());
+    EXPECT_FALSE(output.corked);
+    ASSERT_EQ(output.frames(), resumedAt + kBlock);
+    // Faded in from the very sample the pause faded out at, and then the source as it is.
+    std::vector<std::uint8_t> bytes(2 * kSectorBytes);
+    const std::int64_t first = faded + kFade;
+    drive.disc()->audio->read(first / kSector, bytes);
+    for (std::int64_t i = 0; i < 20; ++i) {
+        const auto at = static_cast<std::size_t>(4 * (first % kSector + i));
+        const auto expected = static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
+        ASSERT_EQ(output.samples[2 * (resumedAt + kFade + i)], expected) << i;
+    }
+    hear(kFade + 100);
+    EXPECT_EQ(drive.positionFrames(), (faded + kFade + 100) / kSector);
+}
+
+TEST_F(DeepSoundEngine, AStepAndALevelChangeAreHeardAtTheHeardPositionNotAfterTheBuffer) {
+    ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 60 * 75), DeviceError::None);
+    fill(kUnheard + 20 * kBlock);
+    hear(output.frames() - kUnheard);
+    std::int64_t heardAt = output.heard;
+
+    // The mixer's CD level, left side, eight steps down: ramped from the heard position.
+    chip.setReg(0x28, 0x7F);
+    ASSERT_TRUE(engine.step());
+    ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
+    const double quieter = testing::rmsDb(left(output.frames() - 100, output.frames())) -
+                           testing::rmsDb(left(heardAt - 2000, heardAt));
+    EXPECT_LT(quieter, -20.0);
+    fill(kUnheard + 5 * kBlock);
+    hear(output.frames() - kUnheard - output.heard);
+    heardAt = output.heard;
+
+    // Track 2 from its start: the old sound fades out there and the new one is heard next.
+    ASSERT_EQ(drive.play(msfFrames(1, 0, 0), 60 * 75), DeviceError::None);
+    ASSERT_TRUE(engine.step());
+    ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
+    hear(kMargin + kFade + 1);
+    EXPECT_EQ(drive.positionFrames(), msfFrames(1, 0, 0));
+    ASSERT_TRUE(engine.step());
+    hear(kSector + kSector / 2);
+    EXPECT_EQ(drive.positionFrames(), msfFrames(1, 0, 0) + 1);
+
+    // The level back up, and a step while its ramp is not yet heard: the ramp is kept as
+    // rendered, and only what follows it is taken back.
+    fill(kUnheard + 5 * kBlock);
+    hear(output.frames() - kUnheard - output.heard);
+    const std::int64_t rampFrom = output.heard + kMargin;
+    chip.setReg(0x28, 0xFF);
+    ASSERT_TRUE(engine.step());
+    fill(kUnheard);
+    hear(100);
+    ASSERT_EQ(drive.play(msfFrames(2, 0, 0), 60 * 75), DeviceError::None);
+    ASSERT_TRUE(engine.step());
+    EXPECT_EQ(output.frames(), rampFrom + kFade + kBlock);
+}
+
+TEST_F(DeepSoundEngine, ALostServerIsLookedForOnceASecondAndThePlayGoesOnFromWhereItGotTo) {
+    ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 60 * 75), DeviceError::None);
+    fill(kUnheard + 20 * kBlock);
+    hear(output.frames() - kUnheard);
+    const std::int64_t lostAt = drive.positionFrames();
+    output.gone = true;
+    EXPECT_TRUE(engine.step());
+    EXPECT_TRUE(engine.lost());
+    EXPECT_TRUE(engine.fault().empty());  // not a failure that ends the sound for good
+
+    // Meanwhile the drive keeps time by its own clock, and no open is tried within a second.
+    nowMs += 900;
+    EXPECT_EQ(drive.positionFrames(), lostAt + 900 * 75 / 1000);
+    EXPECT_FALSE(engine.step());
+    EXPECT_EQ(output.opens, 1);
+    nowMs += 100;
+    EXPECT_FALSE(engine.step());  // tried, and still gone: the next try a second on
+    EXPECT_FALSE(engine.step());
+    EXPECT_EQ(output.opens, 2);
+    output.gone = false;
+    nowMs += 500;
+    EXPECT_FALSE(engine.step());
+    EXPECT_EQ(output.opens, 2);
+    nowMs += 500;
+    ASSERT_TRUE(engine.step());
+    EXPECT_EQ(output.opens, 3);
+    EXPECT_FALSE(engine.lost());
+
+    // The new stream: its lead-in, then the play from the frame it had reached.
+    const std::int64_t reached = lostAt + 2000 * 75 / 1000;
+    EXPECT_EQ(drive.positionFrames(), reached);
+    ASSERT_TRUE(engine.step());
+    hear(kLeadIn + kSector + kSector / 2);
+    EXPECT_EQ(drive.positionFrames(), reached + 1);
+}
+
 // An output paced by sleeping a little for each write, far faster than real time. Like a
 // sound server's stream, it drops what it still holds when closed.
 class PacedOutput final : public platform::SoundOutput {

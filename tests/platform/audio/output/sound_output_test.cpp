@@ -1,6 +1,7 @@
 // What every sound output promises the audio thread, checked in real time on each back end:
-// writes block at the output's pace, the delay never passes 100 ms, written minus
-// delay (the heard position) moves with the wall clock, and the stream closes and reopens.
+// writes block at the output's pace, the delay never passes the output's buffer (100 ms, or
+// about 2 s for a sound server's deep one), written minus delay (the heard position) moves
+// with the wall clock, and the stream closes and reopens.
 // PulseAudio and ALSA (through its pulse device) run against a private server with a null
 // sink that the test starts itself.
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ double secondsSince(Clock::time_point start) {
 
 struct BackEnd {
     const char* label;
-    bool needsServer;  // and a device that plays out its buffer at close
+    bool needsServer;      // and a device that plays out its buffer at close
+    double bufferSeconds;  // the most the output holds
     std::function<std::unique_ptr<SoundOutput>()> make;
     std::string_view name;
 };
@@ -89,13 +91,14 @@ class SoundOutputContract : public ::testing::TestWithParam<BackEnd> {
     std::int64_t longestDelay_ = 0;
 };
 
-TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
+TEST_P(SoundOutputContract, PlaysInRealTimeWithinItsBufferAndReopens) {
     std::string error;
     ASSERT_TRUE(output_->open(error)) << error;
     EXPECT_EQ(output_->name(), GetParam().name);
 
-    // A fresh stream on a sleeping sink may start late, so the pace is measured once it runs.
-    ASSERT_TRUE(play(0.5));
+    // A fresh stream on a sleeping sink may start late, so the pace is measured once it runs
+    // with its buffer full.
+    ASSERT_TRUE(play(0.5 + GetParam().bufferSeconds));
     const auto start = Clock::now();
     const double heardAtStart = heardSeconds();
     ASSERT_TRUE(play(3.0));
@@ -108,7 +111,7 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithAShortBufferAndReopens) {
     EXPECT_NEAR(heard, elapsed, 0.03) << "written minus delay does not follow the clock";
     EXPECT_GE(delay, 0.005) << "a stream that plays has nothing waiting in its buffer";
     const double longest = static_cast<double>(longestDelay_) / kOutputRate;
-    EXPECT_LE(longest, 0.105) << "the buffer is too long for a pause to be heard soon";
+    EXPECT_LE(longest, GetParam().bufferSeconds) << "the buffer is longer than the output's";
 
     // With nothing more written, what waits is played out at the clock's pace.
     const auto pauseStart = Clock::now();
@@ -168,10 +171,10 @@ TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOnInBoundedTime) {
 INSTANTIATE_TEST_SUITE_P(
     BackEnds, SoundOutputContract,
     ::testing::Values(
-        BackEnd{"file", false, [] { return makeWavFileOutput(wavPath()); }, "file"},
-        BackEnd{"none", false, [] { return makeNoOutput(); }, "none"},
-        BackEnd{"pulse", true, [] { return makePulseOutput(); }, "pulse"},
-        BackEnd{"alsa", true, [] { return makeAlsaOutput("pulse"); }, "alsa"}),
+        BackEnd{"file", false, 0.105, [] { return makeWavFileOutput(wavPath()); }, "file"},
+        BackEnd{"none", false, 0.105, [] { return makeNoOutput(); }, "none"},
+        BackEnd{"pulse", true, 2.02, [] { return makePulseOutput(); }, "pulse"},
+        BackEnd{"alsa", true, 0.105, [] { return makeAlsaOutput("pulse"); }, "alsa"}),
     [](const auto& param) { return std::string(param.param.label); });
 // clang-format on
 

@@ -23,6 +23,7 @@ struct PulseLibrary {
         mainloopFree = library.function<decltype(&::pa_mainloop_free)>("pa_mainloop_free");
         mainloopGetApi = library.function<decltype(&::pa_mainloop_get_api)>("pa_mainloop_get_api");
         mainloopIterate = library.function<decltype(&::pa_mainloop_iterate)>("pa_mainloop_iterate");
+        mainloopWakeup = library.function<decltype(&::pa_mainloop_wakeup)>("pa_mainloop_wakeup");
         contextNew = library.function<decltype(&::pa_context_new)>("pa_context_new");
         contextConnect = library.function<decltype(&::pa_context_connect)>("pa_context_connect");
         contextGetState =
@@ -47,6 +48,8 @@ struct PulseLibrary {
         streamWritableSize =
             library.function<decltype(&::pa_stream_writable_size)>("pa_stream_writable_size");
         streamDrain = library.function<decltype(&::pa_stream_drain)>("pa_stream_drain");
+        streamFlush = library.function<decltype(&::pa_stream_flush)>("pa_stream_flush");
+        streamCork = library.function<decltype(&::pa_stream_cork)>("pa_stream_cork");
         streamUpdateTimingInfo = library.function<decltype(&::pa_stream_update_timing_info)>(
             "pa_stream_update_timing_info");
         streamGetTimingInfo =
@@ -66,6 +69,7 @@ struct PulseLibrary {
     decltype(&::pa_mainloop_free) mainloopFree;
     decltype(&::pa_mainloop_get_api) mainloopGetApi;
     decltype(&::pa_mainloop_iterate) mainloopIterate;
+    decltype(&::pa_mainloop_wakeup) mainloopWakeup;
     decltype(&::pa_context_new) contextNew;
     decltype(&::pa_context_connect) contextConnect;
     decltype(&::pa_context_get_state) contextGetState;
@@ -81,6 +85,8 @@ struct PulseLibrary {
     decltype(&::pa_stream_write) streamWrite;
     decltype(&::pa_stream_writable_size) streamWritableSize;
     decltype(&::pa_stream_drain) streamDrain;
+    decltype(&::pa_stream_flush) streamFlush;
+    decltype(&::pa_stream_cork) streamCork;
     decltype(&::pa_stream_update_timing_info) streamUpdateTimingInfo;
     decltype(&::pa_stream_get_timing_info) streamGetTimingInfo;
     decltype(&::pa_stream_get_buffer_attr) streamGetBufferAttr;
@@ -129,6 +135,10 @@ pa_mainloop_api* pa_mainloop_get_api(pa_mainloop* m) {
 
 int pa_mainloop_iterate(pa_mainloop* m, int block, int* retval) {
     return pulse() != nullptr ? pulse()->mainloopIterate(m, block, retval) : -1;
+}
+
+void pa_mainloop_wakeup(pa_mainloop* m) {
+    if (pulse() != nullptr) pulse()->mainloopWakeup(m);
 }
 
 pa_context* pa_context_new(pa_mainloop_api* mainloop, const char* name) {
@@ -196,6 +206,14 @@ size_t pa_stream_writable_size(const pa_stream* s) {
 
 pa_operation* pa_stream_drain(pa_stream* s, pa_stream_success_cb_t cb, void* userdata) {
     return pulse() != nullptr ? pulse()->streamDrain(s, cb, userdata) : nullptr;
+}
+
+pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t cb, void* userdata) {
+    return pulse() != nullptr ? pulse()->streamFlush(s, cb, userdata) : nullptr;
+}
+
+pa_operation* pa_stream_cork(pa_stream* s, int b, pa_stream_success_cb_t cb, void* userdata) {
+    return pulse() != nullptr ? pulse()->streamCork(s, b, cb, userdata) : nullptr;
 }
 
 pa_operation* pa_stream_update_timing_info(pa_stream* s, pa_stream_success_cb_t cb,

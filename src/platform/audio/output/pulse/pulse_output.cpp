@@ -4,18 +4,21 @@
 // two threads a wake-up each and a hand-over between them.
 //
 // The thread keeps the server's buffer between a low and a high mark by the clock, as a
-// sound card's driver would: it tops the buffer up to the high mark in one write, sleeps
-// until it has played down to the low mark, then handles in one go whatever the server sent
-// meanwhile (its requests, shared memory given back), rather than waking for each message.
-// The heard position is carried on by the monotonic clock from the server's timing answers,
-// asked for once a second.
+// sound card's driver would: it tops the buffer up to the high mark in one write and sleeps
+// in the library's loop until it has played down to the low mark, or until woken. The
+// buffer is deep (two seconds), so that the server and its sink wake seldom; what the
+// listener hears at once is answered by taking back what the server holds beyond the heard
+// position and writing again from there (the server rewinds its sink to play it), and by
+// corking the stream while nothing sounds. The heard position is carried on by the
+// monotonic clock from the server's timing answers, asked for once a second.
 #include "platform/audio/output/sound_outputs.h"
 
 #ifdef TONDEL_HAVE_PULSE
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include <sys/time.h>
@@ -34,13 +37,18 @@ using Clock = std::chrono::steady_clock;
 constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, kOutputRate, kOutputChannels};
 constexpr std::int64_t kFrameBytes = kOutputChannels * sizeof(std::int16_t);
 
-// The whole buffer, the server's and its device's, at its fullest: short, so that a pause
-// is heard within 100 ms.
-constexpr std::int64_t kHighFrames = kOutputRate / 10;
-// The server's own requests come in pieces of this; asking for large ones leaves the device
-// a short buffer of its own (adjusted latency: (tlength - 2 minreq) / 2), so more of the
-// whole is in the server's queue, which this thread refills.
-constexpr pa_usec_t kRequestUs = 40'000;
+// The whole buffer, the server's and its device's, at its fullest: deep, so that the sink
+// renders in long blocks and this thread writes seldom (docs/benchmarks.md, sound).
+constexpr std::int64_t kHighFrames = std::int64_t{2} * kOutputRate;
+// The server's own requests come in pieces of this; the device's part of the buffer is then
+// (tlength - 2 minreq) / 2 (adjusted latency) and the server's queue, which this thread
+// refills, the rest.
+constexpr pa_usec_t kRequestUs = 250'000;
+// While the server holds less than this (a new stream, or one written again from the heard
+// position), every block goes to it at once rather than being gathered.
+constexpr std::int64_t kPromptFrames = kOutputRate / 10;
+// A stream (new or flushed) plays as soon as it holds this much.
+constexpr std::int64_t kPrebufFrames = kOutputRate / 100;
 // Left in the buffer at the least when this thread wakes to refill it, beyond what the
 // device may take from the queue at once: time for a late wake-up on a busy machine.
 constexpr std::int64_t kMarginFrames = kOutputRate / 100;
@@ -91,6 +99,7 @@ class PulseOutput : public SoundOutput {
         if (stream_ == nullptr) return false;
         piece_.insert(piece_.end(), samples.begin(), samples.end());
         blockFrames_ = static_cast<std::int64_t>(samples.size()) / kOutputChannels;
+        if (bufferedFrames() < kPromptFrames) return sendAll() || fail();
         if (bufferedFrames() + gatheredFrames() + blockFrames_ <= kHighFrames) return true;
         if (!sendAll() || !sleepToLowMark()) return fail();
         return true;
@@ -101,18 +110,70 @@ class PulseOutput : public SoundOutput {
         return bufferedFrames() + gatheredFrames();
     }
 
-    // What was written is played out first, so the fade that ends a stream is heard.
+    // What was written is played out first, so the fade that ends a stream is heard; a
+    // corked stream has nothing more to say.
     void close() override {
         if (stream_ == nullptr) return;
-        if (sendAll()) drain();
+        if (!corked_ && sendAll()) drain();
         release();
     }
 
     std::string_view name() const override { return "pulse"; }
 
+    // What is gathered is dropped, and the next write goes to the stream's index where the
+    // withdrawn frames began. The server's sink has already taken some of what it held:
+    // written again before its read index, the server rewinds the sink to play the new
+    // frames in their place, and what it holds beyond them is written over by the writes
+    // that follow. A flush would rewind the sink to its very last sample and leave a gap
+    // there (a click); only a corked stream, which plays nothing, is flushed.
+    bool withdraw(std::int64_t frames) override {
+        if (stream_ == nullptr || frames < 0 || frames > delayFrames()) return false;
+        const std::int64_t gathered = std::min(frames, gatheredFrames());
+        piece_.resize(piece_.size() - static_cast<std::size_t>(gathered * kOutputChannels));
+        const std::int64_t sent = frames - gathered;
+        if (sent == 0) return true;
+        if (corked_ && !finish(pa_stream_flush(stream_, nullptr, nullptr), nullptr)) return fail();
+        sentFrames_ -= sent;
+        seekAbsolute_ = true;
+        return true;
+    }
+
+    // The heard position stands still while corked, and goes on by the clock from the moment
+    // the stream plays again, until the next timing answer.
+    void cork(bool corked) override {
+        if (stream_ == nullptr || corked == corked_) return;
+        const std::int64_t heard = heardFrame();
+        if (!finish(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr), nullptr)) {
+            fail();
+            return;
+        }
+        corked_ = corked;
+        reading_ = PulseReading{heard, Clock::now(), !corked, heard};
+        askedAt_ = Clock::time_point{};  // timed afresh with the next write
+    }
+
+    bool deep() const override { return true; }
+
+    bool sleepUntilWoken() override {
+        if (stream_ == nullptr) return false;
+        while (!woken_.exchange(false)) {
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || !healthy()) return fail();
+        }
+        return true;
+    }
+
+    void wake() override {
+        const std::lock_guard lock(loopMutex_);
+        woken_ = true;
+        if (loop_ != nullptr) pa_mainloop_wakeup(loop_);
+    }
+
   private:
     bool connect() {
-        loop_ = pa_mainloop_new();
+        {
+            const std::lock_guard lock(loopMutex_);
+            loop_ = pa_mainloop_new();
+        }
         if (loop_ == nullptr) return false;
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "Tondel");
         if (context_ == nullptr ||
@@ -137,7 +198,7 @@ class PulseOutput : public SoundOutput {
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(kHighFrames * kFrameBytes);
-        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(kPrebufFrames * kFrameBytes);
         attr.minreq = static_cast<std::uint32_t>(usToFrames(kRequestUs) * kFrameBytes);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
@@ -156,8 +217,11 @@ class PulseOutput : public SoundOutput {
     bool sendAll() {
         const std::size_t bytes = piece_.size() * sizeof(std::int16_t);
         if (bytes == 0) return true;
-        if (pa_stream_write(stream_, piece_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        const std::int64_t at = seekAbsolute_ ? sentFrames_ * kFrameBytes : 0;
+        if (pa_stream_write(stream_, piece_.data(), bytes, nullptr, at,
+                            seekAbsolute_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0)
             return false;
+        seekAbsolute_ = false;
         sentFrames_ += static_cast<std::int64_t>(bytes) / kFrameBytes;
         piece_.clear();
         if (!handlePending()) return false;
@@ -188,14 +252,33 @@ class PulseOutput : public SoundOutput {
 
     // Until a reading says the stream plays (a new stream still filling up, or one that ran
     // dry), the clock tells nothing: the server's own messages pace the thread instead.
+    // Handles what the server sends meanwhile, which tells at once of a server gone.
     bool sleepToLowMark() {
         if (!reading_.playing) return waitForServer();
         const std::int64_t above = bufferedFrames() - lowMarkFrames();
-        if (above > 0) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::min(above, kHighFrames) * 1'000'000 / kOutputRate));
-        }
-        return handlePending();
+        if (above <= 0) return handlePending();
+        const Clock::time_point until =
+            Clock::now() +
+            std::chrono::microseconds(std::min(above, kHighFrames) * 1'000'000 / kOutputRate);
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        const timeval at = wallClockAt(until);
+        pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
+        bool healthy = true;
+        while (healthy && !woken_.exchange(false) && Clock::now() < until)
+            healthy = pa_mainloop_iterate(loop_, 1, nullptr) >= 0 && this->healthy();
+        if (timer != nullptr) api->time_free(timer);
+        return healthy;
+    }
+
+    // The library's timers are set on the wall clock.
+    static timeval wallClockAt(Clock::time_point until) {
+        timeval at{};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+        gettimeofday(&at, nullptr);
+        const std::int64_t us = microseconds(at) + std::max<std::int64_t>(0, left.count());
+        return timeval{static_cast<time_t>(us / 1'000'000),
+                       static_cast<suseconds_t>(us % 1'000'000)};
     }
 
     // Sleeps until the server asks for more or says that the stream plays.
@@ -271,12 +354,7 @@ class PulseOutput : public SoundOutput {
     bool wait() {
         const Clock::time_point limit = opening_ ? openDeadline_ : Clock::now() + kAnswerPatience;
         pa_mainloop_api* api = pa_mainloop_get_api(loop_);
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(limit - Clock::now());
-        timeval at{};
-        gettimeofday(&at, nullptr);
-        const std::int64_t us = microseconds(at) + std::max<std::int64_t>(0, left.count());
-        at = timeval{static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+        const timeval at = wallClockAt(limit);
         pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
         const int handled = pa_mainloop_iterate(loop_, 1, nullptr);
         if (timer != nullptr) api->time_free(timer);
@@ -318,10 +396,13 @@ class PulseOutput : public SoundOutput {
             context_ = nullptr;
         }
         if (loop_ != nullptr) {
+            const std::lock_guard lock(loopMutex_);
             pa_mainloop_free(loop_);
             loop_ = nullptr;
         }
         piece_.clear();
+        seekAbsolute_ = false;
+        corked_ = false;
         timedOut_ = false;
         sentFrames_ = 0;
         blockFrames_ = 0;
@@ -329,12 +410,16 @@ class PulseOutput : public SoundOutput {
         askedAt_ = Clock::time_point{};
     }
 
+    std::mutex loopMutex_;  // the loop's life, against a wake from another thread
     pa_mainloop* loop_ = nullptr;
+    std::atomic<bool> woken_ = false;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     std::vector<std::int16_t> piece_;
     std::int64_t sentFrames_ = 0;
     std::int64_t blockFrames_ = 0;  // the size of the writer's last block
+    bool seekAbsolute_ = false;     // the next write goes to sentFrames_, after a withdrawal
+    bool corked_ = false;
     PulseReading reading_;
     Clock::time_point askedAt_{};
     bool opening_ = false;

@@ -12,18 +12,19 @@ PulseReading pulseReading(std::int64_t readBytes, std::uint64_t sinkUs, std::int
     constexpr std::int64_t kFrameBytes = std::int64_t{kOutputChannels} * 2;
     const auto held = static_cast<std::int64_t>(sinkUs * kOutputRate / 1'000'000);
     return {readBytes / kFrameBytes - held,
-            now - std::chrono::microseconds(std::max<std::int64_t>(0, ageUs)), playing};
+            now - std::chrono::microseconds(std::max<std::int64_t>(0, ageUs)), playing,
+            readBytes / kFrameBytes};
 }
 
 std::int64_t pulseHeardFrame(const PulseReading& reading, std::chrono::steady_clock::time_point now,
                              std::int64_t sentFrames) {
-    std::int64_t frame = reading.heardFrame;
-    if (reading.playing) {
-        const auto since =
-            std::chrono::duration_cast<std::chrono::microseconds>(now - reading.at).count();
-        frame += std::max<std::int64_t>(0, since) * kOutputRate / 1'000'000;
-    }
-    return std::clamp<std::int64_t>(frame, 0, sentFrames);
+    const auto since =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - reading.at).count();
+    const std::int64_t frame =
+        reading.heardFrame + std::max<std::int64_t>(0, since) * kOutputRate / 1'000'000;
+    const std::int64_t limit =
+        reading.playing ? sentFrames : std::min(sentFrames, reading.readFrame);
+    return std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(0, limit));
 }
 
 }  // namespace tondel::platform

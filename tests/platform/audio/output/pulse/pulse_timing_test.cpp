@@ -1,6 +1,7 @@
 // The heard position of a PulseAudio stream from the server's timing answers, checked against
 // answers worked out by hand: what the device still holds is not yet heard, an answer's age
-// counts, and the position moves with the clock only while the stream plays.
+// counts, and the position moves with the clock, beyond what the server read only while the
+// stream plays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,8 +34,10 @@ TEST(PulseTiming, TheHeardFrameIsWhatTheServerReadLessWhatItsDeviceHolds) {
          88'200 - 2'205},
         {"the same answer 20 ms old, asked 30 ms later", 2 * kSecondBytes, 50'000, 20'000, true,
          milliseconds(30), 100'000, 88'200 - 2'205 + 2'205},
-        {"a stream that does not play stands still", 2 * kSecondBytes, 50'000, 20'000, false,
-         milliseconds(30), 100'000, 88'200 - 2'205},
+        {"a stream that ran dry plays out what its device took", 2 * kSecondBytes, 50'000,
+         20'000, false, milliseconds(20), 100'000, 88'200 - 2'205 + 1'764},
+        {"...and stands still at what the server read", 2 * kSecondBytes, 50'000, 20'000, false,
+         milliseconds(80), 100'000, 88'200},
         {"never beyond what was sent", 2 * kSecondBytes, 0, 0, true, milliseconds(500), 90'000,
          90'000},
         {"never before the start", 400, 20'000, 0, true, {}, 1'000, 0},
