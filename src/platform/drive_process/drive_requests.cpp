@@ -9,6 +9,7 @@
 
 #include "platform/cdrom/hardware_cdrom.h"
 #include "platform/drive_process/drive_moments.h"
+#include "platform/drive_process/drive_transport.h"
 #include "platform/printable_text.h"
 
 namespace tondel::platform {
@@ -200,6 +201,26 @@ std::string statusLine(DriveHolding& holding) {
 
 namespace {
 
+// A transport button, its words checked: an action and an argument of at most a day's
+// milliseconds (a track number for a play).
+Answer answerTransport(DriveHolding& holding, const Message& request) {
+    constexpr std::int64_t kDayMs = std::int64_t{24} * 3600 * 1000;
+    const std::int64_t action = request.words[0];
+    const std::int64_t argument = request.words[1];
+    const bool known = inRange(action, static_cast<std::int64_t>(TransportAction::Play),
+                               static_cast<std::int64_t>(TransportAction::PlayPause) + 1);
+    if (!known || !inRange(argument, -kDayMs, kDayMs + 1) ||
+        (action == static_cast<std::int64_t>(TransportAction::Play) &&
+         !inRange(argument, 0, 100))) {
+        return Answer{failure(holding)};
+    }
+    const TransportOutcome outcome = pressTransport(holding, static_cast<TransportAction>(action),
+                                                    argument, holding.playerAttached);
+    holding.presses += outcome.presses;
+    return Answer{reply(holding, outcome.result.done ? 1 : 0, {}, outcome.result.reason),
+                  outcome.acted};
+}
+
 Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
     if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
@@ -212,6 +233,7 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
         return Answer{std::move(answer), changed};
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
+    if (kind == MessageKind::Transport) return answerTransport(holding, request);
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Hello) {
         // Playing or paused: a play a person would not want to lose.

@@ -41,6 +41,12 @@ struct DriveHolding {
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
     std::optional<std::uint16_t> driveVolume;  // last set on the drive, left << 8 | right
+    // The track a play from the transport buttons starts at while stopped; 0: the first.
+    int selectedTrack = 0;
+    // A player is connected: the transport buttons reach it as its own keys.
+    bool playerAttached = false;
+    // Keys a transport button left for the attached players to take as their own.
+    std::string presses;
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -160,7 +161,14 @@ struct Client {
     int fd = -1;
     int missedNotices = 0;  // in a row, its queue full
     bool deaf = false;      // to be dropped: its notices cannot reach it
+    bool player = false;    // it has asked what a player asks: it takes transport presses
 };
+
+// A request only a player's CD extension or mixer makes.
+bool playerRequest(MessageKind kind) {
+    return (kind >= MessageKind::DeviceStatus && kind <= MessageKind::PortWrite) ||
+           kind == MessageKind::SwitchAudio;
+}
 
 class Server {
   public:
@@ -190,11 +198,12 @@ class Server {
     void accept();
     void shedConnection(int error);
     std::int64_t restBoundMs(std::int64_t timeout);
-    bool serve(int fd);
+    bool serve(Client& client);
+    void pressOnPlayers(const std::string& keys);
     void drop(std::size_t index);
     void dropDeaf();
     void tellOthers(int except, MessageKind kind);
-    void tell(Client& client, MessageKind kind);
+    void tell(Client& client, const Message& notice);
     std::int64_t watchTimeoutMs(std::int64_t now) const;
     void watchDevice();
     void lookAtDevice(int except);
@@ -362,9 +371,9 @@ std::int64_t Server::restBoundMs(std::int64_t timeout) {
 // Notices go out without waiting: a client that does not read cannot hold up the drive,
 // nor the others' answers. One whose queue is full misses the notice, and is dropped when
 // it has missed too many in a row; one that has gone is dropped at once.
-void Server::tell(Client& client, MessageKind kind) {
+void Server::tell(Client& client, const Message& notice) {
     if (client.deaf) return;
-    const Sent sent = sendMessageNow(client.fd, makeMessage(kind));
+    const Sent sent = sendMessageNow(client.fd, notice);
     client.missedNotices = sent == Sent::Full ? client.missedNotices + 1 : 0;
     client.deaf = sent == Sent::Refused || client.missedNotices >= kMissedNoticesToDrop;
     if (client.missedNotices >= kMissedNoticesToDrop) {
@@ -374,7 +383,7 @@ void Server::tell(Client& client, MessageKind kind) {
 
 void Server::tellOthers(int except, MessageKind kind) {
     for (Client& client : clients_) {
-        if (client.fd != except) tell(client, kind);
+        if (client.fd != except) tell(client, makeMessage(kind));
     }
 }
 
@@ -436,8 +445,19 @@ void Server::takeMediaEvents() {
     if (holding_.cdrom->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
 }
 
+// Each key of a transport button goes to every player as a press of its own key.
+void Server::pressOnPlayers(const std::string& keys) {
+    for (Client& client : clients_) {
+        if (!client.player) continue;
+        for (const char key : keys) {
+            tell(client, makeMessage(MessageKind::Press, {static_cast<unsigned char>(key)}));
+        }
+    }
+}
+
 // Answers one message; false when the client is to be dropped.
-bool Server::serve(int fd) {
+bool Server::serve(Client& client) {
+    const int fd = client.fd;
     const Receipt receipt = receiveMessage(fd, false);
     if (receipt.what == Received::TimedOut) return true;
     if (receipt.what == Received::Refused) {
@@ -445,7 +465,11 @@ bool Server::serve(int fd) {
         return false;
     }
     if (receipt.what != Received::Message) return false;
+    if (playerRequest(receipt.message.kind)) client.player = true;
+    holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
+                                          [](const Client& c) { return c.player && !c.deaf; });
     const Answer answer = answerRequest(holding_, receipt.message);
+    if (!holding_.presses.empty()) pressOnPlayers(std::exchange(holding_.presses, {}));
     // The others are told first: once a command has returned, every other player's link
     // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
@@ -525,7 +549,7 @@ void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
         takeOthers(watched);
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            if (watched[i + 1].revents != 0 && !serve(clients_[i].fd)) drop(i);
+            if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
             noteSound();  // a play settles the sound
         }
         if ((watched[0].revents & POLLIN) != 0) accept();

@@ -37,8 +37,10 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::TrackInfo:
         case K::LockDoor:
         case K::Hello:
-        case K::PortRead: return Shape{1, 1, 0};
+        case K::PortRead:
+        case K::Press: return Shape{1, 1, 0};
         case K::Play:
+        case K::Transport:
         case K::PortWrite: return Shape{2, 2, 0};
         case K::PanelInsert:
         case K::SwitchAudio: return Shape{0, 0, kMaxText};

@@ -47,16 +47,22 @@ enum class MessageKind : std::uint8_t {
     Hello = 22,
     // Text: an --audio value the drive's sound is to go to from now on.
     SwitchAudio = 23,
+    // The drive's transport buttons (play, pause, stop, next, previous, seek): an action
+    // (TransportAction) and its argument. Pressed from the panel or the session bus alike.
+    Transport = 24,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
     Changed,
     Leaving,
+    // Sent by the drive unasked to each attached player: a transport button was pressed,
+    // which the player is to take as this key of its own (the word: the key's code).
+    Press = 67,
 };
 
 // Raised whenever a message kind is added, removed or changes its shape. A drive of the
 // build before it dropped a connection on the Hello it did not know.
-inline constexpr std::int64_t kProtocolVersion = 2;
+inline constexpr std::int64_t kProtocolVersion = 3;
 
 inline constexpr std::size_t kMaxWords = 16;
 inline constexpr std::size_t kMaxText = 4096;   // a disc image's path

@@ -241,6 +241,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         link_.takeNotices();
         link_.takeUnconnected();
     }
+    std::string takeKeys() override { return link_.takePresses(); }
 
     DriveLink link_;  // declared first: the others refer to it
     RemoteDrive drive_;
