@@ -4,6 +4,7 @@
 
 #include "platform/cdrom/disc_image.h"
 #include "platform/cdrom/hardware_cdrom.h"
+#include "platform/drive_process/bus_player.h"
 #include "platform/sound/sound_outputs.h"
 
 namespace tondel::platform {
@@ -29,7 +30,8 @@ std::string imageKindList() {
 
 std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + " (sound: " + soundBackEnds() +
-           "; images: " + imageKindList() + (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
+           "; images: " + imageKindList() + (busPlayerBuiltIn() ? "; media controls" : "") +
+           (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
 }
 
 }  // namespace tondel::platform

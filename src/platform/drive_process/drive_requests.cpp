@@ -196,7 +196,8 @@ std::string statusLine(DriveHolding& holding) {
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
-           "; master " + levels(volume.master) + ", CD " + levels(volume.cd);
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) +
+           (holding.busNote.empty() ? "" : "; " + holding.busNote);
 }
 
 namespace {

@@ -37,6 +37,7 @@ struct DriveHolding {
     MixerChip mixer{0};              // ports as offsets from the card's base
     std::string soundNote;           // the sound output in use, or why there is none
     std::string soundFault;          // why the sound output failed while it played, or ""
+    std::string busNote;             // where the media controls are, or why there are none
     std::string source = "virtual";  // or the hardware drive's device path
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say

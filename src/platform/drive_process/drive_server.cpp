@@ -25,6 +25,7 @@
 #include "platform/cdrom/hardware_drive.h"
 #include "platform/cdrom/open_disc.h"
 #include "platform/console/terminal/terminal_front_end.h"
+#include "platform/drive_process/bus_player.h"
 #include "platform/drive_process/drive_moments.h"
 #include "platform/drive_process/drive_requests.h"
 #include "platform/drive_process/packet_socket.h"
@@ -186,6 +187,9 @@ class Server {
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
     void run(const sigset_t& sleepMask, DriveSound* sound);
+    // After a button pressed on the bus: its keys go to the players, and a change the drive
+    // made is told to every client.
+    void pressedOnBus(bool acted);
     // The sound is settled on this output, which a player's --audio chose.
     void noteSoundOf(const AudioSetting& audio) {
         if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
@@ -234,6 +238,7 @@ class Server {
     bool ownsSocket_ = true;
     DriveSound* sound_ = nullptr;
     bool soundNoted_ = false;
+    BusPlayer bus_{holding_, [this](bool acted) { pressedOnBus(acted); }, monotonicClockMs};
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
     RateLimitedLog descriptorsLog_;
@@ -468,6 +473,8 @@ bool Server::serve(Client& client) {
     if (playerRequest(receipt.message.kind)) client.player = true;
     holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
                                           [](const Client& c) { return c.player && !c.deaf; });
+    bus_.connect();  // a drive that found no session bus looks again when asked something
+    holding_.busNote = bus_.note();
     const Answer answer = answerRequest(holding_, receipt.message);
     if (!holding_.presses.empty()) pressOnPlayers(std::exchange(holding_.presses, {}));
     // The others are told first: once a command has returned, every other player's link
@@ -515,13 +522,20 @@ void Server::noteSound() {
     log_ << "tondel-drive: " << fault << '\n';
 }
 
-// What the loop sleeps on: the listener, each client, then the sound's look-up and the
-// kernel's media events, each -1 (which ppoll passes over) when there is none.
+void Server::pressedOnBus(bool acted) {
+    if (!holding_.presses.empty()) pressOnPlayers(std::exchange(holding_.presses, {}));
+    if (acted) tellOthers(-1, MessageKind::Changed);
+}
+
+// What the loop sleeps on: the listener, each client, then the sound's look-up, the
+// kernel's media events and the session bus, each -1 (which ppoll passes over) when there
+// is none.
 std::vector<pollfd> Server::sleepOn() const {
     std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
     for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
     watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
+    watched.push_back({bus_.descriptor(), bus_.events(), 0});
     return watched;
 }
 
@@ -531,20 +545,32 @@ void Server::takeOthers(const std::vector<pollfd>& watched) {
     if (watched[lookupAt].revents != 0) sound_->settle();
     noteSound();
     if (watched[lookupAt + 1].revents != 0) takeMediaEvents();
+    // The bus's own readiness was taken by bus_.process() before this.
+}
+
+// The earlier of two time-outs, -1 meaning none.
+std::int64_t earliest(std::int64_t a, std::int64_t b) {
+    if (a < 0) return b;
+    return b < 0 ? a : std::min(a, b);
 }
 
 void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
     sound_ = sound;
+    bus_.connect();
+    holding_.busNote = bus_.note();
     while (!off_ && endRequested == 0) {
         watchDevice();
         dropDeaf();
         std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
-        timeout = restBoundMs(timeout);
+        timeout = earliest(restBoundMs(timeout), bus_.timeoutMs());
         std::vector<pollfd> watched = sleepOn();
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
             ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
+        // Whatever woke the loop may have changed what the bus shows.
+        bus_.process();
+        holding_.busNote = bus_.note();
         if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
         takeOthers(watched);
         // Clients first, from the last, so that dropping one keeps the others' places.
@@ -553,6 +579,7 @@ void Server::run(const sigset_t& sleepMask, DriveSound* sound) {
             noteSound();  // a play settles the sound
         }
         if ((watched[0].revents & POLLIN) != 0) accept();
+        bus_.follow();
     }
 }
 
