@@ -65,6 +65,9 @@ constexpr std::uint8_t kMasterRegister = 0x22;
 constexpr std::int64_t kReconnectMs = 1000;
 // A play whose position counts from elsewhere by more than this has jumped: Seeked.
 constexpr std::int64_t kJumpMs = 250;
+// A change is told once it has stood this long: a player's next track is a stop and a
+// play, two requests, which the bus is to see as the one change they make.
+constexpr std::int64_t kSettleMs = 30;
 
 // What the bus was last told.
 struct Shown {
@@ -158,6 +161,7 @@ struct BusPlayer::Bus {
     sd_bus_slot* root = nullptr;
     sd_bus_slot* player = nullptr;
     std::optional<Shown> shown;
+    std::optional<std::int64_t> changedAtMs;  // a change not yet told was first seen then
 
     ~Bus() {
         sd_bus_slot_unref(player);
@@ -236,8 +240,10 @@ int appendEntry(sd_bus_message* reply, const char* key, const char* type, const 
     if (r >= 0) r = sd_bus_message_append(reply, "s", key);
     if (r >= 0) r = sd_bus_message_open_container(reply, 'v', type);
     if (r >= 0 && type[0] == 'a') r = sd_bus_message_append(reply, "as", 1, value);
-    if (r >= 0 && type[0] == 'x') r = sd_bus_message_append(reply, "x", *static_cast<const std::int64_t*>(value));
-    if (r >= 0 && type[0] == 'i') r = sd_bus_message_append(reply, "i", *static_cast<const int*>(value));
+    if (r >= 0 && type[0] == 'x')
+        r = sd_bus_message_append(reply, "x", *static_cast<const std::int64_t*>(value));
+    if (r >= 0 && type[0] == 'i')
+        r = sd_bus_message_append(reply, "i", *static_cast<const int*>(value));
     if (r >= 0 && (type[0] == 's' || type[0] == 'o')) r = sd_bus_message_append(reply, type, value);
     if (r >= 0) r = sd_bus_message_close_container(reply);
     if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -269,8 +275,8 @@ int appendBool(sd_bus_message* reply, bool value) {
     return sd_bus_message_append(reply, "b", flag);
 }
 
-int getRoot(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
-            void*, sd_bus_error*) {
+int getRoot(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
+            sd_bus_error*) {
     const std::string name = property;
     if (name == "Identity") return sd_bus_message_append(reply, "s", "Tondel");
     if (name == "DesktopEntry") return sd_bus_message_append(reply, "s", "tondel");
@@ -312,7 +318,8 @@ int setPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
         if (read < 0) return read;
         if (!std::isfinite(volume)) volume = 0;
         // The mixer chip's master level, both sides, rounded to the nearest of its 16.
-        const auto level = static_cast<std::uint8_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 15));
+        const auto level =
+            static_cast<std::uint8_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 15));
         bus.holding->mixer.setReg(kMasterRegister, static_cast<std::uint8_t>(level << 4 | level));
         followMixer(*bus.holding);
         // A key the player has no use for: an open mixer window draws its gauges afresh.
@@ -458,6 +465,11 @@ std::int64_t BusPlayer::timeoutMs() {
                            static_cast<std::uint64_t>(now.tv_nsec / 1000);
         timeout = until <= nowUs ? 0 : static_cast<std::int64_t>((until - nowUs + 999) / 1000);
     }
+    if (bus_->changedAtMs) {
+        const std::int64_t settled =
+            std::max<std::int64_t>(*bus_->changedAtMs + kSettleMs - clockMs_(), 0);
+        timeout = timeout < 0 ? settled : std::min(timeout, settled);
+    }
     // While the drive plays, its next track changes the metadata: the loop wakes for that.
     if (holding_.drive.audioPlaying()) {
         const std::optional<std::int64_t> event = holding_.drive.msUntilEvent();
@@ -487,6 +499,14 @@ void BusPlayer::follow() {
     const Shown now = shownOf(holding_);
     std::vector<const char*> names = changedProperties(*bus_->shown, now);
     const bool seeked = jumped(*bus_->shown, now);
+    if (names.empty() && !seeked) {
+        bus_->changedAtMs.reset();
+        return;
+    }
+    const std::int64_t nowMs = clockMs_();
+    if (!bus_->changedAtMs) bus_->changedAtMs = nowMs;
+    if (nowMs - *bus_->changedAtMs < kSettleMs) return;  // the loop wakes for it (timeoutMs)
+    bus_->changedAtMs.reset();
     bus_->shown = now;
     int r = 0;
     if (!names.empty()) {

@@ -205,6 +205,7 @@ class Server {
     bool serve(Client& client);
     void pressOnPlayers(const std::string& keys);
     void drop(std::size_t index);
+    void notePlayers();
     void dropDeaf();
     void tellOthers(int except, MessageKind kind);
     void tell(Client& client, const Message& notice);
@@ -471,8 +472,7 @@ bool Server::serve(Client& client) {
     }
     if (receipt.what != Received::Message) return false;
     if (playerRequest(receipt.message.kind)) client.player = true;
-    holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
-                                          [](const Client& c) { return c.player && !c.deaf; });
+    notePlayers();
     bus_.connect();  // a drive that found no session bus looks again when asked something
     holding_.busNote = bus_.note();
     const Answer answer = answerRequest(holding_, receipt.message);
@@ -494,9 +494,16 @@ bool Server::serve(Client& client) {
     return sent;
 }
 
+// Whether the transport buttons go to a player as its keys, or the drive acts alone.
+void Server::notePlayers() {
+    holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
+                                          [](const Client& c) { return c.player && !c.deaf; });
+}
+
 void Server::drop(std::size_t index) {
     ::close(clients_[index].fd);
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+    notePlayers();
     quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
 }
 
