@@ -54,19 +54,19 @@ TEST(DriveLink, ADriveOfAnotherVersionIsReplacedOnlyWhenItStandsStopped) {
          true,
          false,
          "the running tondel-drive is of another version (it speaks an older protocol, this "
-         "program 2) and plays: tondel-drive off ends it"},
+         "program 3) and plays: tondel-drive off ends it"},
         {"newer, paused",
          {kProtocolVersion + 1, false, true},
          true,
          false,
-         "the running tondel-drive is of another version (it speaks protocol 3, this program "
-         "2) and plays"},
+         "the running tondel-drive is of another version (it speaks protocol 4, this program "
+         "3) and plays"},
         {"older, stopped, to a command that only looks",
          {kProtocolVersion - 1, false, false},
          false,
          false,
-         "the running tondel-drive is of another version (it speaks protocol 1, this program "
-         "2): tondel-drive off ends it"},
+         "the running tondel-drive is of another version (it speaks protocol 2, this program "
+         "3): tondel-drive off ends it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
