@@ -9,6 +9,8 @@ packages+=(pkg-config libpulse-dev libasound2-dev)
 packages+=(libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev)
 # terminfo (libtinfo): the terminal's own alternate screen, cursor, colours and mouse.
 packages+=(libncurses-dev)
+# sd-bus (libsystemd): the drive's media controls on the session bus.
+packages+=(libsystemd-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.
@@ -28,6 +30,8 @@ if [ "${1:-}" = "--tests" ]; then
   # cd-info and cdda-player: the hardware-drive test double is checked against them and the
   # benchmarks compare with cdda-player.
   packages+=(libcdio-utils)
+  # The media controls' test: a private session bus, and playerctl to press its buttons.
+  packages+=(dbus-daemon playerctl)
 fi
 
 missing=()

@@ -140,9 +140,19 @@ expect_at 5 51 "   Stop   "
 expect_pc Stopped status
 expect_follow Stopped
 
-# Repeat mode (the Mode button, four steps on from Normal): a pause stays a pause.
-for _ in 1 2 3 4; do tm send-keys -t e2e m; sleep 0.3; done
+# The play mode shows on the bus: Shuffle three steps on from Normal, then Repeat, which
+# loops the disc ("Playlist"); the bus cannot set it.
+expect_pc None loop
+expect_pc Off shuffle
+for _ in 1 2 3; do tm send-keys -t e2e m; sleep 0.3; done
+expect_at 6 51 " Shuffle  "
+expect_pc On shuffle
+tm send-keys -t e2e m
 expect_at 6 51 "  Repeat  "
+expect_pc Playlist loop
+expect_pc Off shuffle
+pc loop None 2>/dev/null && fail "the bus set the play mode"
+# In Repeat mode a pause stays a pause.
 pc play
 expect_at 5 51 " Playing  "
 pc pause
@@ -153,8 +163,9 @@ expect_pc Paused status
 "$drive" status | grep -q "paused track 1" || fail "status: $("$drive" status)"
 pc stop
 expect_at 5 51 "   Stop   "
-for _ in 1; do tm send-keys -t e2e m; sleep 0.3; done
+tm send-keys -t e2e m
 expect_at 6 51 "  Normal  "
+expect_pc None loop
 
 # The volume is the mixer's master level: 0.4 is 6 of 15, 40 % on both master gauges, and
 # the open mixer window draws a level set from the bus; a step in the window reaches it.

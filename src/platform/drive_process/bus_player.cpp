@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/drive_process/drive_transport.h"
+#include "platform/drive_process/shown_play_mode.h"
 #include "platform/printable_text.h"
 
 namespace tondel::platform {
@@ -69,6 +70,9 @@ constexpr std::int64_t kJumpMs = 250;
 // play, two requests, which the bus is to see as the one change they make.
 constexpr std::int64_t kSettleMs = 30;
 
+constexpr auto kRepeat = static_cast<std::int64_t>(ShownPlayMode::Repeat);
+constexpr auto kShuffle = static_cast<std::int64_t>(ShownPlayMode::Shuffle);
+
 // What the bus was last told.
 struct Shown {
     TransportView view;
@@ -76,6 +80,7 @@ struct Shown {
     std::string artist;
     std::string album;
     int volume = 15;                     // the master level, both sides' mean rounded down
+    std::int64_t mode = 0;               // the player's play mode (ShownPlayMode)
     std::optional<std::int64_t> origin;  // playing: the drive's time its frame 0 would be at
 };
 
@@ -91,6 +96,7 @@ Shown shownOf(DriveHolding& holding) {
         shown.artist = printableText(performer);
         shown.album = printableText(panel.discTitle);
     }
+    shown.mode = holding.playerMode;
     const VolumeRegisters volume = holding.mixer.volume();
     shown.volume = ((volume.master >> 4) + (volume.master & 0x0F)) / 2;
     if (const std::optional<PlayAnchor> anchor = holding.drive.playAnchor()) {
@@ -127,6 +133,8 @@ std::vector<const char*> changedProperties(const Shown& was, const Shown& now) {
         names.push_back("Metadata");
     }
     if (was.volume != now.volume) names.push_back("Volume");
+    if ((was.mode == kRepeat) != (now.mode == kRepeat)) names.push_back("LoopStatus");
+    if ((was.mode == kShuffle) != (now.mode == kShuffle)) names.push_back("Shuffle");
     if (a.playable != b.playable) {
         for (const char* name : {"CanPlay", "CanPause", "CanGoPrevious"}) names.push_back(name);
     }
@@ -292,8 +300,10 @@ int getPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
     const Shown shown = shownOf(*bus.holding);
     const TransportView& view = shown.view;
     if (name == "PlaybackStatus") return sd_bus_message_append(reply, "s", statusName(view.status));
-    if (name == "LoopStatus") return sd_bus_message_append(reply, "s", "None");
-    if (name == "Shuffle") return appendBool(reply, false);
+    // Repeat plays the disc over and over: the whole "playlist".
+    if (name == "LoopStatus")
+        return sd_bus_message_append(reply, "s", shown.mode == kRepeat ? "Playlist" : "None");
+    if (name == "Shuffle") return appendBool(reply, shown.mode == kShuffle);
     if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate")
         return sd_bus_message_append(reply, "d", 1.0);
     if (name == "Metadata") return appendMetadata(reply, shown);

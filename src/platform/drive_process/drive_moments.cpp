@@ -55,6 +55,7 @@ bool changesDrive(MessageKind request) {
         case K::AudioStatus:
         case K::PortRead:
         case K::Hello:
+        case K::PlayMode:
         case K::PanelStatus: return false;
         default: return true;
     }

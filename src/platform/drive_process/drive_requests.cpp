@@ -235,6 +235,11 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
     if (kind == MessageKind::Transport) return answerTransport(holding, request);
+    if (kind == MessageKind::PlayMode) {
+        if (!inRange(request.words[0], 0, 3)) return Answer{failure(holding)};
+        holding.playerMode = request.words[0];
+        return Answer{reply(holding, 1)};
+    }
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Hello) {
         // Playing or paused: a play a person would not want to lose.

@@ -46,6 +46,8 @@ struct DriveHolding {
     int selectedTrack = 0;
     // A player is connected: the transport buttons reach it as its own keys.
     bool playerAttached = false;
+    // The play mode the attached player shows (ShownPlayMode): 1 Repeat, 2 Shuffle, else 0.
+    std::int64_t playerMode = 0;
     // Keys a transport button left for the attached players to take as their own.
     std::string presses;
     // Sends the drive's sound to the output an --audio value names, which must open first;

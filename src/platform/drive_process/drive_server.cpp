@@ -168,7 +168,7 @@ struct Client {
 // A request only a player's CD extension or mixer makes.
 bool playerRequest(MessageKind kind) {
     return (kind >= MessageKind::DeviceStatus && kind <= MessageKind::PortWrite) ||
-           kind == MessageKind::SwitchAudio;
+           kind == MessageKind::SwitchAudio || kind == MessageKind::PlayMode;
 }
 
 class Server {
@@ -498,6 +498,7 @@ bool Server::serve(Client& client) {
 void Server::notePlayers() {
     holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
                                           [](const Client& c) { return c.player && !c.deaf; });
+    if (!holding_.playerAttached) holding_.playerMode = 0;  // the play modes are a player's
 }
 
 void Server::drop(std::size_t index) {

@@ -38,6 +38,7 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::LockDoor:
         case K::Hello:
         case K::PortRead:
+        case K::PlayMode:
         case K::Press: return Shape{1, 1, 0};
         case K::Play:
         case K::Transport:

@@ -50,6 +50,8 @@ enum class MessageKind : std::uint8_t {
     // The drive's transport buttons (play, pause, stop, next, previous, seek): an action
     // (TransportAction) and its argument. Pressed from the panel or the session bus alike.
     Transport = 24,
+    // The play mode a player shows (ShownPlayMode), for the media controls.
+    PlayMode = 25,
     // The drive's answer to any of the above: its first word says how it went.
     Reply = 64,
     // Sent by the drive unasked: its state changed through the panel; it is going off.
