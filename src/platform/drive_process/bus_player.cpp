@@ -333,7 +333,7 @@ int setPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
         bus.holding->mixer.setReg(kMasterRegister, static_cast<std::uint8_t>(level << 4 | level));
         followMixer(*bus.holding);
         // A key the player has no use for: an open mixer window draws its gauges afresh.
-        bus.holding->presses += kRedrawKey;
+        bus.holding->presses += kWindowRedrawKey;
         bus.changed();
         return 0;
     }

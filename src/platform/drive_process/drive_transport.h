@@ -29,7 +29,7 @@ enum class TransportAction : std::int64_t {
 
 // A key the player has no use for, pressed to have an open window drawn afresh (the
 // mixer's gauges after the master level was set from outside).
-inline constexpr char kRedrawKey = '~';
+inline constexpr char kWindowRedrawKey = '~';
 
 // The action a panel command names ("play", "seek", ...); nullopt for none.
 std::optional<TransportAction> transportAction(std::string_view name);
