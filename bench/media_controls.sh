@@ -22,16 +22,18 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
 
 switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%d", n }'; }
-# "wake-ups/s CPU-%" of the process over the window.
+# "wake-ups/s|CPU-%" of each process over the same window, "|"-separated.
 measure() {
-    local pid=$1 s0 c0 s1 c1
-    s0=$(switches "$pid")
-    c0=$(cpu_ns "$pid")
+    local pid before=() after=() i out=""
+    for pid in "$@"; do before+=("$(switches "$pid") $(cpu_ns "$pid")"); done
     sleep "$WINDOW"
-    s1=$(switches "$pid")
-    c1=$(cpu_ns "$pid")
-    awk -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v w="$WINDOW" \
-        'BEGIN { printf "%.2f %.4f", s / w, c / (w * 1e7) }'
+    for pid in "$@"; do after+=("$(switches "$pid") $(cpu_ns "$pid")"); done
+    for i in "${!before[@]}"; do
+        out+=$(awk -v a="${before[$i]}" -v b="${after[$i]}" -v w="$WINDOW" 'BEGIN {
+            split(a, x, " "); split(b, y, " ")
+            printf "%.2f|%.4f|", (y[1] - x[1]) / w, (y[2] - x[2]) / (w * 1e7) }')
+    done
+    echo "${out%|}"
 }
 drive_pid() { cat "$XDG_RUNTIME_DIR/tondel/drive.lock"; }
 
@@ -46,21 +48,24 @@ run_build() {
     sleep 1
     local note
     note=$("$drive" status | sed -n 's/.*; \(\(no \)\?media controls[^;]*\)$/\1/p')
-    echo "| $name, drive idle, no player | $(measure "$(drive_pid)" | tr ' ' '|') | ${note:-(none)} |"
+    echo "| $name, drive idle, no player | $(measure "$(drive_pid)") | — | — | ${note:-(none)} |"
     tm new-session -d -s bench -x 80 -y 25 \
-        "env TERM=tmux-256color XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' '$tondel' --audio none"
+        "exec env TERM=tmux-256color XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' '$tondel' --audio none"
     until tm capture-pane -p -t bench | grep -q "   Stop   "; do sleep 0.05; done
     tm send-keys -t bench p
     until tm capture-pane -p -t bench | grep -q " Playing  "; do sleep 0.05; done
     sleep 1
-    echo "| $name, drive playing under a player | $(measure "$(drive_pid)" | tr ' ' '|') | |"
+    local player
+    player=$(pgrep -x tondel -P "$(tm display-message -p -t bench '#{pane_pid}')" ||
+        tm display-message -p -t bench '#{pane_pid}')
+    echo "| $name, playing under a player | $(measure "$(drive_pid)" "$player") | |"
     tm send-keys -t bench x
     sleep 0.5
     tm kill-session -t bench 2>/dev/null || true
     "$drive" off
 }
 
-echo "| ${WINDOW} s windows, demo disc, --audio none | drive wake-ups/s | drive CPU, % of a core | bus |"
-echo "|---|---|---|---|"
+echo "| ${WINDOW} s windows, demo disc, --audio none | drive wake-ups/s | drive CPU, % of a core | player wake-ups/s | player CPU | bus |"
+echo "|---|---|---|---|---|---|"
 run_build "tondel" "$TONDEL"
 run_build "build before" "$OLD"

@@ -33,7 +33,8 @@ constexpr int kNoDrive = 3;
 
 constexpr std::string_view kCommands =
     "usage: tondel-drive status | eject | close | insert DISC | remove | off\n"
-    "       tondel-drive play [TRACK] | pause | stop | next | previous | seek [+|-]SECONDS\n"
+    "       tondel-drive play [TRACK] | pause | stop | next | previous\n"
+    "       tondel-drive seek [+|-]SECONDS\n"
     "       tondel-drive serve [OPTION]...\n"
     "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
     "  eject    the drive's own button: stops the play and opens the tray (unlocked)\n"
@@ -45,7 +46,8 @@ constexpr std::string_view kCommands =
     "  play     plays TRACK, or resumes a pause, or plays from the track it is at\n"
     "  pause    pauses the play\n"
     "  stop     stops the play\n"
-    "  next, previous  the next or the previous track (previous at the first: its start)\n"
+    "  next     plays the next track (picks it, when stopped)\n"
+    "  previous plays the track before (at the first track, from its start)\n"
     "  seek     +S or -S seconds on or back within the track, or S from its start\n"
     "           (with a player running, these are its own keys: P A S N V, F and R)\n"
     "  serve    runs the drive in the foreground (tondel starts it on first use);\n"

@@ -76,7 +76,7 @@ for _ in $(seq 50); do [[ -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] || break; s
 older=$!
 for _ in $(seq 50); do [[ -e "$XDG_RUNTIME_DIR/tondel/drive.sock" ]] && break; sleep 0.1; done
 run fifth
-refused_with "tondel: the running tondel-drive is of another version (it speaks an older protocol, this program 2) and plays: tondel-drive off ends it"
+refused_with "tondel: the running tondel-drive is of another version (it speaks an older protocol, this program 3) and plays: tondel-drive off ends it"
 kill -0 "$older" || fail "the playing drive of another version was ended"
 "$drive" off
 wait "$older" || fail "the drive of another version did not end on off"
