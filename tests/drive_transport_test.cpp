@@ -53,6 +53,20 @@ struct AloneCase {
     std::int64_t seconds;
 };
 
+void checkAlone(const AloneCase& test) {
+    SCOPED_TRACE(test.name);
+    TransportRig rig;
+    for (const Press& press : test.presses) {
+        const TransportOutcome outcome = rig.press(press);
+        EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
+        EXPECT_TRUE(outcome.presses.empty());
+    }
+    const TransportView view = rig.view();
+    EXPECT_EQ(view.status, test.status);
+    EXPECT_EQ(view.track, test.track);
+    EXPECT_EQ(rig.seconds(), test.seconds);
+}
+
 TEST(DriveTransport, AloneTheButtonsActOnTheDrive) {
     const std::vector<AloneCase> cases = {
         {"play from the first track", {{A::Play, 0, 3000}}, TransportStatus::Playing, 1, 3},
@@ -134,19 +148,7 @@ TEST(DriveTransport, AloneTheButtonsActOnTheDrive) {
          3,
          101},
     };
-    for (const AloneCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        TransportRig rig;
-        for (const Press& press : test.presses) {
-            const TransportOutcome outcome = rig.press(press);
-            EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
-            EXPECT_TRUE(outcome.presses.empty());
-        }
-        const TransportView view = rig.view();
-        EXPECT_EQ(view.status, test.status);
-        EXPECT_EQ(view.track, test.track);
-        EXPECT_EQ(rig.seconds(), test.seconds);
-    }
+    for (const AloneCase& test : cases) checkAlone(test);
 }
 
 TEST(DriveTransport, APlayRunsToTheEndOfTheDiscAndASeekKeepsThatEnd) {
@@ -170,6 +172,16 @@ struct RefusedCase {
     const char* reason;
 };
 
+void checkRefused(const RefusedCase& test) {
+    SCOPED_TRACE(test.name);
+    TransportRig rig(test.disc);
+    for (const Press& press : test.before) rig.press(press);
+    const TransportOutcome outcome = rig.press(test.press);
+    EXPECT_FALSE(outcome.result.done);
+    EXPECT_NE(outcome.result.reason.find(test.reason), std::string::npos) << outcome.result.reason;
+    EXPECT_FALSE(outcome.acted);
+}
+
 TEST(DriveTransport, WhatCannotBeDoneIsRefusedWithAReason) {
     const std::vector<RefusedCase> cases = {
         {"no disc", "empty", {}, {A::Play}, "no disc to play"},
@@ -185,16 +197,7 @@ TEST(DriveTransport, WhatCannotBeDoneIsRefusedWithAReason) {
          {A::SeekTo, 20000},
          "the position lies outside the track"},
     };
-    for (const RefusedCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        TransportRig rig(test.disc);
-        for (const Press& press : test.before) rig.press(press);
-        const TransportOutcome outcome = rig.press(test.press);
-        EXPECT_FALSE(outcome.result.done);
-        EXPECT_NE(outcome.result.reason.find(test.reason), std::string::npos)
-            << outcome.result.reason;
-        EXPECT_FALSE(outcome.acted);
-    }
+    for (const RefusedCase& test : cases) checkRefused(test);
 }
 
 TEST(DriveTransport, TheTrayOpenRefusesEveryButton) {
@@ -214,6 +217,20 @@ struct PlayerCase {
     const char* keys;
 };
 
+void checkPlayerKeys(const PlayerCase& test) {
+    SCOPED_TRACE(test.name);
+    TransportRig rig;
+    for (const Press& press : test.before) rig.press(press);
+    const TransportView before = rig.view();
+    const TransportOutcome outcome = rig.press(test.press, true);
+    EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
+    EXPECT_EQ(outcome.presses, test.keys);
+    EXPECT_FALSE(outcome.acted);
+    // The player acts on its keys: the drive is left as it was.
+    EXPECT_EQ(rig.view().status, before.status);
+    EXPECT_EQ(rig.view().track, before.track);
+}
+
 TEST(DriveTransport, WithAPlayerTheButtonsAreItsKeys) {
     const std::vector<PlayerCase> cases = {
         {"play", {}, {A::Play}, "P"},
@@ -231,19 +248,7 @@ TEST(DriveTransport, WithAPlayerTheButtonsAreItsKeys) {
         {"seek in the player's steps", {{A::Play}}, {A::SeekBy, 30000}, "FF"},
         {"seek back in the player's steps", {{A::Play}}, {A::SeekBy, -15000}, "R"},
     };
-    for (const PlayerCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        TransportRig rig;
-        for (const Press& press : test.before) rig.press(press);
-        const TransportView before = rig.view();
-        const TransportOutcome outcome = rig.press(test.press, true);
-        EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
-        EXPECT_EQ(outcome.presses, test.keys);
-        EXPECT_FALSE(outcome.acted);
-        // The player acts on its keys: the drive is left as it was.
-        EXPECT_EQ(rig.view().status, before.status);
-        EXPECT_EQ(rig.view().track, before.track);
-    }
+    for (const PlayerCase& test : cases) checkPlayerKeys(test);
 }
 
 TEST(DriveTransport, WithAPlayerASeekItsStepsCannotMakeIsAPlayFromThePosition) {
@@ -251,17 +256,15 @@ TEST(DriveTransport, WithAPlayerASeekItsStepsCannotMakeIsAPlayFromThePosition) {
     rig.press({A::Play, 2, 1000});
     for (const Press& press : {Press{A::SeekBy, 20000}, Press{A::SeekTo, 90000}}) {
         const TransportOutcome outcome = rig.press(press, true);
-        EXPECT_TRUE(outcome.result.done);
-        EXPECT_TRUE(outcome.presses.empty());
-        EXPECT_TRUE(outcome.acted);
+        EXPECT_TRUE(outcome.result.done && outcome.presses.empty() && outcome.acted)
+            << outcome.result.reason << " " << outcome.presses;
     }
-    EXPECT_EQ(rig.view().status, TransportStatus::Playing);
-    EXPECT_EQ(rig.view().track, 2);
+    const TransportView view = rig.view();
+    EXPECT_TRUE(view.status == TransportStatus::Playing && view.track == 2);
     EXPECT_EQ(rig.seconds(), 90);
     // Refused as alone: nothing reaches the player.
     const TransportOutcome refused = rig.press({A::Play, 40}, true);
-    EXPECT_FALSE(refused.result.done);
-    EXPECT_TRUE(refused.presses.empty());
+    EXPECT_TRUE(!refused.result.done && refused.presses.empty());
 }
 
 TEST(DriveTransport, TheRequestsWordsAreChecked) {
