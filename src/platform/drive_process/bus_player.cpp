@@ -510,6 +510,8 @@ void BusPlayer::follow() {
     std::vector<const char*> names = changedProperties(*bus_->shown, now);
     const bool seeked = jumped(*bus_->shown, now);
     if (names.empty() && !seeked) {
+        // Kept up to date, so that a play's clock drifting slowly is never a jump.
+        bus_->shown = now;
         bus_->changedAtMs.reset();
         return;
     }
