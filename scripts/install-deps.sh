@@ -30,8 +30,9 @@ if [ "${1:-}" = "--tests" ]; then
   # cd-info and cdda-player: the hardware-drive test double is checked against them and the
   # benchmarks compare with cdda-player.
   packages+=(libcdio-utils)
-  # The media controls' test: a private session bus, and playerctl to press its buttons.
-  packages+=(dbus-daemon playerctl)
+  # The media controls' test: a private session bus, dbus-monitor to watch its signals, and
+  # playerctl to press its buttons.
+  packages+=(dbus-daemon dbus-bin playerctl)
 fi
 
 missing=()

@@ -9,7 +9,7 @@ set -euo pipefail
 
 tondel=$(realpath "${1:?usage: media_controls.sh path/to/tondel}")
 drive="$(dirname "$tondel")/tondel-drive"
-for tool in playerctl dbus-daemon; do
+for tool in playerctl dbus-daemon dbus-monitor; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -126,6 +126,10 @@ sleep 1.5
 second=$(pc position)
 awk -v a="$first" -v b="$second" 'BEGIN { exit !(b - a > 1.0 && b - a < 2.5) }' ||
     fail "the position went from $first to $second in 1.5 s"
+dbus-monitor --session "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" \
+    >"$WORK/seeked" 2>&1 &
+monitor_pid=$!
+sleep 0.3
 pc position 60
 deadline=$((SECONDS + 5))
 until [[ "$(time_shown)" =~ ^01:0[0-2]$ ]]; do
@@ -134,6 +138,13 @@ until [[ "$(time_shown)" =~ ^01:0[0-2]$ ]]; do
 done
 at=$(pc position)
 awk -v p="$at" 'BEGIN { exit !(p >= 60 && p < 63) }' || fail "position after the jump: $at"
+# The jump is told as Seeked, with the new position in microseconds.
+deadline=$((SECONDS + 5))
+until grep -q "int64 60[0-9]\{6\}" "$WORK/seeked"; do
+    ((SECONDS < deadline)) || fail "no Seeked to 60 s: $(cat "$WORK/seeked")"
+    sleep 0.05
+done
+kill "$monitor_pid"
 
 pc stop
 expect_at 5 51 "   Stop   "
