@@ -244,9 +244,11 @@ expect_pc 2 metadata xesam:trackNumber
 "$drive" status | grep -q "media controls on the session bus" || fail "status: $("$drive" status)"
 "$drive" off
 
-# No session bus: the drive says so, and the player and the panel work as before.
+# No session bus: the drive says so, and the player and the panel work as before. A bus
+# that comes later is found when the drive is next asked something.
 kill "$bus_pid"
 wait "$bus_pid" 2>/dev/null || true
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/later-bus"
 tm kill-session -t e2e
 tm new-session -d -s e2e -x 80 -y 25 -c "$WORK" \
     "env TERM=tmux-256color DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS' \
@@ -257,6 +259,12 @@ tm send-keys -t e2e p
 expect_at 5 51 " Playing  "
 "$drive" pause
 expect_at 5 51 "  Pause   "
+dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" 2>/dev/null &
+bus_pid=$!
+until [ -S "$WORK/later-bus" ]; do sleep 0.05; done
+sleep 1.1 # the drive looks for the bus at most once a second
+"$drive" status | grep -q "media controls on the session bus" || fail "status: $("$drive" status)"
+expect_pc Paused status
 tm send-keys -t e2e x
 expect_exit_status 0
 "$drive" off
