@@ -67,8 +67,10 @@ constexpr std::int64_t kReconnectMs = 1000;
 // A play whose position counts from elsewhere by more than this has jumped: Seeked.
 constexpr std::int64_t kJumpMs = 250;
 // A change is told once it has stood this long: a player's next track is a stop and a
-// play, two requests, which the bus is to see as the one change they make.
-constexpr std::int64_t kSettleMs = 30;
+// play, two requests, which the bus is to see as the one change they make even when the
+// player is kept from the second a while on a busy machine. A status applet shows it no
+// later for that.
+constexpr std::int64_t kSettleMs = 100;
 
 constexpr auto kRepeat = static_cast<std::int64_t>(ShownPlayMode::Repeat);
 constexpr auto kShuffle = static_cast<std::int64_t>(ShownPlayMode::Shuffle);
