@@ -13,6 +13,8 @@ packages+=(libncurses-dev)
 packages+=(libdiscid-dev)
 # libcurl and nlohmann's JSON reader: title look-ups in MusicBrainz and gnudb.
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
+# sd-bus (libsystemd): the drive's media controls on the session bus.
+packages+=(libsystemd-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
   # The style checks: formatting and the static checks of .clang-tidy.
@@ -37,6 +39,9 @@ if [ "${1:-}" = "--tests" ]; then
   # cd-info and cdda-player: the hardware-drive test double is checked against them and the
   # benchmarks compare with cdda-player.
   packages+=(libcdio-utils)
+  # The media controls' test: a private session bus, dbus-monitor to watch its signals, and
+  # playerctl to press its buttons.
+  packages+=(dbus-daemon dbus-bin playerctl)
 fi
 
 missing=()

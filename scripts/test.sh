@@ -30,6 +30,7 @@ tidy=$!
 (cmake -S . -B build-bare -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONDEL_WERROR=ON \
   -DTONDEL_TESTS=OFF -DTONDEL_BENCH=OFF \
   -DTONDEL_WITH_PULSE=OFF -DTONDEL_WITH_ALSA=OFF -DTONDEL_WITH_CDIO=OFF -DTONDEL_WITH_TINFO=OFF -DTONDEL_WITH_DISCID=OFF -DTONDEL_WITH_CURL=OFF \
+  -DTONDEL_WITH_SYSTEMD=OFF \
   && cmake --build build-bare -j "$jobs" --target tondel) >build/bare.log 2>&1 &
 bare=$!
 

@@ -1,5 +1,6 @@
 // tondel-drive: the drive's own process ("serve", which a player starts on first use) and
 // its front panel, the buttons a person presses on the drive, as a command line.
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "platform/drive/drive_server.h"
+#include "platform/drive/drive_transport.h"
 #include "platform/drive/stamped_lines.h"
 #include "platform/lookup/title_cache.h"
 #include "platform/options.h"
@@ -34,6 +36,8 @@ constexpr int kNoDrive = 3;
 
 constexpr std::string_view kCommands =
     "usage: tondel-drive status | disc | eject | close | insert DISC | remove | off\n"
+    "       tondel-drive play [TRACK] | pause | stop | next | previous\n"
+    "       tondel-drive seek [+|-]SECONDS\n"
     "       tondel-drive drives | serve [OPTION]...\n"
     "  status   one line: disc, tray, door, what plays, the sound and the levels\n"
     "  disc     the disc in the drive, a fact a line: tracks, lead-out, disc IDs,\n"
@@ -45,6 +49,13 @@ constexpr std::string_view kCommands =
     "  remove   with the tray open, takes the disc out\n"
     "  off      ends the drive process (a running player sees a drive not ready)\n"
     "  drives   the machine's CD drives, a line each: device, vendor, model, disc\n"
+    "  play     plays TRACK, or resumes a pause, or plays from the track it is at\n"
+    "  pause    pauses the play\n"
+    "  stop     stops the play\n"
+    "  next     plays the next track (picks it, when stopped)\n"
+    "  previous plays the track before (at the first track, from its start)\n"
+    "  seek     +S or -S seconds on or back within the track, or S from its start\n"
+    "           (with a player running, these are its own keys: P A S N V, F and R)\n"
     "  serve    runs the drive in the foreground (tondel starts it on first use);\n"
     "           with --cdrom auto or DEVICE, a CD drive instead of the virtual one\n"
     "Options of serve (also read from the settings file, see man tondel-drive):\n";
@@ -158,6 +169,75 @@ int listDrives(const std::vector<std::string_view>& arguments) {
     return 0;
 }
 
+// A whole number of `digits` digits at most; nullopt for anything else.
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::size_t digits) {
+    std::int64_t value = 0;
+    if (text.empty() || text.size() > digits) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+struct TransportPress {
+    TransportAction action = TransportAction::Play;
+    std::int64_t argument = 0;
+    std::string error;  // the usage error, if any
+};
+
+// The transport command's request from its argument: a track for play, seconds for seek.
+TransportPress transportPress(TransportAction action, std::string_view command,
+                              const std::vector<std::string_view>& arguments) {
+    const std::string name(command);
+    if (action == TransportAction::SeekBy) {
+        if (arguments.size() != 1) return {action, 0, "seek needs [+|-]SECONDS"};
+        std::string_view text = arguments[0];
+        const bool by = !text.empty() && (text.front() == '+' || text.front() == '-');
+        const bool back = by && text.front() == '-';
+        if (by) text.remove_prefix(1);
+        const std::optional<std::int64_t> seconds = wholeNumber(text, 5);
+        if (!seconds)
+            return {action, 0, "seek: '" + argumentText(arguments[0]) + "' is no [+|-]SECONDS"};
+        const std::int64_t ms = *seconds * 1000 * (back ? -1 : 1);
+        return {by ? TransportAction::SeekBy : TransportAction::SeekTo, ms, ""};
+    }
+    if (action == TransportAction::Play && arguments.size() == 1) {
+        const std::optional<std::int64_t> track = wholeNumber(arguments[0], 2);
+        if (!track || *track == 0)
+            return {action, 0, "play: '" + argumentText(arguments[0]) + "' is no TRACK (1-99)"};
+        return {action, *track, ""};
+    }
+    if (arguments.size() > (action == TransportAction::Play ? 1u : 0u))
+        return {action, 0,
+                name + " takes " +
+                    (action == TransportAction::Play ? "one TRACK at most" : "no argument")};
+    return {action, 0, ""};
+}
+
+// A transport button: exit 1 with the drive's reason when it refuses.
+int pressTransport(TransportAction action, std::string_view command,
+                   const std::vector<std::string_view>& arguments) {
+    const TransportPress press = transportPress(action, command, arguments);
+    if (!press.error.empty()) return usageError(press.error);
+    DriveLink link({socketPlace(), "", {}, true, monotonicClockMs});
+    std::string error;
+    if (!link.open(error)) {
+        complain(error);
+        return kRefused;
+    }
+    const std::optional<Message> reply = link.request(makeMessage(
+        MessageKind::Transport, {static_cast<std::int64_t>(press.action), press.argument}));
+    if (!reply) {
+        complain(std::string(command) + ": the drive does not answer");
+        return kRefused;
+    }
+    if (reply->words[0] != 1) {
+        const std::string reason = reply->text.empty() ? "refused by the drive" : reply->text;
+        complain(std::string(command) + ": " + reason);
+        return kRefused;
+    }
+    return 0;
+}
+
 int press(std::string_view command, std::vector<std::string_view> arguments) {
     // "--" ends the options, so that a disc named "-x.cue" can be inserted.
     if (!arguments.empty() && arguments.front() == "--") {
@@ -228,6 +308,11 @@ int main(int argc, char** argv) {
     }
     if (command == "serve") return serve(arguments);
     if (command == "drives") return listDrives(arguments);
+    if (const std::optional<TransportAction> action = transportAction(command)) {
+        // "--" ends the options, so that a backward seek ("-- -10") reads as one too.
+        if (!arguments.empty() && arguments.front() == "--") arguments.erase(arguments.begin());
+        return pressTransport(*action, command, arguments);
+    }
     for (std::string_view known : {"status", "disc", "eject", "close", "insert", "remove", "off"}) {
         if (command == known) return press(command, arguments);
     }

@@ -6,6 +6,7 @@
 #include "platform/cdrom/disc/disc_ids.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/cdrom/image/disc_image.h"
+#include "platform/drive/bus_player.h"
 #include "platform/lookup/http_get.h"
 
 namespace tondel::platform {
@@ -36,6 +37,7 @@ std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + " (sound: " + soundBackEnds() +
            "; images: " + imageKindList() + (discIdsBuiltIn() ? "; disc IDs" : "") +
            (httpBuiltIn() ? "; title look-ups" : "") +
+           (busPlayerBuiltIn() ? "; media controls" : "") +
            (hardwareDrivesBuiltIn() ? "; CD drives" : "") + ")";
 }
 

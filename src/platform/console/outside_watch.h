@@ -4,6 +4,7 @@
 
 #include "platform/internal.h"
 
+#include <string>
 #include <vector>
 
 namespace tondel::platform {
@@ -15,6 +16,9 @@ class OutsideSource {
     virtual int watchedDescriptor() = 0;
     // Reads what made it readable, so the next wait does not end for it again.
     virtual void drainWatched() = 0;
+    // Keys the source pressed (a drive's transport buttons), to go into the keyboard
+    // buffer as typed ones do; taken once.
+    virtual std::string takeKeys() { return ""; }
 };
 
 // The sources are owned by their registrants; a source unwatched is never called again.

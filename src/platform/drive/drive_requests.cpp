@@ -10,6 +10,7 @@
 #include "platform/cdrom/disc/disc_report.h"
 #include "platform/cdrom/disc/disc_title.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
+#include "platform/drive/drive_transport.h"
 #include "platform/drive_protocol/drive_moments.h"
 #include "platform/printable_text.h"
 
@@ -243,8 +244,10 @@ std::string statusLine(DriveHolding& holding) {
     return disc + ", tray " + (status.trayOpen ? "open" : "closed") + ", door " +
            (status.locked ? "locked" : "unlocked") + ", " + playLine(holding, status) + "; " +
            (status.silentWhy.empty() ? holding.soundNote : "silent: " + status.silentWhy) +
-           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) + named(status) +
-           (holding.lookupNote.empty() ? "" : "; lookup: " + printableLine(holding.lookupNote));
+           "; master " + levels(volume.master) + ", CD " + levels(volume.cd) +
+           (holding.busNote.empty() ? "" : "; " + holding.busNote) +
+           (holding.lookupNote.empty() ? "" : "; lookup: " + printableLine(holding.lookupNote)) +
+           named(status);
 }
 
 namespace {
@@ -260,6 +263,26 @@ std::string sourceText(const DriveHolding& holding) {
     return (head + holding.soundFault.substr(0, room) + tail).substr(0, kMaxText);
 }
 
+// A transport button, its words checked: an action and an argument of at most a day's
+// milliseconds (a track number for a play).
+Answer answerTransport(DriveHolding& holding, const Message& request) {
+    constexpr std::int64_t kDayMs = std::int64_t{24} * 3600 * 1000;
+    const std::int64_t action = request.words[0];
+    const std::int64_t argument = request.words[1];
+    const bool known = inRange(action, static_cast<std::int64_t>(TransportAction::Play),
+                               static_cast<std::int64_t>(TransportAction::PlayPause) + 1);
+    if (!known || !inRange(argument, -kDayMs, kDayMs + 1) ||
+        (action == static_cast<std::int64_t>(TransportAction::Play) &&
+         !inRange(argument, 0, 100))) {
+        return Answer{failure(holding)};
+    }
+    const TransportOutcome outcome = pressTransport(holding, static_cast<TransportAction>(action),
+                                                    argument, holding.playerAttached);
+    holding.presses += outcome.presses;
+    return Answer{reply(holding, outcome.result.done ? 1 : 0, {}, outcome.result.reason),
+                  outcome.acted};
+}
+
 Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
     if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
@@ -273,6 +296,12 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     }
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
     if (kind == MessageKind::DiscLines) return Answer{answerDiscLines(holding, request.words[0])};
+    if (kind == MessageKind::Transport) return answerTransport(holding, request);
+    if (kind == MessageKind::PlayMode) {
+        if (!inRange(request.words[0], 0, 3)) return Answer{failure(holding)};
+        holding.playerMode = request.words[0];
+        return Answer{reply(holding, 1)};
+    }
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
     if (kind == MessageKind::Hello) {
         // Playing or paused: a play a person would not want to lose.

@@ -39,6 +39,7 @@ struct DriveHolding {
     MixerChip mixer{0};              // ports as offsets from the card's base
     std::string soundNote;           // the sound output in use, or why there is none
     std::string soundFault;          // why the sound output failed while it played, or ""
+    std::string busNote;             // where the media controls are, or why there are none
     std::string source = "virtual";  // or the hardware drive's device path
     std::string sourceError;         // why that device cannot be served; the drive then ends
     std::string playing;             // how a hardware drive plays: "--play analog", say
@@ -48,6 +49,14 @@ struct DriveHolding {
     // and why the last look-up found none ("" when it did, or none was made).
     LookedUpTitles lookedUp;
     std::string lookupNote;
+    // The track a play from the transport buttons starts at while stopped; 0: the first.
+    int selectedTrack = 0;
+    // A player is connected: the transport buttons reach it as its own keys.
+    bool playerAttached = false;
+    // The play mode the attached player shows (ShownPlayMode): 1 Repeat, 2 Shuffle, else 0.
+    std::int64_t playerMode = 0;
+    // Keys a transport button left for the attached players to take as their own.
+    std::string presses;
     // Sends the drive's sound to the output an --audio value names, which must open first;
     // "" when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include "platform/cdrom/open_disc.h"
 #include "platform/clock.h"
 #include "platform/console/terminal/terminal_front_end.h"
+#include "platform/drive/bus_player.h"
 #include "platform/drive/drive_requests.h"
 #include "platform/drive/rate_limited_log.h"
 #include "platform/drive_protocol/drive_moments.h"
@@ -164,7 +166,14 @@ struct Client {
     int fd = -1;
     int missedNotices = 0;  // in a row, its queue full
     bool deaf = false;      // to be dropped: its notices cannot reach it
+    bool player = false;    // it has asked what a player asks: it takes transport presses
 };
+
+// A request only a player's CD extension or mixer makes.
+bool playerRequest(MessageKind kind) {
+    return (kind >= MessageKind::DeviceStatus && kind <= MessageKind::PortWrite) ||
+           kind == MessageKind::SwitchAudio || kind == MessageKind::PlayMode;
+}
 
 class Server {
   public:
@@ -182,6 +191,9 @@ class Server {
     // Serves until the drive ends; `sound` (nullptr: the drive plays by itself) is settled
     // when its look-up ends, or earlier when a play asks for it.
     void run(const sigset_t& sleepMask, DriveSound* sound, DiscLookup& lookup);
+    // After a button pressed on the bus: its keys go to the players, and a change the drive
+    // made is told to every client.
+    void pressedOnBus(bool acted);
     // The sound is settled on this output, which a player's --audio chose.
     void noteSoundOf(const AudioSetting& audio) {
         if (sound_ != nullptr) holding_.soundNote = settledSoundNote(*sound_, audio, log_);
@@ -194,11 +206,13 @@ class Server {
     void accept();
     void shedConnection(int error);
     std::int64_t restBoundMs(std::int64_t timeout);
-    bool serve(int fd);
+    bool serve(Client& client);
+    void pressOnPlayers(const std::string& keys);
     void drop(std::size_t index);
+    void notePlayers();
     void dropDeaf();
     void tellOthers(int except, MessageKind kind);
-    void tell(Client& client, MessageKind kind);
+    void tell(Client& client, const Message& notice);
     std::int64_t watchTimeoutMs(std::int64_t now) const;
     void watchDevice();
     void lookAtDevice(int except);
@@ -241,6 +255,7 @@ class Server {
     int pendingLooks_ = 0;  // looks at a disc that did not read yet, since it was put in
     std::uint64_t lookupRequest_ = 0;
     bool soundLost_ = false;
+    BusPlayer bus_{holding_, [this](bool acted) { pressedOnBus(acted); }, monotonicClockMs};
     RateLimitedLog refusedLog_;
     RateLimitedLog droppedLog_;
     RateLimitedLog descriptorsLog_;
@@ -378,9 +393,9 @@ std::int64_t Server::restBoundMs(std::int64_t timeout) {
 // Notices go out without waiting: a client that does not read cannot hold up the drive,
 // nor the others' answers. One whose queue is full misses the notice, and is dropped when
 // it has missed too many in a row; one that has gone is dropped at once.
-void Server::tell(Client& client, MessageKind kind) {
+void Server::tell(Client& client, const Message& notice) {
     if (client.deaf) return;
-    const Sent sent = sendMessageNow(client.fd, makeMessage(kind));
+    const Sent sent = sendMessageNow(client.fd, notice);
     client.missedNotices = sent == Sent::Full ? client.missedNotices + 1 : 0;
     client.deaf = sent == Sent::Refused || client.missedNotices >= kMissedNoticesToDrop;
     if (client.missedNotices >= kMissedNoticesToDrop) {
@@ -390,7 +405,7 @@ void Server::tell(Client& client, MessageKind kind) {
 
 void Server::tellOthers(int except, MessageKind kind) {
     for (Client& client : clients_) {
-        if (client.fd != except) tell(client, kind);
+        if (client.fd != except) tell(client, makeMessage(kind));
     }
 }
 
@@ -452,8 +467,19 @@ void Server::takeMediaEvents() {
     if (holding_.cdrom->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
 }
 
+// Each key of a transport button goes to every player as a press of its own key.
+void Server::pressOnPlayers(const std::string& keys) {
+    for (Client& client : clients_) {
+        if (!client.player) continue;
+        for (const char key : keys) {
+            tell(client, makeMessage(MessageKind::Press, {static_cast<unsigned char>(key)}));
+        }
+    }
+}
+
 // Answers one message; false when the client is to be dropped.
-bool Server::serve(int fd) {
+bool Server::serve(Client& client) {
+    const int fd = client.fd;
     const Receipt receipt = receiveMessage(fd, false);
     if (receipt.what == Received::TimedOut) return true;
     if (receipt.what == Received::Refused) {
@@ -461,7 +487,12 @@ bool Server::serve(int fd) {
         return false;
     }
     if (receipt.what != Received::Message) return false;
+    if (playerRequest(receipt.message.kind)) client.player = true;
+    notePlayers();
+    bus_.connect();  // a drive that found no session bus looks again when asked something
+    holding_.busNote = bus_.note();
     const Answer answer = answerRequest(holding_, receipt.message);
+    if (!holding_.presses.empty()) pressOnPlayers(std::exchange(holding_.presses, {}));
     // The others are told first: once a command has returned, every other player's link
     // holds the notice and takes its held answers for gone.
     if (answer.changed) tellOthers(fd, MessageKind::Changed);
@@ -479,9 +510,17 @@ bool Server::serve(int fd) {
     return sent;
 }
 
+// Whether the transport buttons go to a player as its keys, or the drive acts alone.
+void Server::notePlayers() {
+    holding_.playerAttached = std::any_of(clients_.begin(), clients_.end(),
+                                          [](const Client& c) { return c.player && !c.deaf; });
+    if (!holding_.playerAttached) holding_.playerMode = 0;  // the play modes are a player's
+}
+
 void Server::drop(std::size_t index) {
     ::close(clients_[index].fd);
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+    notePlayers();
     quietSinceMs_ = monotonicClockMs();  // the idle time counts from the last one leaving
 }
 
@@ -519,15 +558,21 @@ void Server::noteServerLost() {
          << '\n';
 }
 
+void Server::pressedOnBus(bool acted) {
+    if (!holding_.presses.empty()) pressOnPlayers(std::exchange(holding_.presses, {}));
+    if (acted) tellOthers(-1, MessageKind::Changed);
+}
+
 // What the loop sleeps on: the listener, each client, then the sound's look-up, the
-// kernel's media events and the titles' look-up, each -1 (which ppoll passes over) when
-// there is none.
+// kernel's media events, the titles' look-up and the session bus, each -1 (which ppoll
+// passes over) when there is none.
 std::vector<pollfd> Server::sleepOn() const {
     std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
     for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
     watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
     watched.push_back({lookup_->descriptor(), POLLIN, 0});
+    watched.push_back({bus_.descriptor(), bus_.events(), 0});
     return watched;
 }
 
@@ -538,6 +583,13 @@ void Server::takeOthers(const std::vector<pollfd>& watched) {
     noteSound();
     if (watched[lookupAt + 1].revents != 0) takeMediaEvents();
     if (watched[lookupAt + 2].revents != 0) takeLookup();
+    // The bus's own readiness was taken by bus_.process() before this.
+}
+
+// The earlier of two time-outs, -1 meaning none.
+std::int64_t earliest(std::int64_t a, std::int64_t b) {
+    if (a < 0) return b;
+    return b < 0 ? a : std::min(a, b);
 }
 
 // A disc put in (the media-change count moved, or the drive has just started) is looked up
@@ -592,25 +644,31 @@ std::int64_t Server::lookupBoundMs(std::int64_t timeout) {
 void Server::run(const sigset_t& sleepMask, DriveSound* sound, DiscLookup& lookup) {
     sound_ = sound;
     lookup_ = &lookup;
+    bus_.connect();
+    holding_.busNote = bus_.note();
     while (!off_ && endRequested == 0) {
         watchDevice();
         watchDisc();
         dropDeaf();
         std::int64_t timeout = timeoutMs();
         if (timeout == 0) break;  // idle for long enough
-        timeout = lookupBoundMs(restBoundMs(timeout));
+        timeout = earliest(lookupBoundMs(restBoundMs(timeout)), bus_.timeoutMs());
         std::vector<pollfd> watched = sleepOn();
         timespec limit{timeout / 1000, (timeout % 1000) * 1000000};
         const int ready =
             ::ppoll(watched.data(), watched.size(), timeout < 0 ? nullptr : &limit, &sleepMask);
+        // Whatever woke the loop may have changed what the bus shows.
+        bus_.process();
+        holding_.busNote = bus_.note();
         if (ready <= 0) continue;  // a signal, or a deadline: the loop looks again
         takeOthers(watched);
         // Clients first, from the last, so that dropping one keeps the others' places.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            if (watched[i + 1].revents != 0 && !serve(clients_[i].fd)) drop(i);
+            if (watched[i + 1].revents != 0 && !serve(clients_[i])) drop(i);
             noteSound();  // a play settles the sound
         }
         if ((watched[0].revents & POLLIN) != 0) accept();
+        bus_.follow();
     }
 }
 

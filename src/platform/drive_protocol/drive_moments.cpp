@@ -57,6 +57,7 @@ bool changesDrive(MessageKind request) {
         case K::PortRead:
         case K::Hello:
         case K::DiscLines:
+        case K::PlayMode:
         case K::PanelStatus: return false;
         default: return true;
     }

@@ -39,8 +39,11 @@ std::optional<Shape> shapeOf(MessageKind kind) {
         case K::LockDoor:
         case K::Hello:
         case K::DiscLines:
-        case K::PortRead: return Shape{1, 1, 0};
+        case K::PortRead:
+        case K::PlayMode:
+        case K::Press: return Shape{1, 1, 0};
         case K::Play:
+        case K::Transport:
         case K::PortWrite: return Shape{2, 2, 0};
         case K::PlayMarks: return Shape{0, kMaxWords, 0};
         case K::PanelInsert:

@@ -49,6 +49,11 @@ enum class MessageKind : std::uint8_t {
     Hello = 22,
     // Text: an --audio value the drive's sound is to go to from now on.
     SwitchAudio = 23,
+    // The drive's transport buttons (play, pause, stop, next, previous, seek): an action
+    // (TransportAction) and its argument. Pressed from the panel or the session bus alike.
+    Transport = 24,
+    // The play mode a player shows (ShownPlayMode), for the media controls.
+    PlayMode = 25,
     // What the disc in the drive is, as the lines `tondel-drive disc` prints, from line
     // word 0 on: as many as fit the reply, whose words say how many there are in all and
     // which disc they are of (its count of media changes).
@@ -61,6 +66,9 @@ enum class MessageKind : std::uint8_t {
     // Sent by the drive unasked: its state changed through the panel; it is going off.
     Changed,
     Leaving,
+    // Sent by the drive unasked to each attached player: a transport button was pressed,
+    // which the player is to take as this key of its own (the word: the key's code).
+    Press = 67,
 };
 
 // Raised whenever a message kind is added, removed or changes its shape. A drive of the

@@ -25,6 +25,8 @@ TEST(DriveMessage, EveryShapeRoundTrips) {
         makeMessage(MessageKind::PanelInsert, {}, std::string(kMaxText, 'x')),
         makeMessage(MessageKind::Reply, {INT64_MIN, INT64_MAX, 0, 1, 2, 3, 4, 5}, "a\nb"),
         makeMessage(MessageKind::Leaving),
+        makeMessage(MessageKind::Transport, {6, -15000}),
+        makeMessage(MessageKind::Press, {'P'}),
     };
     for (const Message& message : messages) {
         const std::vector<std::uint8_t> bytes = bytesOf(message);
@@ -78,7 +80,7 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
         {"oversized", oversized, "oversized message"},
         {"kind 0", {0, 0, 0, 0}, "unknown message kind"},
         {"kind 20, no longer asked", {20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "unknown message kind"},
-        {"kind 24", {24, 0, 0, 0}, "unknown message kind"},
+        {"kind 63", {63, 0, 0, 0}, "unknown message kind"},
         {"kind 255", {255, 0, 0, 0}, "unknown message kind"},
         {"a word missing from the count", noWord, "bad counts for the message kind"},
         {"text on a kind without", textOnStatus, "bad counts for the message kind"},

@@ -319,7 +319,16 @@ void DriveLink::takeUnconnected() {
     }
 }
 
+// Unasked messages are kept to the keys a screen of keys can use: a press beyond what the
+// player takes in before its next look is no key a person pressed.
 bool DriveLink::notice(const Message& message) {
+    constexpr std::size_t kMostPresses = 64;
+    if (message.kind == MessageKind::Press) {
+        const std::int64_t key = message.words[0];
+        if (key > 0 && key < 128 && presses_.size() < kMostPresses)
+            presses_.push_back(static_cast<char>(key));
+        return false;
+    }
     ++changes_;
     if (message.kind == MessageKind::Leaving) {
         driveLeft_ = true;

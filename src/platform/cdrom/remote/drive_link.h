@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cdrom/remote/spawned_drives.h"
@@ -83,6 +84,8 @@ class DriveLink {
     int descriptor() const { return fd_; }
     // Reads what the drive sent unasked, without waiting; true when the drive changed.
     bool takeNotices();
+    // The keys the drive's transport buttons pressed on this player since last taken.
+    std::string takePresses() { return std::exchange(presses_, {}); }
     // While not connected, what the waits are to watch: readable once a drive this link
     // started has ended (after "off", say), or once something is made in the socket's
     // folder after the drive left (a drive someone else starts); -1 when there is nothing.
@@ -145,6 +148,7 @@ class DriveLink {
     std::optional<std::int64_t> lastAttemptMs_;
     std::optional<std::int64_t> startedAtMs_;  // a drive was started and may not listen yet
     std::optional<Held> held_;
+    std::string presses_;
     std::uint64_t heldChanges_ = 0;
     std::uint64_t changes_ = 1;  // nothing is held before the first reply
 };

@@ -20,6 +20,8 @@
 #include "platform/cdrom/open_disc.h"
 #include "platform/cdrom/remote/drive_link.h"
 #include "platform/cdrom/remote/remote_drive.h"
+#include "platform/cdrom/remote/shown_play_mode.h"
+#include "platform/console/console_state.h"
 #include "platform/console/outside_watch.h"
 #include "platform/options.h"
 
@@ -129,6 +131,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     // have changed since, or its next event (the next track, say) has come.
     std::string windowTitle() override {
         link_.takeNotices();
+        tellPlayMode();
         // Until the disc in the drive changes, the title says why it is not the one asked for.
         if (titleNote_ && titleNote_->mediaChanges == drive_.mediaChanges())
             return titleNote_->text;
@@ -158,6 +161,24 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         std::string text;
         std::uint64_t mediaChanges = 0;  // the drive's count when it was made
     };
+
+    // The play mode the screen shows goes to the drive, for its media controls, when it
+    // changes (or the drive is met anew); the screen is read only when it has changed.
+    void tellPlayMode() {
+        if (!consoleInstalled()) return;
+        const Screen& screen = console().screen();
+        if (modeLook_ && modeLook_->screenChanges == screen.changes() &&
+            modeLook_->connections == link_.connections()) {
+            return;
+        }
+        const std::optional<ShownPlayMode> mode = shownPlayMode(screen);
+        const ShownPlayMode told = modeLook_ ? modeLook_->mode : ShownPlayMode::Other;
+        const bool tell =
+            mode && (!modeLook_ || *mode != told || modeLook_->connections != link_.connections());
+        if (tell)
+            link_.request(makeMessage(MessageKind::PlayMode, {static_cast<std::int64_t>(*mode)}));
+        modeLook_ = ModeLook{mode.value_or(told), screen.changes(), link_.connections()};
+    }
 
     // Why the drive does not hold the disc --disc named; nullopt when it does.
     std::optional<std::string> discNote() {
@@ -248,6 +269,7 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         link_.takeNotices();
         link_.takeUnconnected();
     }
+    std::string takeKeys() override { return link_.takePresses(); }
 
     DriveLink link_;  // declared first: the others refer to it
     RemoteDrive drive_;
@@ -264,6 +286,12 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     std::optional<std::string> wantedDeemphasis_;  // an explicit --deemphasis, as the drive says it
     std::optional<Title> title_;
     std::optional<TitleNote> titleNote_;
+    struct ModeLook {
+        ShownPlayMode mode = ShownPlayMode::Other;  // as last told
+        std::uint64_t screenChanges = 0;
+        std::uint64_t connections = 0;
+    };
+    std::optional<ModeLook> modeLook_;
 };
 
 // The set-up once its drive answers (or, with awaitLater, once a drive is starting).

@@ -204,6 +204,8 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
         // The terminal, the signals' self-pipe, then the outside sources, in their order.
         std::vector<pollfd> fds = {{in_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
         const std::vector<OutsideSource*> outside = outsideSources();
+        // Keys an outside source took in with another answer come in as typed ones.
+        if (events = outsideKeys(outside); !events.empty()) return events;
         for (OutsideSource* source : outside)
             fds.push_back({source->watchedDescriptor(), POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), timeout);
@@ -212,10 +214,27 @@ std::vector<InputEvent> TerminalFrontEnd::wait(const Screen& screen, std::int64_
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             events = shownInput(terminalKeys(readInput(), screen));
         }
-        if (ready > 0 && takeOutside(outside, fds)) events.push_back({InputEvent::Kind::Nudge});
+        if (ready > 0 && takeOutside(outside, fds)) {
+            std::vector<InputEvent> pressed = outsideKeys(outside);
+            events.insert(events.end(), pressed.begin(), pressed.end());
+            events.push_back({InputEvent::Kind::Nudge});
+        }
         if (!events.empty()) return events;
         if (monotonicClockMs() >= deadlineMs) return {};
     }
+}
+
+std::vector<InputEvent> TerminalFrontEnd::outsideKeys(const std::vector<OutsideSource*>& outside) {
+    std::vector<InputEvent> events;
+    for (OutsideSource* source : outside) {
+        for (const char key : source->takeKeys()) {
+            InputEvent event;
+            event.kind = InputEvent::Kind::Key;
+            event.code = static_cast<unsigned char>(key);
+            events.push_back(event);
+        }
+    }
+    return shownInput(std::move(events));
 }
 
 bool TerminalFrontEnd::takeOutside(const std::vector<OutsideSource*>& outside,

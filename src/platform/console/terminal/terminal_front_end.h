@@ -75,6 +75,8 @@ class TerminalFrontEnd : public FrontEnd {
     std::vector<InputEvent> readInput();
     // The input as the screen shown takes it: while the terminal is too small, no key but X.
     std::vector<InputEvent> shownInput(std::vector<InputEvent> events) const;
+    // The keys the outside sources pressed, as the screen shown takes them.
+    std::vector<InputEvent> outsideKeys(const std::vector<OutsideSource*>& outside);
     // Drains the outside sources poll() found readable; true when there was one.
     static bool takeOutside(const std::vector<OutsideSource*>& outside,
                             const std::vector<pollfd>& fds);

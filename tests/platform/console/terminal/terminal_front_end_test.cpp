@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console/outside_watch.h"
 #include "platform/console/terminal/terminal_front_end.h"
 #include "support/pty.h"
 #include "support/terminal_events.h"
@@ -120,6 +122,50 @@ TEST(TerminalFrontEnd, WaitShowsTheScreenAndReturnsInput) {
     screen.put(0, 1, {'R', 0x07});
     frontEnd.wait(screen, monotonicClockMs());
     EXPECT_EQ(pty.output(), "\x1b[1;12HR");
+}
+
+// A drive's link: keys it pressed, taken in with a reply (its socket not readable for
+// them) or with a notice that makes it readable.
+class PressingSource final : public platform::OutsideSource {
+  public:
+    PressingSource() {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+        platform::watchFromOutside(this);
+    }
+    ~PressingSource() override {
+        platform::unwatchFromOutside(this);
+        for (int fd : pipe_) ::close(fd);
+    }
+    int watchedDescriptor() override { return pipe_[0]; }
+    void drainWatched() override {
+        char byte = 0;
+        while (::read(pipe_[0], &byte, 1) == 1) keys_ += byte;
+    }
+    std::string takeKeys() override { return std::exchange(keys_, {}); }
+    void pressNow(const std::string& keys) { keys_ += keys; }
+    void notice(char key) { EXPECT_EQ(::write(pipe_[1], &key, 1), 1); }
+
+  private:
+    int pipe_[2] = {-1, -1};
+    std::string keys_;
+};
+
+TEST(TerminalFrontEnd, KeysAnOutsideSourcePressedComeInAsTyped) {
+    Pty pty(25, 80);
+    TerminalFrontEnd frontEnd(pty.slave, pty.slave, true);
+    platform::Screen screen(frontEnd.rows());
+    PressingSource source;
+    // Taken in already: the wait returns them at once, its descriptor never readable.
+    source.pressNow("PA");
+    std::int64_t start = monotonicClockMs();
+    EXPECT_EQ(describeEvents(frontEnd.wait(screen, start + 5000)), "K80 K65");
+    EXPECT_LT(monotonicClockMs() - start, 1000);
+    // Told by a notice while the wait sleeps: the keys come with the nudge.
+    source.notice('N');
+    start = monotonicClockMs();
+    const std::string events = describeEvents(frontEnd.wait(screen, start + 5000));
+    EXPECT_TRUE(events.starts_with("K78 ")) << events;
+    EXPECT_LT(monotonicClockMs() - start, 1000);
 }
 
 TEST(TerminalFrontEnd, WindowChangeRedrawsInTheLoop) {
