@@ -72,6 +72,12 @@ bool isVarious(const std::string& artist) {
     return artist == "Various" || artist == "Various Artists";
 }
 
+// Not empty, at most `longest` characters, each of `allowed`.
+bool allOf(std::string_view text, std::string_view allowed, std::size_t longest) {
+    return !text.empty() && text.size() <= longest &&
+           text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string cddbQueryCommand(const DatabaseToc& toc, const std::string& freedbId) {
@@ -101,8 +107,13 @@ CddbQueryAnswer parseCddbQuery(std::string_view answer) {
     if (genreEnd == entry.npos || genreEnd == 0) return {std::nullopt, why("")};
     const std::string_view rest = entry.substr(genreEnd + 1);
     const std::string_view id = rest.substr(0, rest.find(' '));
-    if (id.empty()) return {std::nullopt, why("")};
-    return {CddbMatch{std::string(entry.substr(0, genreEnd)), std::string(id)}, ""};
+    const std::string_view genre = entry.substr(0, genreEnd);
+    // Both go into the read's address: a genre is a word of letters, an ID 8 hex digits.
+    if (!allOf(genre, "abcdefghijklmnopqrstuvwxyz", 32) || !allOf(id, "0123456789abcdef", 8) ||
+        id.size() != 8) {
+        return {std::nullopt, why("")};
+    }
+    return {CddbMatch{std::string(genre), std::string(id)}, ""};
 }
 
 LookupAnswer parseCddbRead(std::string_view answer, int firstTrack) {

@@ -103,6 +103,10 @@ TEST(CddbAnswer, AQueryNamesTheFirstMatchOrSaysWhyNot) {
         {"<html>Bad Gateway</html>", "", "gnudb sent no CDDB answer"},
         {"2000 rock x y", "", "gnudb sent no CDDB answer"},
         {"200 rock", "", "gnudb sent no CDDB answer"},
+        // What goes into the next request's address is a genre word and an 8-digit hex ID.
+        {"200 rock&cmd=x 860a020c A / B", "", "gnudb sent no CDDB answer"},
+        {"200 rock 860a020c&x A / B", "", "gnudb sent no CDDB answer"},
+        {"200 rock 860a02 A / B", "", "gnudb sent no CDDB answer"},
         {"200", "", "gnudb sent no CDDB answer"},
         {"", "", "gnudb sent no CDDB answer"},
     };
