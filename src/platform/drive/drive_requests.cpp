@@ -283,6 +283,29 @@ Answer answerTransport(DriveHolding& holding, const Message& request) {
                   outcome.acted};
 }
 
+// Every build answers a Hello alike: done, playing, its version, and whether the drive
+// plays or is paused (a play a person would not want to lose).
+Message answerHello(DriveHolding& holding) {
+    AudioStatusInfo audio;
+    const bool paused = holding.drive.audioStatus(audio) == DeviceError::None && audio.paused;
+    const bool inUse = holding.drive.audioPlaying() || paused;
+    return reply(holding, 1, {kProtocolVersion, inUse ? 1 : 0});
+}
+
+// The player's play marks, from which the drive counts its steps from now on.
+Message answerPlayMarks(DriveHolding& holding, const Message& request) {
+    const std::optional<std::vector<PlayMark>> marks = decodePlayMarks(request);
+    if (marks) announcePlayMarks(*marks);
+    return reply(holding, marks ? 1 : 0);
+}
+
+// The play mode the attached player shows, for the media controls.
+Message answerPlayMode(DriveHolding& holding, const Message& request) {
+    if (!inRange(request.words[0], 0, 3)) return failure(holding);
+    holding.playerMode = request.words[0];
+    return reply(holding, 1);
+}
+
 Answer answerAlone(DriveHolding& holding, const Message& request) {
     const MessageKind kind = request.kind;
     if (kind >= MessageKind::DeviceStatus && kind <= MessageKind::AudioStatus) {
@@ -297,24 +320,10 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     if (kind == MessageKind::PanelStatus) return Answer{answerStatus(holding)};
     if (kind == MessageKind::DiscLines) return Answer{answerDiscLines(holding, request.words[0])};
     if (kind == MessageKind::Transport) return answerTransport(holding, request);
-    if (kind == MessageKind::PlayMode) {
-        if (!inRange(request.words[0], 0, 3)) return Answer{failure(holding)};
-        holding.playerMode = request.words[0];
-        return Answer{reply(holding, 1)};
-    }
     if (kind == MessageKind::Off) return Answer{reply(holding, 1), false, true};
-    if (kind == MessageKind::Hello) {
-        // Playing or paused: a play a person would not want to lose.
-        AudioStatusInfo audio;
-        const bool paused = holding.drive.audioStatus(audio) == DeviceError::None && audio.paused;
-        const bool inUse = holding.drive.audioPlaying() || paused;
-        return Answer{reply(holding, 1, {kProtocolVersion, inUse ? 1 : 0})};
-    }
-    if (kind == MessageKind::PlayMarks) {
-        const std::optional<std::vector<PlayMark>> marks = decodePlayMarks(request);
-        if (marks) announcePlayMarks(*marks);
-        return Answer{reply(holding, marks ? 1 : 0)};
-    }
+    if (kind == MessageKind::Hello) return Answer{answerHello(holding)};
+    if (kind == MessageKind::PlayMarks) return Answer{answerPlayMarks(holding, request)};
+    if (kind == MessageKind::PlayMode) return Answer{answerPlayMode(holding, request)};
     if (kind == MessageKind::SwitchAudio) {
         const std::string refusal =
             holding.switchSound ? holding.switchSound(request.text)

@@ -76,7 +76,7 @@ Message encodePlayMarks(std::span<const PlayMark> marks) {
 
 std::optional<std::vector<PlayMark>> decodePlayMarks(const Message& request) {
     // Longer than any track could be: 100 minutes.
-    constexpr std::int64_t kLongest = 100 * 60 * 75;
+    constexpr std::int64_t kLongest = std::int64_t{100} * 60 * 75;
     std::vector<PlayMark> marks;
     for (const std::int64_t word : std::span(request.words).first(request.wordCount)) {
         const bool beforeEnd = word < 0;
