@@ -24,16 +24,23 @@ stopped=$(pgrep -P "$(pane_flag pane_pid)" -x tondel) || fail "no player in the 
 kill -STOP "$stopped"
 start active
 
-# More changes than a stopped player's queue holds (some 280 notices).
-began=$EPOCHREALTIME
-for round in $(seq 200); do
-    "$drive" eject 2>>"$WORK/panel" || fail "eject $round: $(cat "$WORK/panel")"
-    "$drive" close 2>>"$WORK/panel" || fail "close $round: $(cat "$WORK/panel")"
-done
-took_ms=$(((${EPOCHREALTIME/./} - ${began/./}) / 1000))
-# Some 3 ms a command here; a drive that waits on the stopped player takes 250 ms for each
-# command past the queue's end.
-((took_ms < 20000)) || fail "400 panel commands took $took_ms ms"
+# More changes than a stopped player's queue holds (some 280 notices, 140 rounds).
+rounds() {  # first last: eject and close in each round, the ms they took in all on stdout
+    local began=$EPOCHREALTIME round
+    for round in $(seq "$1" "$2"); do
+        "$drive" eject 2>>"$WORK/panel" || fail "eject $round: $(cat "$WORK/panel")"
+        "$drive" close 2>>"$WORK/panel" || fail "close $round: $(cat "$WORK/panel")"
+    done
+    echo $(((${EPOCHREALTIME/./} - ${began/./}) / 1000))
+}
+first_ms=$(rounds 1 20)
+rounds 21 150 >/dev/null
+last_ms=$(rounds 151 200)
+# A command takes a few ms (more in a sanitizer build, for the start of the program alike in
+# both stretches); a drive that waits on the stopped player takes 250 ms more for each command
+# past the queue's end, as all of the last 100 are.
+((last_ms / 100 < first_ms / 40 + 100)) ||
+    fail "past the queue's end a panel command took $((last_ms / 100)) ms, before it $((first_ms / 40)) ms"
 log=$XDG_RUNTIME_DIR/tondel/drive.log
 grep -q "dropped a client that reads none of its notices" "$log" ||
     fail "the stopped player was not dropped: $(cat "$log")"
