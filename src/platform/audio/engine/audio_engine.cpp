@@ -110,13 +110,7 @@ bool AudioEngine::openStream(const PlayState& order) {
     block_.assign(static_cast<std::size_t>(2 * kLeadInFrames), 0);
     pieces_.clear();
     renderer_.leadIn(block_, pieces_);
-    clock_.add(pieces_);
-    if (!output_.write(block_)) {
-        outputFailed(order);
-        return false;
-    }
-    clock_.wrote(renderer_.streamFrames(), output_.delayFrames());
-    return true;
+    return sendBlock(order);
 }
 
 void AudioEngine::closeStream() {
@@ -132,6 +126,10 @@ bool AudioEngine::writeBlock(const PlayState& order) {
     writtenFor_ = order.changes;
     writtenLevels_ = levels();
     renderer_.render(order, writtenLevels_, block_, pieces_);
+    return sendBlock(order);
+}
+
+bool AudioEngine::sendBlock(const PlayState& order) {
     clock_.add(pieces_);
     if (!output_.write(block_)) {
         outputFailed(order);

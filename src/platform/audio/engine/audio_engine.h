@@ -72,6 +72,9 @@ class AudioEngine final : public SoundClock {
     bool openStream(const PlayState& order);
     void closeStream();
     bool writeBlock(const PlayState& order);
+    // The block just rendered, its pieces told to the clock, to the output; false when the
+    // output failed (see outputFailed).
+    bool sendBlock(const PlayState& order);
     bool changed(const PlayState& order) const;
     void takeBackUnheard(const PlayState& order);
     bool windDown(const PlayState& order);
