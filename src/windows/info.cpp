@@ -113,25 +113,16 @@ void DISPLAYTEX(const std::vector<std::string>& lines, int row, int column, int 
 void MYINFO(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
             PlayerState& state, MouseState& mouse) {
     PROC();
-    ButtonTable windowButtons;
-    std::string savedArea;
-    std::string savedHelp;
-    std::string savedColour;
-    MAKEMYINFO(windowButtons, savedArea, savedHelp, savedColour, mouse);
+    OpenWindow window;
+    MAKEMYINFO(window.buttons, window.savedArea, window.savedHelp, window.savedColour, mouse);
     std::vector<std::string> lines;
     const int total = MAKETXT(kTextWidth, lines);
     int first = 1;
     DISPLAYTEX(lines, kTextTop, kTextColumn, kVisibleLines, first, total);
-    showFrame(mouse);
-
-    // Cancel ends the loop at once, without the poll and refresh of its pass.
-    for (;;) {
-        const std::optional<std::string> key = GETKEY(windowButtons, mouse);
-        if (key && infoCommand(windowButtons, *key, first, lines, total)) break;
-        pollUnderFrame(buttons, windowButtons, drive, disc, tracks, state, mouse);
-    }
-
-    closeFrame(savedArea, savedHelp, savedColour, mouse);
+    const auto command = [&](const std::string& key) {
+        return infoCommand(window.buttons, key, first, lines, total);
+    };
+    runWindow(window, command, buttons, drive, disc, tracks, state, mouse);
 }
 
 }  // namespace tondel

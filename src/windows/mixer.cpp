@@ -143,22 +143,11 @@ void MAKEJAUGES(const MixerLevels& levels) {
 void MYMIXER(ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
              PlayerState& state, MouseState& mouse) {
     PROC();
-    ButtonTable windowButtons;
-    std::string savedArea;
-    std::string savedHelp;
-    std::string savedColour;
-    MAKEMYMIXE(windowButtons, savedArea, savedHelp, savedColour, mouse);
+    OpenWindow window;
+    MAKEMYMIXE(window.buttons, window.savedArea, window.savedHelp, window.savedColour, mouse);
     MAKEJAUGES(GETSBVOL(MixerBasePort()));
-    showFrame(mouse);
-
-    // Ok ends the loop at once, without the poll and refresh of its pass.
-    for (;;) {
-        const std::optional<std::string> key = GETKEY(windowButtons, mouse);
-        if (key && mixerCommand(windowButtons, *key)) break;
-        pollUnderFrame(buttons, windowButtons, drive, disc, tracks, state, mouse);
-    }
-
-    closeFrame(savedArea, savedHelp, savedColour, mouse);
+    const auto command = [&](const std::string& key) { return mixerCommand(window.buttons, key); };
+    runWindow(window, command, buttons, drive, disc, tracks, state, mouse);
 }
 
 }  // namespace tondel

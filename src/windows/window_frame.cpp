@@ -1,6 +1,9 @@
 // The shared frame of the secondary windows.
 #include "windows/window_frame.h"
 
+#include <optional>
+#include <string>
+
 #include "display/refresh.h"
 #include "frame/frame.h"
 #include "mouse/mouse.h"
@@ -29,17 +32,6 @@ void openFrame(std::string_view help, std::string_view title, int titleColumn,
     BOX(kWindowBar, kWindowLeft, kWindowBottom, kWindowRight, "         ");
 }
 
-void showFrame(MouseState& mouse) {
-    MSSHOW(mouse);
-    flushMouse(mouse);
-}
-
-void pollUnderFrame(ButtonTable& buttons, ButtonTable& windowButtons, DriveState& drive,
-                    DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse) {
-    GETSTATUS(buttons, drive, disc, tracks, state);
-    DISPACTION(windowButtons, drive, disc, tracks, state, mouse, GETETATBOU(buttons, BtnRewind));
-}
-
 void closeFrame(const std::string& savedArea, const std::string& savedHelp,
                 const std::string& savedColour, MouseState& mouse) {
     MSHIDE(mouse);
@@ -48,6 +40,21 @@ void closeFrame(const std::string& savedArea, const std::string& savedHelp,
     SETCOLOR(savedColour);
     MSSHOW(mouse);
     flushMouse(mouse);  // clicks made on the window are not the main panel's
+}
+
+void runWindow(OpenWindow& window, const std::function<bool(const std::string&)>& command,
+               ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+               PlayerState& state, MouseState& mouse) {
+    MSSHOW(mouse);
+    flushMouse(mouse);  // clicks made on the main panel before the window opened
+    for (;;) {
+        const std::optional<std::string> key = GETKEY(window.buttons, mouse);
+        if (key && command(*key)) break;
+        GETSTATUS(buttons, drive, disc, tracks, state);
+        DISPACTION(window.buttons, drive, disc, tracks, state, mouse,
+                   GETETATBOU(buttons, BtnRewind));
+    }
+    closeFrame(window.savedArea, window.savedHelp, window.savedColour, mouse);
 }
 
 }  // namespace tondel

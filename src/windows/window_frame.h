@@ -3,6 +3,7 @@
 // window when there is no mouse; and putting all of it back when the window closes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,14 +29,21 @@ inline constexpr int kWindowBar = 15;
 void openFrame(std::string_view help, std::string_view title, int titleColumn,
                std::string& savedArea, std::string& savedHelp, std::string& savedColour,
                MouseState& mouse);
-// Shows the pointer over the drawn window; clicks made on the main panel before it opened
-// are not the window's.
-void showFrame(MouseState& mouse);
-// The rest of a pass of a window's loop after its key: the drive polled with the main
-// panel's records and the display refreshed with the window's buttons, so the player goes
-// on working under the window.
-void pollUnderFrame(ButtonTable& buttons, ButtonTable& windowButtons, DriveState& drive,
-                    DiscInfo& disc, TrackTable& tracks, PlayerState& state, MouseState& mouse);
+// What a window holds while it is open: its buttons, and what it covers, to put back.
+struct OpenWindow {
+    ButtonTable buttons;
+    std::string savedArea;
+    std::string savedHelp;
+    std::string savedColour;
+};
+
+// Runs a drawn window until `command`, given each key, says the key closes it, then puts
+// the screen back. A pass that reads no closing key polls the drive with the main panel's
+// records and refreshes the display with the window's buttons, so the player goes on
+// working under the window; the closing key's pass ends at once, without them.
+void runWindow(OpenWindow& window, const std::function<bool(const std::string&)>& command,
+               ButtonTable& buttons, DriveState& drive, DiscInfo& disc, TrackTable& tracks,
+               PlayerState& state, MouseState& mouse);
 // Puts back what openFrame saved and shows the pointer again; the clicks made while the
 // window was open are used up, so none reaches the main panel.
 void closeFrame(const std::string& savedArea, const std::string& savedHelp,
