@@ -74,15 +74,15 @@ bool Control::changed() {
         present = false;
         return was;
     }
-    if (present && st.st_ino == inode && st.st_size == size && sameTime(st.st_mtim, modified) &&
-        sameTime(st.st_ctim, changedAt)) {
+    // Not the change time: a rename over the file swaps the name before it stamps the moved
+    // file's change time, so a look in between would take one new file for two changes.
+    if (present && st.st_ino == inode && st.st_size == size && sameTime(st.st_mtim, modified)) {
         return false;
     }
     present = true;
     inode = st.st_ino;
     size = st.st_size;
     modified = st.st_mtim;
-    changedAt = st.st_ctim;
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The control file (TONDEL_CDROM_DOUBLE_CONTROL): the buttons at the drive and the faults to
 // inject. The whole file is the current wish list; whenever it changes (inode, size or
-// times), it is read again and the drive made to match it:
+// modification time), it is read again and the drive made to match it:
 //   tray open | tray closed        the tray moved by hand (an open tray stops play)
 //   disc LAYOUT [TEXT] | disc none  the disc in the tray (a change sets media-changed), with
 //                                  the CD-Text, MCN and ISRCs of the file TEXT (disc_text.h)
@@ -46,7 +46,6 @@ class Control {
     ino_t inode = 0;
     off_t size = -1;
     timespec modified{};
-    timespec changedAt{};
     bool present = false;
 };
 
