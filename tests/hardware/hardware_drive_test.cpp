@@ -127,9 +127,9 @@ TEST_P(HardwareDriveTest, TocAndStatusFollowTheDevice) {
 // de-emphasises from; a data track's same bit (recorded incrementally) is no pre-emphasis.
 TEST(HardwareTocTest, ThePreEmphasisBitMarksItsTracksOnly) {
     control("tray closed\ndisc 0,4500p,9000p,13500,18000d,22500\n");
-    std::string error;
-    const std::unique_ptr<CdDevice> device = CdDevice::open(node(), error);
-    ASSERT_NE(device, nullptr) << error;
+    auto opened = CdDevice::open(node());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<CdDevice> device = *std::move(opened);
     const std::optional<Disc> disc = device->readDisc();
     ASSERT_TRUE(disc);
     std::vector<bool> flagged;
