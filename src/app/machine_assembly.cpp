@@ -39,8 +39,12 @@ bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, s
     std::unique_ptr<SoundOutput> output;
     std::unique_ptr<SoundLookup> lookup;
     if (playsHere && settings.audio->output != kAutoAudio) {
-        output = openSoundOutput(*settings.audio, error);
-        if (!output) return false;
+        auto opened = openSoundOutput(*settings.audio);
+        if (!opened) {
+            error = opened.error();
+            return false;
+        }
+        output = *std::move(opened);
     } else if (playsHere) {
         lookup = std::make_unique<SoundLookup>(*settings.audio);
     }

@@ -145,10 +145,9 @@ std::string switchSound(DriveSound& sound, AudioSetting& current, const std::str
     const AudioSetting& wanted = options.audio;
     sound.settle();
     if (wanted == current && sound.output() != nullptr) return "";
-    std::string error;
-    std::unique_ptr<SoundOutput> output = openSoundOutput(wanted, error);
-    if (!output) return error;
-    sound.switchOutput(std::move(output));
+    auto output = openSoundOutput(wanted);
+    if (!output) return output.error();
+    sound.switchOutput(*std::move(output));
     current = wanted;
     log << "tondel-drive: sound switched to --audio " << value << '\n';
     return "";
