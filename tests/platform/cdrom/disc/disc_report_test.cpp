@@ -39,11 +39,13 @@ struct AskedDrive {
     explicit AskedDrive(std::optional<Disc> disc) : holding(noonMs, std::move(disc)) {}
 
     std::optional<Message> ask(const Message& request) {
-        const std::optional<Message> sent = decodeMessage(encodeMessage(request));
+        const auto sent = decodeMessage(encodeMessage(request));
         if (!sent) return std::nullopt;
         ++replies;
         if (beforeReply) beforeReply(replies);
-        return decodeMessage(encodeMessage(answerRequest(holding, *sent).reply));
+        auto back = decodeMessage(encodeMessage(answerRequest(holding, *sent).reply));
+        if (!back) return std::nullopt;
+        return *std::move(back);
     }
     DiscLinesAnswer lines() {
         return askDiscLines([this](const Message& request) { return ask(request); });
