@@ -30,6 +30,7 @@
 #include "platform/cdrom/remote/remote_drive.h"
 #include "platform/drive/drive_requests.h"
 #include "support/drive_runtime.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
@@ -37,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::succeeded;
 using namespace tondel::testing::hardware;
 
 class HardwareDriveTest : public ::testing::TestWithParam<bool> {
@@ -510,7 +512,7 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     DriveLink player(DriveLinkSettings{
         runtime.place, "", {"--cdrom", node(), "--audio", "none"}, true, tondel::testing::nowMs});
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     EXPECT_FALSE(told(1500)) << "nothing changed, nothing is told";
     control("tray open\n");
@@ -544,7 +546,7 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
                                        true,
                                        tondel::testing::nowMs});
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     RemoteDrive drive(player);
     const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     const std::int64_t track2 = frameOf(4500);
@@ -589,7 +591,7 @@ struct SleepingPlayer {
                                  true,
                                  tondel::testing::nowMs}) {
         std::string error;
-        EXPECT_TRUE(link.open(error)) << error;
+        EXPECT_TRUE(succeeded(link.open()));
     }
     // How long until the drive tells of a change; nullopt when it did not within `limitMs`.
     std::optional<std::int64_t> toldWithin(int limitMs) {
@@ -662,8 +664,8 @@ TEST(HardwareDriveProcess, AChangeOnePlayerAskedIntoIsToldToTheOthers) {
     DriveLink asking(settings);
     DriveLink sleeping(settings);
     std::string error;
-    ASSERT_TRUE(asking.open(error)) << error;
-    ASSERT_TRUE(sleeping.open(error)) << error;
+    ASSERT_TRUE(succeeded(asking.open()));
+    ASSERT_TRUE(succeeded(sleeping.open()));
     RemoteDrive drive(asking);
     ASSERT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
     control("tray open\n");

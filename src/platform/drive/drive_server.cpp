@@ -287,9 +287,8 @@ bool Server::acquireLock() {
 }
 
 int Server::start(int handed) {
-    std::string error;
-    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
-        log_ << "tondel-drive: " << printableLine(error) << '\n';
+    if (Done folder = prepareSocketFolder(settings_.place, ::getuid()); !folder) {
+        log_ << "tondel-drive: " << printableLine(folder.error()) << '\n';
         return kServerFailed;
     }
     if (!acquireLock()) {
@@ -305,11 +304,12 @@ int Server::start(int handed) {
     }
     // Only the lock holder gets here, so a socket file left behind is stale.
     ::unlink(settings_.place.socket.c_str());
-    listener_ = listenSocket(settings_.place.socket, error);
-    if (listener_ < 0) {
-        log_ << "tondel-drive: " << printableLine(error) << '\n';
+    const auto listening = listenSocket(settings_.place.socket);
+    if (!listening) {
+        log_ << "tondel-drive: " << printableLine(listening.error()) << '\n';
         return kServerFailed;
     }
+    listener_ = *listening;
     quietSinceMs_ = monotonicClockMs();
     return kServerDone;
 }
