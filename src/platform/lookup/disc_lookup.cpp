@@ -150,9 +150,8 @@ LookupResult DiscLookup::lookUp(const Job& job) {
                                                              : askGnudb(job, result);
     if (!result.titles) return result;
     const std::string sheet = titleSheet(job.disc, job.ids, *result.titles);
-    std::string error;
-    if (!storeTitles(settings_.cacheFolder, job.ids, sheet, error)) {
-        result.note = "titles not kept: " + error;
+    if (Done kept = storeTitles(settings_.cacheFolder, job.ids, sheet); !kept) {
+        result.note = "titles not kept: " + kept.error();
     }
     return result;
 }
