@@ -176,8 +176,8 @@ std::string titleSheet(const Disc& disc, const DiscIds& ids, const CachedTitles&
 
 std::optional<SheetTitles> titlesOfSheet(std::string_view text) {
     const CueResult read = parseCueSheet(text, "cache");
-    if (!read.sheet) return std::nullopt;
-    const CueSheet& sheet = *read.sheet;
+    if (!read) return std::nullopt;
+    const CueSheet& sheet = *read;
     SheetTitles found;
     found.titles.title = sheet.title;
     found.titles.performer = sheet.performer;

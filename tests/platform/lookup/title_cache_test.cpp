@@ -77,10 +77,10 @@ TEST_F(TitleCache, WhatIsStoredReadsBackByEitherIdAsASheet) {
     }
     // The sheet describes the disc itself: its tracks at their places, the data track too.
     const CueResult cue = parseCueSheet(read(folder_ + "/" + ids_.musicBrainz + ".cue"), "x");
-    ASSERT_TRUE(cue.sheet) << cue.error;
-    ASSERT_EQ(cue.sheet->tracks.size(), disc.tracks.size());
-    EXPECT_EQ(cue.sheet->tracks[0].mode, CueTrackMode::Mode1_2352);
-    EXPECT_EQ(cue.sheet->tracks[3].indexes[0].fileTime, disc.tracks[3].start - kPregapFrames);
+    ASSERT_TRUE(cue) << cue.error();
+    ASSERT_EQ(cue->tracks.size(), disc.tracks.size());
+    EXPECT_EQ(cue->tracks[0].mode, CueTrackMode::Mode1_2352);
+    EXPECT_EQ(cue->tracks[3].indexes[0].fileTime, disc.tracks[3].start - kPregapFrames);
     EXPECT_FALSE(cachedTitles(DiscIds{"other", "11111111"}, folder_));
 }
 
