@@ -272,7 +272,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     PanelResult result;
     if (command == "off") {
         const std::optional<Message> reply = link.request(makeMessage(MessageKind::Off));
-        result = reply ? PanelResult{true, ""} : PanelResult{false, "the drive does not answer"};
+        if (!reply) result = Failure{"the drive does not answer"};
     } else if (command == "eject") {
         result = panel.eject();
     } else if (command == "close") {
@@ -283,7 +283,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
         result = panel.insert(absoluteDisc(arguments[0]));
     }
     if (!result) {
-        complain(std::string(command) + ": " + result.reason);
+        complain(std::string(command) + ": " + result.error());
         return kRefused;
     }
     return 0;

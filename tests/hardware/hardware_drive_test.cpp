@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::failureOf;
 using tondel::testing::succeeded;
 using namespace tondel::testing::hardware;
 
@@ -155,8 +156,8 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     clearLog();
     EXPECT_EQ(drive.eject(), DeviceError::GeneralFailure);
     const PanelResult pressed = cdrom->frontPanel()->eject();
-    EXPECT_FALSE(pressed.done);
-    EXPECT_EQ(pressed.reason, "the door is locked");
+    EXPECT_FALSE(pressed.ok());
+    EXPECT_EQ(failureOf(pressed), "the door is locked");
     EXPECT_FALSE(logged("CDROMEJECT"));
     EXPECT_FALSE(logged("CDROM_LOCKDOOR 0"));
     EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
@@ -167,8 +168,8 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     ASSERT_GE(other, 0);
     const PanelResult busy = cdrom->frontPanel()->eject();
     ::close(other);
-    EXPECT_FALSE(busy.done);
-    EXPECT_EQ(busy.reason, "the drive is in use by another program");
+    EXPECT_FALSE(busy.ok());
+    EXPECT_EQ(failureOf(busy), "the drive is in use by another program");
     DiskInfo disk;
     letTheDiscSpinUp();
     EXPECT_EQ(drive.diskInfo(disk), DeviceError::None) << "the disc is still in";
@@ -204,7 +205,7 @@ TEST_P(HardwareDriveTest, ALockLeftOnTheDoorIsTakenOffAtTheStart) {
     EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
     EXPECT_FALSE(keptLocked());
     const PanelResult ejected = cdrom->frontPanel()->eject();
-    EXPECT_TRUE(ejected.done) << ejected.reason;
+    EXPECT_TRUE(ejected.ok()) << failureOf(ejected);
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
 }
 
@@ -220,11 +221,11 @@ TEST_P(HardwareDriveTest, ALockSetWithTheTrayOpenHoldsOnceItCloses) {
     EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusDoorUnlocked), 0u);
     EXPECT_TRUE(cdrom->frontPanel()->status().locked);
     EXPECT_TRUE(keptLocked());
-    EXPECT_EQ(cdrom->frontPanel()->eject().reason, "the door is locked");
+    EXPECT_EQ(failureOf(cdrom->frontPanel()->eject()), "the door is locked");
     ASSERT_EQ(drive.lockDoor(false), DeviceError::None);
     EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
     const PanelResult ejected = cdrom->frontPanel()->eject();
-    EXPECT_TRUE(ejected.done) << ejected.reason;
+    EXPECT_TRUE(ejected.ok()) << failureOf(ejected);
 }
 
 // Close, pressed just after the tray was pulled out by hand, reaches the device.

@@ -125,7 +125,7 @@ Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& reque
         case MessageKind::PanelRemove: result = holding.panel.remove(); break;
         default: return Answer{failure(holding)};
     }
-    return Answer{reply(holding, result.done ? 1 : 0, {}, result.reason), result.done};
+    return Answer{reply(holding, result ? 1 : 0, {}, result ? "" : result.error()), result.ok()};
 }
 
 // A title as one line of the status text: a line break of its own would split it.
@@ -279,8 +279,9 @@ Answer answerTransport(DriveHolding& holding, const Message& request) {
     const TransportOutcome outcome = pressTransport(holding, static_cast<TransportAction>(action),
                                                     argument, holding.playerAttached);
     holding.presses += outcome.presses;
-    return Answer{reply(holding, outcome.result.done ? 1 : 0, {}, outcome.result.reason),
-                  outcome.acted};
+    return Answer{
+        reply(holding, outcome.result ? 1 : 0, {}, outcome.result ? "" : outcome.result.error()),
+        outcome.acted};
 }
 
 // Every build answers a Hello alike: done, playing, its version, and whether the drive

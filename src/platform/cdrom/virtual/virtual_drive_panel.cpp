@@ -11,11 +11,11 @@ namespace tondel::platform {
 namespace {
 
 PanelResult done() {
-    return PanelResult{true, ""};
+    return PanelResult{};
 }
 
 PanelResult refused(std::string reason) {
-    return PanelResult{false, std::move(reason)};
+    return Failure{std::move(reason)};
 }
 
 }  // namespace

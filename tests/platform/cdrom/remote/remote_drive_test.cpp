@@ -159,7 +159,7 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     // A path the message cannot carry is refused before it is sent, with why.
     const PanelResult tooLong = panel.insert("/" + std::string(kMaxText, 'd'));
     EXPECT_FALSE(tooLong);
-    EXPECT_EQ(tooLong.reason, "the disc's path is too long (4097 bytes, at most 4096)");
+    EXPECT_EQ(failureOf(tooLong), "the disc's path is too long (4097 bytes, at most 4096)");
     // The way the man page gives to change a disc: eject, insert, close.
     ASSERT_TRUE(panel.insert("demo"));
     ASSERT_TRUE(panel.close());
