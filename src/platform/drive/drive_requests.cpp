@@ -326,11 +326,12 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     if (kind == MessageKind::PlayMarks) return Answer{answerPlayMarks(holding, request)};
     if (kind == MessageKind::PlayMode) return Answer{answerPlayMode(holding, request)};
     if (kind == MessageKind::SwitchAudio) {
-        const std::string refusal =
-            holding.switchSound ? holding.switchSound(request.text)
-                                : "the drive plays by itself (--play analog): --audio does not "
-                                  "reach its sound";
-        return Answer{reply(holding, refusal.empty() ? 1 : 0, {}, refusal)};
+        const Done switched = holding.switchSound
+                                  ? holding.switchSound(request.text)
+                                  : Failure{
+                                        "the drive plays by itself (--play analog): --audio "
+                                        "does not reach its sound"};
+        return Answer{reply(holding, switched ? 1 : 0, {}, switched ? "" : switched.error())};
     }
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.
