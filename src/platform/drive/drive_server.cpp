@@ -701,10 +701,10 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     if (settings.cdrom.empty()) {
         OpenedDisc opened = openDisc(settings.disc);
         if (!opened.ok()) {
-            log << "tondel-drive: " << printableLine(opened.error) << '\n';
+            log << "tondel-drive: " << printableLine(opened.error()) << '\n';
             return kServerFailed;
         }
-        cdrom = makeVirtualCdrom(monotonicClockMs, std::move(opened.disc));
+        cdrom = makeVirtualCdrom(monotonicClockMs, *std::move(opened));
     } else {
         cdrom = hardwareCdrom(settings, sourceError);
         if (!sourceError.empty()) log << "tondel-drive: " << printableLine(sourceError) << '\n';

@@ -27,7 +27,7 @@ struct Press {
 class TransportRig {
   public:
     explicit TransportRig(const std::string& disc = "demo")
-        : holding_([this] { return nowMs_; }, openDisc(disc).disc) {
+        : holding_([this] { return nowMs_; }, *openDisc(disc)) {
         nowMs_ += 2000;  // spun up
     }
 

@@ -44,7 +44,7 @@ CueFileProbe probeFile(const std::string& path, CueFileType type) {
 }
 
 OpenedDisc failed(std::string error) {
-    return OpenedDisc{std::nullopt, std::move(error)};
+    return Failure{std::move(error)};
 }
 
 // ".cue, .nrg, .iso or .bin": the endings this build reads.
@@ -63,7 +63,7 @@ OpenedDisc discOf(const CueResult& result, const std::string& path, std::string 
     Disc disc = cueDisc(*result, path);
     disc.audio = std::make_shared<ImageAudio>(*result);
     disc.fileNote = std::move(fileNote);
-    return OpenedDisc{std::move(disc), ""};
+    return std::optional<Disc>(std::move(disc));
 }
 
 // Each FILE looked for where the sheet puts it, else by another name; says which were found

@@ -322,7 +322,7 @@ std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
 std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error) {
     // A value that names no disc is refused whether or not a drive runs to ignore it.
     if (OpenedDisc opened = openDisc(settings.disc); !opened.ok()) {
-        error = std::move(opened.error);
+        error = opened.error();
         return nullptr;
     }
     return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);

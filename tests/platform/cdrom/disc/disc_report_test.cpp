@@ -114,8 +114,9 @@ std::string writeSheet(const ImageFolder& folder, const std::string& name,
 
 Disc opened(const std::string& path) {
     OpenedDisc disc = openDisc(path);
-    EXPECT_TRUE(disc.ok()) << disc.error;
-    return disc.disc.value_or(Disc{});
+    EXPECT_TRUE(disc.ok()) << disc.error();
+    if (!disc || !*disc) return Disc{};
+    return **std::move(disc);
 }
 
 // A table of contents as libdiscid takes it: the lead-out, then each track's offset.

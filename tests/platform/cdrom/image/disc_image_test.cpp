@@ -141,8 +141,8 @@ class ImageAudioTest : public ::testing::Test {
                      "  INDEX 01 00:00:00\n"
                      "FILE c.wav WAVE\n TRACK 05 AUDIO\n  INDEX 01 00:00:00\n");
         OpenedDisc opened = openDisc(folder / "disc.cue");
-        ASSERT_TRUE(opened.ok()) << opened.error;
-        disc = std::move(*opened.disc);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        disc = **std::move(opened);
         ASSERT_NE(disc.audio, nullptr);
     }
 };
@@ -189,11 +189,11 @@ TEST(DiscImage, FilesWithoutASheetAreOneTrackDataDiscs) {
     };
     for (const Case& c : {Case{"disc.iso", 150 + 751}, Case{"DISC.BIN", 150 + 75}}) {
         const OpenedDisc opened = openDisc(folder / c.name);
-        ASSERT_TRUE(opened.ok()) << opened.error;
-        ASSERT_EQ(opened.disc->tracks.size(), 1u);
-        EXPECT_TRUE(opened.disc->tracks[0].data);
-        EXPECT_EQ(opened.disc->tracks[0].start, 150);
-        EXPECT_EQ(opened.disc->leadOut, c.leadOut);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        ASSERT_EQ((*opened)->tracks.size(), 1u);
+        EXPECT_TRUE((*opened)->tracks[0].data);
+        EXPECT_EQ((*opened)->tracks[0].start, 150);
+        EXPECT_EQ((*opened)->leadOut, c.leadOut);
     }
 }
 
@@ -241,8 +241,8 @@ TEST(DiscImage, BadImagesGiveOneLineNamingTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         const OpenedDisc opened = openDisc(c.value);
-        EXPECT_EQ(opened.error, c.error);
-        EXPECT_FALSE(opened.disc);
+        EXPECT_EQ(failureOf(opened), c.error);
+        EXPECT_FALSE(opened.ok());
     }
 }
 
