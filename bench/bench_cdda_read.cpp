@@ -40,10 +40,12 @@ std::unique_ptr<CddaAudio> openReader(CddaReadMode mode) {
     CddaSettings settings;
     settings.device = std::getenv("TONDEL_CDROM_DOUBLE_DEVICE");
     settings.mode = mode;
-    std::string error;
-    std::unique_ptr<CddaAudio> audio = openCddaAudio(settings, error);
-    if (!audio) std::fprintf(stderr, "%s\n", error.c_str());
-    return audio;
+    auto audio = openCddaAudio(settings);
+    if (!audio) {
+        std::fprintf(stderr, "%s\n", audio.error().c_str());
+        return nullptr;
+    }
+    return *std::move(audio);
 }
 
 // Reads `seconds` of audio from `lba` on, as the audio thread does; false on a miss.

@@ -46,8 +46,7 @@ struct ServedDrive {
             ::_exit(serveDrive(settings, log));
         }
         link = std::make_unique<DriveLink>(DriveLinkSettings{settings.place, "", {}, false, nowMs});
-        std::string error;
-        for (int i = 0; i < 200 && !link->open(error); ++i) {
+        for (int i = 0; i < 200 && !link->open(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         drive = std::make_unique<RemoteDrive>(*link);

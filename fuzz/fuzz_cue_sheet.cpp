@@ -23,11 +23,11 @@ using tondel::platform::CueSheet;
 CueFileProbe fakeFile(const std::string& path, CueFileType type) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = std::string_view(path).substr(slash + 1);
-    if (!name.empty() && name.front() == 'x') return {std::nullopt, path + ": missing"};
+    if (!name.empty() && name.front() == 'x') return tondel::platform::Failure{path + ": missing"};
     std::uint64_t bytes = 0;
     for (char c : name) bytes = bytes * 31 + static_cast<unsigned char>(c);
     bytes %= 400000ull * 2352;
-    return {CueFileExtent{type == CueFileType::Wave ? 44u : 0u, bytes}, ""};
+    return CueFileExtent{type == CueFileType::Wave ? 44u : 0u, bytes};
 }
 
 void check(const CueSheet& sheet) {
@@ -56,10 +56,13 @@ void check(const CueSheet& sheet) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto result = tondel::platform::readCueSheet(text, "dir/fuzz.cue", fakeFile);
-    if (result.sheet.has_value() == !result.error.empty()) std::abort();
-    for (char c : result.error) {
-        if (static_cast<unsigned char>(c) < 0x20) std::abort();  // one line, nothing to obey
+    if (!result) {
+        if (result.error().empty()) std::abort();
+        for (char c : result.error()) {
+            if (static_cast<unsigned char>(c) < 0x20) std::abort();  // one line, nothing to obey
+        }
+        return 0;
     }
-    if (result.sheet) check(*result.sheet);
+    check(*result);
     return 0;
 }

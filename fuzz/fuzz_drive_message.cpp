@@ -15,7 +15,7 @@ using namespace tondel::platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    const std::optional<Message> message = decodeMessage(bytes);
+    const auto message = decodeMessage(bytes);
     if (!message) return 0;
     const std::vector<std::uint8_t> again = encodeMessage(*message);
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();

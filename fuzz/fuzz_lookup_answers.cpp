@@ -27,13 +27,13 @@ void check(const CachedTitles& titles, int first) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto musicBrainz = tondel::platform::parseMusicBrainzAnswer(text, "disc", 1);
-    if (musicBrainz.titles) check(*musicBrainz.titles, 1);
+    if (musicBrainz) check(*musicBrainz, 1);
     const auto query = tondel::platform::parseCddbQuery(text);
-    if (query.match && (query.match->genre.empty() || query.match->id.empty())) std::abort();
+    if (query && (query->genre.empty() || query->id.empty())) std::abort();
     const auto read = tondel::platform::parseCddbRead(text, 1);
-    if (read.titles) {
-        check(*read.titles, 1);
-        if (read.titles->tracks.size() > 99) std::abort();
+    if (read) {
+        check(*read, 1);
+        if (read->tracks.size() > 99) std::abort();
     }
     const auto sheet = tondel::platform::titlesOfSheet(text);
     if (sheet) {

@@ -25,10 +25,10 @@ bool oneLine(const std::string& text) {
 void checkOpened(const std::string& path) {
     const tondel::platform::OpenedDisc opened = tondel::platform::openDisc(path);
     if (!opened.ok()) {
-        if (!opened.error.starts_with(path + ": ") || !oneLine(opened.error)) std::abort();
+        if (!opened.error().starts_with(path + ": ") || !oneLine(opened.error())) std::abort();
         return;
     }
-    const tondel::platform::Disc& disc = *opened.disc;
+    const tondel::platform::Disc& disc = **opened;
     if (disc.tracks.empty() || disc.tracks.size() > 99 || disc.audio == nullptr) std::abort();
     std::int64_t previous = -1;
     for (const tondel::platform::DiscTrack& track : disc.tracks) {

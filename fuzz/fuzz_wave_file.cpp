@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return n;
     };
     const auto probe = tondel::platform::walkWave(readAt, size, "f.wav");
-    if (probe.extent) {
-        if (probe.extent->offset < 20 || probe.extent->offset > size) std::abort();
-        if (probe.extent->bytes > size - probe.extent->offset) std::abort();
-        if (!probe.error.empty()) std::abort();
-    } else if (!probe.error.starts_with("f.wav: ") || probe.error.find('\n') != probe.error.npos) {
+    if (probe) {
+        if (probe->offset < 20 || probe->offset > size) std::abort();
+        if (probe->bytes > size - probe->offset) std::abort();
+    } else if (!probe.error().starts_with("f.wav: ") ||
+               probe.error().find('\n') != std::string::npos) {
         std::abort();
     }
     return 0;

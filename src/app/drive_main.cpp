@@ -219,9 +219,8 @@ int pressTransport(TransportAction action, std::string_view command,
     const TransportPress press = transportPress(action, command, arguments);
     if (!press.error.empty()) return usageError(press.error);
     DriveLink link({socketPlace(), "", {}, true, monotonicClockMs});
-    std::string error;
-    if (!link.open(error)) {
-        complain(error);
+    if (const Done opened = link.open(); !opened) {
+        complain(opened.error());
         return kRefused;
     }
     const std::optional<Message> reply = link.request(makeMessage(
@@ -255,9 +254,8 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     settings.startDrive = command != "status" && command != "disc" && command != "off";
     settings.anyVersion = command == "off";  // a drive of any build goes off alike
     DriveLink link(settings);
-    std::string error;
-    if (!link.open(error)) {
-        complain(error);
+    if (const Done opened = link.open(); !opened) {
+        complain(opened.error());
         return settings.startDrive ? kRefused : kNoDrive;
     }
     RemotePanel panel(link);
@@ -274,7 +272,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
     PanelResult result;
     if (command == "off") {
         const std::optional<Message> reply = link.request(makeMessage(MessageKind::Off));
-        result = reply ? PanelResult{true, ""} : PanelResult{false, "the drive does not answer"};
+        if (!reply) result = Failure{"the drive does not answer"};
     } else if (command == "eject") {
         result = panel.eject();
     } else if (command == "close") {
@@ -285,7 +283,7 @@ int press(std::string_view command, std::vector<std::string_view> arguments) {
         result = panel.insert(absoluteDisc(arguments[0]));
     }
     if (!result) {
-        complain(std::string(command) + ": " + result.reason);
+        complain(std::string(command) + ": " + result.error());
         return kRefused;
     }
     return 0;

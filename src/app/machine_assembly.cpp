@@ -28,9 +28,10 @@ AssembledMachine::~AssembledMachine() {
     machine.detachPorts(mixer.get());
 }
 
-bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, std::string& error) {
+Done assembleMachine(AssembledMachine& parts, const MachineSettings& settings) {
+    std::string error;
     parts.cdrom = makeCdrom(settings.cdrom, settings.cd, error);
-    if (!parts.cdrom) return false;
+    if (!parts.cdrom) return Failure{error};
     // A drive in its own process opens its output itself.
     const bool playsHere = settings.audio && parts.cdrom->playState() != nullptr;
     // An explicit --audio that cannot play ends the program with its reason, before the
@@ -39,8 +40,9 @@ bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, s
     std::unique_ptr<SoundOutput> output;
     std::unique_ptr<SoundLookup> lookup;
     if (playsHere && settings.audio->output != kAutoAudio) {
-        output = openSoundOutput(*settings.audio, error);
-        if (!output) return false;
+        auto opened = openSoundOutput(*settings.audio);
+        if (!opened) return opened.failure();
+        output = *std::move(opened);
     } else if (playsHere) {
         lookup = std::make_unique<SoundLookup>(*settings.audio);
     }
@@ -57,7 +59,7 @@ bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, s
     }
     if (settings.mouse) parts.machine.setInterrupt(0x33, &parts.mouse);
     parts.mouseInstalled = settings.mouse;
-    return true;
+    return {};
 }
 
 void connectConsole(AssembledMachine& parts, Console& console) {

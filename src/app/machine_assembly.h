@@ -18,6 +18,7 @@
 #include "platform/machine/machine_state.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
 #include "platform/mouse/mouse_driver.h"
+#include "platform/result.h"
 
 namespace tondel::app {
 
@@ -46,9 +47,9 @@ struct AssembledMachine {
     bool mouseInstalled = false;
 };
 
-// Builds `parts` as the settings say. False with a one-line reason when the CD set-up
-// cannot be made or an explicit --audio output cannot open.
-bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, std::string& error);
+// Builds `parts` as the settings say, or gives a one-line reason when the CD set-up cannot
+// be made or an explicit --audio output cannot open.
+platform::Done assembleMachine(AssembledMachine& parts, const MachineSettings& settings);
 
 // The console's mouse reports go to the machine's mouse driver, where one is installed.
 void connectConsole(AssembledMachine& parts, platform::Console& console);

@@ -111,9 +111,9 @@ int playOnTerminal(AssembledMachine& parts, TerminalCapabilities terminal) {
 int run(const Options& options) {
     TerminalCapabilities terminal = terminalCapabilities(std::getenv("TERM"));
     AssembledMachine parts;
-    std::string error;
-    if (!assembleMachine(parts, machineSettings(options, terminal.mouse), error)) {
-        complain(error);
+    if (const Done assembled = assembleMachine(parts, machineSettings(options, terminal.mouse));
+        !assembled) {
+        complain(assembled.error());
         return kUsageError;
     }
     const MachineInstalled machineInstalled(parts.machine);

@@ -9,6 +9,7 @@
 
 #include "platform/console/headless.h"
 #include "platform/machine/machine_state.h"
+#include "support/result_check.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ TEST(MachineAssembly, PartsSitWhereTheSettingsPutThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cdrom) + " BLASTER=" + c.blaster);
         app::AssembledMachine parts;
-        std::string error;
-        ASSERT_TRUE(app::assembleMachine(parts, settingsFor(c.cdrom, c.blaster, c.mouse), error))
-            << error;
+        ASSERT_TRUE(tondel::testing::succeeded(
+            app::assembleMachine(parts, settingsFor(c.cdrom, c.blaster, c.mouse))));
         EXPECT_EQ(parts.machine.interruptHandler(0x2F) != nullptr, c.extension);
         EXPECT_EQ(parts.machine.interruptHandler(0x2F), parts.cdrom->extension());
         EXPECT_EQ(parts.machine.interruptHandler(0x33),
@@ -68,28 +68,27 @@ TEST(MachineAssembly, TheDrivesSoundPlaysWhereTheDriveDoes) {
     app::MachineSettings settings = settingsFor("builtin", "A220", true);
     settings.audio = AudioSetting{"none", ""};
     app::AssembledMachine here;
-    std::string error;
-    ASSERT_TRUE(app::assembleMachine(here, settings, error)) << error;
+    ASSERT_TRUE(tondel::testing::succeeded(app::assembleMachine(here, settings)));
     EXPECT_TRUE(here.sound.has_value());
 
     // No drive, no sound: a set-up without a drive has no play to sound.
     settings.cdrom = "none";
     app::AssembledMachine driveless;
-    ASSERT_TRUE(app::assembleMachine(driveless, settings, error)) << error;
+    ASSERT_TRUE(tondel::testing::succeeded(app::assembleMachine(driveless, settings)));
     EXPECT_FALSE(driveless.sound.has_value());
 }
 
 TEST(MachineAssembly, PartsThatCannotBeMadeSayWhy) {
     app::AssembledMachine unknown;
-    std::string error;
-    EXPECT_FALSE(app::assembleMachine(unknown, settingsFor("floppy", "", true), error));
-    EXPECT_EQ(error, "unknown CD-ROM source 'floppy'");
+    EXPECT_EQ(
+        tondel::testing::failureOf(app::assembleMachine(unknown, settingsFor("floppy", "", true))),
+        "unknown CD-ROM source 'floppy'");
 
     app::MachineSettings settings = settingsFor("builtin", "", true);
     settings.audio = AudioSetting{"file", "/nonexistent-folder/out.wav"};
     app::AssembledMachine unwritable;
-    error.clear();
-    EXPECT_FALSE(app::assembleMachine(unwritable, settings, error));
+    const std::string error =
+        tondel::testing::failureOf(app::assembleMachine(unwritable, settings));
     EXPECT_NE(error.find("/nonexistent-folder/out.wav"), std::string::npos) << error;
 }
 

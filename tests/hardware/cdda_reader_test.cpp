@@ -69,13 +69,12 @@ class CddaTest : public ::testing::Test {
         settings.device = node();
         settings.mode = mode;
         settings.speed = speed;
-        std::string error;
-        std::unique_ptr<SectorSource> source = openCddaSectors(settings, error);
-        EXPECT_NE(source, nullptr) << error;
-        if (source == nullptr) return nullptr;
+        auto source = openCddaSectors(settings);
+        EXPECT_TRUE(source) << source.error();
+        if (!source) return nullptr;
         ReadAheadSettings readAhead = readAheadFor(settings);
         readAhead.jumpWait = readAhead.catchUpWait = 30s;
-        return std::make_unique<CddaAudio>(std::move(source), readAhead);
+        return std::make_unique<CddaAudio>(*std::move(source), readAhead);
     }
 
     // Reads the sectors of LBAs [from, to) a block at a time and says where they differ from
@@ -225,12 +224,11 @@ TEST_F(CddaTest, OpensAtTheSpeedAsked) {
     CddaSettings settings;
     settings.device = node();
     settings.speed = 2;
-    std::string error;
-    std::unique_ptr<CddaAudio> audio = openCddaAudio(settings, error);
-    ASSERT_NE(audio, nullptr) << error;
+    auto audio = openCddaAudio(settings);
+    ASSERT_TRUE(audio) << audio.error();
     EXPECT_NE(logText().find("CDROM_SELECT_SPEED 2"), std::string::npos) << logText();
     std::vector<std::uint8_t> out(kBlock * kSectorBytes);
-    EXPECT_TRUE(audio->read(300 + kLeadIn, out));
+    EXPECT_TRUE((*audio)->read(300 + kLeadIn, out));
     EXPECT_EQ(out, audioOf(300, kBlock));
 }
 
@@ -270,25 +268,26 @@ TEST_F(CddaTest, ClosingStopsTheReadingPromptly) {
 TEST_F(CddaTest, OpeningFailsWithALineNamingTheDeviceAndTheReason) {
     struct Case {
         const char* control;
-        const char* reason;
+        std::string start;
     };
     for (const Case& c : {
-             Case{"openerror ENOENT", ": no such device"},
-             Case{"openerror EACCES", ": no permission to read the drive: "},
-             Case{"openerror EBUSY", ": the drive is busy in another program"},
-             Case{"openerror ENXIO", ": no drive answers there"},
-             Case{"notcdrom", ": not a CD drive"},
-             Case{"disc none", ": no disc in the drive"},
-             Case{"tray open", ": the tray is open"},
+             Case{"openerror ENOENT", "no such device: " + node()},
+             Case{"openerror EACCES", "no permission to open " + node() + ": "},
+             Case{"openerror EBUSY", node() + " is busy: another program is using the drive"},
+             Case{"openerror ENXIO", "no drive answers at " + node() + " (no such device)"},
+             Case{"notcdrom", node() + ": not a CD drive"},
+             Case{"disc none", node() + ": no disc in the drive"},
+             Case{"tray open", node() + ": the tray is open"},
          }) {
         control(std::string("tray closed\ndisc 0,4500,9000,13500\n") + c.control + "\n");
         CddaSettings settings;
         settings.device = node();
-        std::string error;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(openCddaAudio(settings, error), nullptr) << c.control;
+        const auto audio = openCddaAudio(settings);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.control;
-        EXPECT_EQ(error.rfind(node() + c.reason, 0), 0U) << c.control << ": " << error;
+        ASSERT_FALSE(audio) << c.control;
+        const std::string& error = audio.error();
+        EXPECT_EQ(error.rfind(c.start, 0), 0U) << c.control << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
 }
@@ -299,9 +298,9 @@ TEST_F(CddaTest, ADeviceThatIsNoCdDriveIsRefusedByName) {
     std::ofstream(file) << "hello";
     CddaSettings settings;
     settings.device = file;
-    std::string error;
-    EXPECT_EQ(openCddaAudio(settings, error), nullptr);
-    EXPECT_EQ(error.rfind(file + ": not a CD drive", 0), 0U) << error;
+    const auto audio = openCddaAudio(settings);
+    ASSERT_FALSE(audio);
+    EXPECT_EQ(audio.error().rfind(file + ": not a CD drive", 0), 0U) << audio.error();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/cdrom/remote/remote_drive.h"
 #include "platform/drive/drive_requests.h"
 #include "support/drive_runtime.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
@@ -37,6 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::failureOf;
+using tondel::testing::succeeded;
 using namespace tondel::testing::hardware;
 
 class HardwareDriveTest : public ::testing::TestWithParam<bool> {
@@ -127,9 +130,9 @@ TEST_P(HardwareDriveTest, TocAndStatusFollowTheDevice) {
 // de-emphasises from; a data track's same bit (recorded incrementally) is no pre-emphasis.
 TEST(HardwareTocTest, ThePreEmphasisBitMarksItsTracksOnly) {
     control("tray closed\ndisc 0,4500p,9000p,13500,18000d,22500\n");
-    std::string error;
-    const std::unique_ptr<CdDevice> device = CdDevice::open(node(), error);
-    ASSERT_NE(device, nullptr) << error;
+    auto opened = CdDevice::open(node());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<CdDevice> device = *std::move(opened);
     const std::optional<Disc> disc = device->readDisc();
     ASSERT_TRUE(disc);
     std::vector<bool> flagged;
@@ -153,8 +156,8 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     clearLog();
     EXPECT_EQ(drive.eject(), DeviceError::GeneralFailure);
     const PanelResult pressed = cdrom->frontPanel()->eject();
-    EXPECT_FALSE(pressed.done);
-    EXPECT_EQ(pressed.reason, "the door is locked");
+    EXPECT_FALSE(pressed.ok());
+    EXPECT_EQ(failureOf(pressed), "the door is locked");
     EXPECT_FALSE(logged("CDROMEJECT"));
     EXPECT_FALSE(logged("CDROM_LOCKDOOR 0"));
     EXPECT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
@@ -165,8 +168,8 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     ASSERT_GE(other, 0);
     const PanelResult busy = cdrom->frontPanel()->eject();
     ::close(other);
-    EXPECT_FALSE(busy.done);
-    EXPECT_EQ(busy.reason, "the drive is in use by another program");
+    EXPECT_FALSE(busy.ok());
+    EXPECT_EQ(failureOf(busy), "the drive is in use by another program");
     DiskInfo disk;
     letTheDiscSpinUp();
     EXPECT_EQ(drive.diskInfo(disk), DeviceError::None) << "the disc is still in";
@@ -202,7 +205,7 @@ TEST_P(HardwareDriveTest, ALockLeftOnTheDoorIsTakenOffAtTheStart) {
     EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
     EXPECT_FALSE(keptLocked());
     const PanelResult ejected = cdrom->frontPanel()->eject();
-    EXPECT_TRUE(ejected.done) << ejected.reason;
+    EXPECT_TRUE(ejected.ok()) << failureOf(ejected);
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u);
 }
 
@@ -218,11 +221,11 @@ TEST_P(HardwareDriveTest, ALockSetWithTheTrayOpenHoldsOnceItCloses) {
     EXPECT_EQ(drive.deviceStatus() & (kStatusDoorOpen | kStatusDoorUnlocked), 0u);
     EXPECT_TRUE(cdrom->frontPanel()->status().locked);
     EXPECT_TRUE(keptLocked());
-    EXPECT_EQ(cdrom->frontPanel()->eject().reason, "the door is locked");
+    EXPECT_EQ(failureOf(cdrom->frontPanel()->eject()), "the door is locked");
     ASSERT_EQ(drive.lockDoor(false), DeviceError::None);
     EXPECT_NE(drive.deviceStatus() & kStatusDoorUnlocked, 0u);
     const PanelResult ejected = cdrom->frontPanel()->eject();
-    EXPECT_TRUE(ejected.done) << ejected.reason;
+    EXPECT_TRUE(ejected.ok()) << failureOf(ejected);
 }
 
 // Close, pressed just after the tray was pulled out by hand, reaches the device.
@@ -510,7 +513,7 @@ TEST(HardwareDriveProcess, AChangeMadeAtTheDriveIsToldToThePlayers) {
     DriveLink player(DriveLinkSettings{
         runtime.place, "", {"--cdrom", node(), "--audio", "none"}, true, tondel::testing::nowMs});
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     EXPECT_FALSE(told(1500)) << "nothing changed, nothing is told";
     control("tray open\n");
@@ -544,7 +547,7 @@ TEST(HardwareDriveProcess, AnAnalogPlayIsFollowedFromItsAnchorUntilItStrays) {
                                        true,
                                        tondel::testing::nowMs});
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     RemoteDrive drive(player);
     const auto told = [&](int withinMs) { return toldWithin(player, withinMs); };
     const std::int64_t track2 = frameOf(4500);
@@ -589,7 +592,7 @@ struct SleepingPlayer {
                                  true,
                                  tondel::testing::nowMs}) {
         std::string error;
-        EXPECT_TRUE(link.open(error)) << error;
+        EXPECT_TRUE(succeeded(link.open()));
     }
     // How long until the drive tells of a change; nullopt when it did not within `limitMs`.
     std::optional<std::int64_t> toldWithin(int limitMs) {
@@ -662,8 +665,8 @@ TEST(HardwareDriveProcess, AChangeOnePlayerAskedIntoIsToldToTheOthers) {
     DriveLink asking(settings);
     DriveLink sleeping(settings);
     std::string error;
-    ASSERT_TRUE(asking.open(error)) << error;
-    ASSERT_TRUE(sleeping.open(error)) << error;
+    ASSERT_TRUE(succeeded(asking.open()));
+    ASSERT_TRUE(succeeded(sleeping.open()));
     RemoteDrive drive(asking);
     ASSERT_EQ(drive.deviceStatus() & kStatusDoorOpen, 0u);
     control("tray open\n");

@@ -13,6 +13,7 @@
 #include "platform/cdrom/front_panel.h"
 #include "platform/console/console_state.h"
 #include "platform/console/wakeups.h"
+#include "support/result_check.h"
 #include "support/rig.h"
 
 namespace tondel {
@@ -130,10 +131,10 @@ std::size_t passesBetween(const std::vector<Pass>& passes, std::int64_t from, st
 }
 
 void eject(platform::FrontPanel& panel) {
-    panel.eject();
+    EXPECT_TRUE(tondel::testing::succeeded(panel.eject()));
 }
 void closeTray(platform::FrontPanel& panel) {
-    panel.close();
+    EXPECT_TRUE(tondel::testing::succeeded(panel.close()));
 }
 
 // The demo disc: stopped, play, pause and resume, the four time modes, a typed track
@@ -211,16 +212,18 @@ TEST(WaitRule, ScanShuffleAndRepeatRunPassForPassAsUnderTheTickLoop) {
 TEST(WaitRule, LoadRetriesAndNoDiscRunPassForPassAsUnderTheTickLoop) {
     RigOptions options;
     options.disc = "empty";
-    const Scenario scenario{
-        options,
-        {
-            {15'000, "", eject},
-            {16'000, "", [](platform::FrontPanel& panel) { panel.insert("mixed"); }},
-            {16'500, "M", {}},
-            {17'000, "", closeTray},
-            {25'000, "NP", {}},
-        },
-        60'000};
+    const Scenario scenario{options,
+                            {
+                                {15'000, "", eject},
+                                {16'000, "",
+                                 [](platform::FrontPanel& panel) {
+                                     EXPECT_TRUE(tondel::testing::succeeded(panel.insert("mixed")));
+                                 }},
+                                {16'500, "M", {}},
+                                {17'000, "", closeTray},
+                                {25'000, "NP", {}},
+                            },
+                            60'000};
     const std::vector<Pass> fresh = run(scenario, WaitRule::OnChange);
     expectSameRun(run(scenario, WaitRule::EveryTick), fresh);
     EXPECT_LE(passesBetween(fresh, 100, 14'000), 4u);  // the load attempt and its time-out

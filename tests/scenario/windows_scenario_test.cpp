@@ -12,6 +12,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "player/player.h"
+#include "support/result_check.h"
 #include "support/window_watch.h"
 
 namespace tondel {
@@ -152,8 +153,8 @@ TEST(WindowsScenario, WhileTheMixerIsOpenTheTrayMovedAtTheDriveIsFollowed) {
         if (statuses.empty() || statuses.back() != statusText()) statuses.push_back(statusText());
     });
     // The drive's own buttons, pressed while the window is open.
-    rig.watch.at(t0 + 3000, [&] { rig.panel()->eject(); });
-    rig.watch.at(t0 + 6000, [&] { rig.panel()->close(); });
+    rig.watch.at(t0 + 3000, [&] { EXPECT_TRUE(tondel::testing::succeeded(rig.panel()->eject())); });
+    rig.watch.at(t0 + 6000, [&] { EXPECT_TRUE(tondel::testing::succeeded(rig.panel()->close())); });
     rig.watch.at(t0 + 12'000, [] { EXPECT_EQ(screenText(9, 33, 10), " SB mixer "); });
     rig.frontEnd.key('O', t0 + 12'000);
     ASSERT_TRUE(rig.runUntil([&] { return rig.now() > t0 + 12'000; }, 20'000));

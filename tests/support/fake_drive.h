@@ -33,13 +33,13 @@ inline bool serveFakeDrive(const platform::SocketPlace& place, const FakeDriveSe
                            std::atomic<int>* offs = nullptr,
                            std::atomic<bool>* listening = nullptr) {
     using namespace platform;
-    std::string error;
-    if (!prepareSocketFolder(place, ::getuid(), error)) return false;
+    if (!prepareSocketFolder(place, ::getuid())) return false;
     const int lock = ::open(place.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) return false;
     ::unlink(place.socket.c_str());
-    const int listener = listenSocket(place.socket, error);
-    if (listener < 0) return false;
+    const auto bound = listenSocket(place.socket);
+    if (!bound) return false;
+    const int listener = *bound;
     if (listening != nullptr) *listening = true;
     bool off = false;
     while (!off && (stop == nullptr || !*stop)) {

@@ -37,8 +37,8 @@ class ScreenRig {
         : frontEnd(options.rows, options.start), console(frontEnd) {
         if (!settings.cd.clockMs) settings.cd.clockMs = [this] { return frontEnd.monotonicMs(); };
         settings.mouse = options.mouse;
-        std::string error;
-        if (!app::assembleMachine(parts_, settings, error)) throw std::runtime_error(error);
+        const platform::Done assembled = app::assembleMachine(parts_, settings);
+        if (!assembled) throw std::runtime_error(assembled.error());
         console.environment = options.environment;
         app::connectConsole(parts_, console);
         platform::installMachine(&machine);

@@ -13,14 +13,11 @@ namespace tondel::testing {
 
 class RecordingOutput final : public platform::SoundOutput {
   public:
-    bool open(std::string& error) override {
+    platform::Done open() override {
         ++opens;
-        if (refuseOpen) {
-            error = "no sound here";
-            return false;
-        }
+        if (refuseOpen) return platform::Failure{"no sound here"};
         isOpen = true;
-        return true;
+        return {};
     }
     bool write(std::span<const std::int16_t> data) override {
         if (!isOpen || failWrites) {

@@ -52,10 +52,10 @@ class VirtualCdrom final : public Cdrom {
 std::unique_ptr<Cdrom> makeBuiltin(const CdromSettings& settings, std::string& error) {
     OpenedDisc opened = openDisc(settings.disc);
     if (!opened.ok()) {
-        error = std::move(opened.error);
+        error = opened.error();
         return nullptr;
     }
-    return makeVirtualCdrom(settings.clockMs, std::move(opened.disc));
+    return makeVirtualCdrom(settings.clockMs, *std::move(opened));
 }
 
 std::unique_ptr<Cdrom> makeNone(const CdromSettings&, std::string&) {

@@ -27,7 +27,12 @@ DriveSound::~DriveSound() {
 
 void DriveSound::settle() {
     if (!lookup_) return;
-    output_ = lookup_->take(error_);
+    auto found = lookup_->take();
+    if (found) {
+        output_ = *std::move(found);
+    } else {
+        error_ = found.error();
+    }
     lookup_.reset();
     startEngine();
     // No sound after all: the drive keeps time by its own clock, steady again. (This may be

@@ -12,15 +12,12 @@
 
 #include "platform/audio/play_state.h"
 #include "platform/cdrom/disc/disc.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
-struct PanelResult {
-    bool done = false;
-    std::string reason;  // one line, when not done
-
-    explicit operator bool() const { return done; }
-};
+// A button pressed: done, or the one line why not.
+using PanelResult = Done;
 
 struct PanelStatus {
     bool trayOpen = false;

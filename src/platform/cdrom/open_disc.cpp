@@ -29,10 +29,10 @@ std::string absoluteDisc(std::string_view value) {
 }
 
 OpenedDisc openDisc(std::string_view value) {
-    if (value == kEmptyDisc) return OpenedDisc{};
-    if (std::optional<Disc> disc = builtInDisc(value)) return OpenedDisc{std::move(disc), ""};
+    if (value == kEmptyDisc) return std::optional<Disc>();
+    if (std::optional<Disc> disc = builtInDisc(value)) return disc;
     if (looksLikeImage(value)) return openImage(std::string(value));
-    return OpenedDisc{std::nullopt, "unknown disc '" + argumentText(value) + "'"};
+    return Failure{"unknown disc '" + argumentText(value) + "'"};
 }
 
 }  // namespace tondel::platform

@@ -12,15 +12,13 @@
 #include <string_view>
 
 #include "platform/cdrom/disc/disc.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
-struct OpenedDisc {
-    std::optional<Disc> disc;  // nullopt: the value names no disc at all ("empty")
-    std::string error;         // one line; set when the value could not be opened
-
-    bool ok() const { return error.empty(); }
-};
+// The disc the value names (nullopt: no disc at all, "empty"), or the one line why it
+// could not be opened.
+using OpenedDisc = Result<std::optional<Disc>>;
 
 OpenedDisc openDisc(std::string_view value);
 

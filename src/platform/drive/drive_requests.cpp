@@ -125,7 +125,7 @@ Answer answerPanel(DriveHolding& holding, MessageKind kind, const Message& reque
         case MessageKind::PanelRemove: result = holding.panel.remove(); break;
         default: return Answer{failure(holding)};
     }
-    return Answer{reply(holding, result.done ? 1 : 0, {}, result.reason), result.done};
+    return Answer{reply(holding, result ? 1 : 0, {}, result ? "" : result.error()), result.ok()};
 }
 
 // A title as one line of the status text: a line break of its own would split it.
@@ -279,8 +279,9 @@ Answer answerTransport(DriveHolding& holding, const Message& request) {
     const TransportOutcome outcome = pressTransport(holding, static_cast<TransportAction>(action),
                                                     argument, holding.playerAttached);
     holding.presses += outcome.presses;
-    return Answer{reply(holding, outcome.result.done ? 1 : 0, {}, outcome.result.reason),
-                  outcome.acted};
+    return Answer{
+        reply(holding, outcome.result ? 1 : 0, {}, outcome.result ? "" : outcome.result.error()),
+        outcome.acted};
 }
 
 // Every build answers a Hello alike: done, playing, its version, and whether the drive
@@ -325,11 +326,12 @@ Answer answerAlone(DriveHolding& holding, const Message& request) {
     if (kind == MessageKind::PlayMarks) return Answer{answerPlayMarks(holding, request)};
     if (kind == MessageKind::PlayMode) return Answer{answerPlayMode(holding, request)};
     if (kind == MessageKind::SwitchAudio) {
-        const std::string refusal =
-            holding.switchSound ? holding.switchSound(request.text)
-                                : "the drive plays by itself (--play analog): --audio does not "
-                                  "reach its sound";
-        return Answer{reply(holding, refusal.empty() ? 1 : 0, {}, refusal)};
+        const Done switched = holding.switchSound
+                                  ? holding.switchSound(request.text)
+                                  : Failure{
+                                        "the drive plays by itself (--play analog): --audio "
+                                        "does not reach its sound"};
+        return Answer{reply(holding, switched ? 1 : 0, {}, switched ? "" : switched.error())};
     }
     if (kind == MessageKind::Source) {
         // A drive that could not open its device ends once it has said why.

@@ -58,9 +58,9 @@ struct DriveHolding {
     // Keys a transport button left for the attached players to take as their own.
     std::string presses;
     // Sends the drive's sound to the output an --audio value names, which must open first;
-    // "" when it goes there now, else the one line why not (the sound stays where it was).
+    // done when it goes there now, else the one line why not (the sound stays where it was).
     // Unset: the drive has no sound of its own to send anywhere.
-    std::function<std::string(const std::string& audio)> switchSound;
+    std::function<Done(const std::string& audio)> switchSound;
     // Titles looked up for discs met before, for what the disc's record leaves unnamed;
     // nullptr: none kept.
     const TitleCache* titleCache = &lookedUp;

@@ -88,10 +88,10 @@ std::string listenerFault(int fd) {
 }
 
 // The listening socket a systemd socket unit hands over as descriptor 3 (LISTEN_PID is
-// ours, LISTEN_FDS at least 1); -1 when started otherwise, or with `error` set when what
-// was handed over cannot be served. Such a unit is wrong, and the drive ends rather than
-// take over the unit's socket path behind its back: the service's failure says why.
-int socketFromSystemd(std::string& error) {
+// ours, LISTEN_FDS at least 1); -1 when started otherwise, or why what was handed over
+// cannot be served. Such a unit is wrong, and the drive ends rather than take over the
+// unit's socket path behind its back: the service's failure says why.
+Result<int> socketFromSystemd() {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
     const bool handed =
@@ -100,9 +100,8 @@ int socketFromSystemd(std::string& error) {
     for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"}) ::unsetenv(name);
     if (!handed) return -1;
     if (const std::string fault = listenerFault(3); !fault.empty()) {
-        error = "the socket handed over by systemd (LISTEN_FDS, descriptor 3) " + fault +
-                ": the socket unit needs ListenSequentialPacket=";
-        return -1;
+        return Failure{"the socket handed over by systemd (LISTEN_FDS, descriptor 3) " + fault +
+                       ": the socket unit needs ListenSequentialPacket="};
     }
     ::fcntl(3, F_SETFD, FD_CLOEXEC);
     return 3;
@@ -137,21 +136,20 @@ std::string settledSoundNote(const DriveSound& sound, const AudioSetting& settin
 // A player's --audio, its value read as the drive's own option is: the sound goes there from
 // now on, once the output has opened; the same output as now is left as it is (a recording
 // goes on), unless it could not open.
-std::string switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
-                        std::ostream& log) {
+Done switchSound(DriveSound& sound, AudioSetting& current, const std::string& value,
+                 std::ostream& log) {
     const std::string_view arguments[] = {"--audio", value};
     const Options options = parseOptions(arguments, Program::Drive);
-    if (options.action == Options::Action::Error) return options.error;
+    if (options.action == Options::Action::Error) return Failure{options.error};
     const AudioSetting& wanted = options.audio;
     sound.settle();
-    if (wanted == current && sound.output() != nullptr) return "";
-    std::string error;
-    std::unique_ptr<SoundOutput> output = openSoundOutput(wanted, error);
-    if (!output) return error;
-    sound.switchOutput(std::move(output));
+    if (wanted == current && sound.output() != nullptr) return {};
+    auto output = openSoundOutput(wanted);
+    if (!output) return output.failure();
+    sound.switchOutput(*std::move(output));
     current = wanted;
     log << "tondel-drive: sound switched to --audio " << value << '\n';
-    return "";
+    return {};
 }
 // A client that leaves this many notices in a row unsent, its queue full, is dropped. A full
 // queue holds some 280 notices it has not read, each of which already tells it to ask
@@ -288,9 +286,8 @@ bool Server::acquireLock() {
 }
 
 int Server::start(int handed) {
-    std::string error;
-    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) {
-        log_ << "tondel-drive: " << printableLine(error) << '\n';
+    if (Done folder = prepareSocketFolder(settings_.place, ::getuid()); !folder) {
+        log_ << "tondel-drive: " << printableLine(folder.error()) << '\n';
         return kServerFailed;
     }
     if (!acquireLock()) {
@@ -306,11 +303,12 @@ int Server::start(int handed) {
     }
     // Only the lock holder gets here, so a socket file left behind is stale.
     ::unlink(settings_.place.socket.c_str());
-    listener_ = listenSocket(settings_.place.socket, error);
-    if (listener_ < 0) {
-        log_ << "tondel-drive: " << printableLine(error) << '\n';
+    const auto listening = listenSocket(settings_.place.socket);
+    if (!listening) {
+        log_ << "tondel-drive: " << printableLine(listening.error()) << '\n';
         return kServerFailed;
     }
+    listener_ = *listening;
     quietSinceMs_ = monotonicClockMs();
     return kServerDone;
 }
@@ -691,22 +689,22 @@ std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::s
 
 int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
     // Looked at before anything is opened, which could take descriptor 3 when it is closed.
-    std::string handedError;
-    const int handed = socketFromSystemd(handedError);
-    if (!handedError.empty()) {
-        log << "tondel-drive: " << handedError << '\n';
+    const auto handedOver = socketFromSystemd();
+    if (!handedOver) {
+        log << "tondel-drive: " << handedOver.error() << '\n';
         return kServerFailed;
     }
+    const int handed = *handedOver;
     const int starter = starterPipe();
     std::unique_ptr<Cdrom> cdrom;
     std::string sourceError;
     if (settings.cdrom.empty()) {
         OpenedDisc opened = openDisc(settings.disc);
         if (!opened.ok()) {
-            log << "tondel-drive: " << printableLine(opened.error) << '\n';
+            log << "tondel-drive: " << printableLine(opened.error()) << '\n';
             return kServerFailed;
         }
-        cdrom = makeVirtualCdrom(monotonicClockMs, std::move(opened.disc));
+        cdrom = makeVirtualCdrom(monotonicClockMs, *std::move(opened));
     } else {
         cdrom = hardwareCdrom(settings, sourceError);
         if (!sourceError.empty()) log << "tondel-drive: " << printableLine(sourceError) << '\n';
@@ -740,9 +738,9 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
                              std::make_unique<SoundLookup>(settings.audio), settings.deemphasis);
         AudioSetting current = settings.audio;
         holding.switchSound = [&](const std::string& value) {
-            std::string refusal = switchSound(sound, current, value, log);
+            Done switched = switchSound(sound, current, value, log);
             server.noteSoundOf(current);  // the status names the output now in use
-            return refusal;
+            return switched;
         };
         server.run(sleepMask, &sound, lookup);
         holding.switchSound = nullptr;

@@ -126,11 +126,11 @@ Situation situation(DriveHolding& holding) {
 }
 
 PanelResult refused(std::string why) {
-    return PanelResult{false, std::move(why)};
+    return Failure{std::move(why)};
 }
 
 PanelResult checked(DeviceError error) {
-    if (error == DeviceError::None) return PanelResult{true, ""};
+    if (error == DeviceError::None) return PanelResult{};
     return refused(error == DeviceError::NotReady ? "the drive is not ready"
                                                   : "the drive refused the play");
 }
@@ -158,7 +158,7 @@ PanelResult seekWithin(DriveHolding& holding, const Situation& now, std::int64_t
         if (next != nullptr) return playTrack(holding, now, *next);
         holding.drive.stopAudio();
         if (view.status == TransportStatus::Playing) holding.drive.stopAudio();
-        return PanelResult{true, ""};
+        return PanelResult{};
     }
     const std::int64_t from = view.trackStart + std::max<std::int64_t>(frames, 0);
     return playAt(holding.drive, from, std::max(view.playEnd, from + 1),
@@ -180,16 +180,16 @@ PanelResult actAlone(DriveHolding& holding, const Situation& now, TransportActio
             if (argument > 0)
                 return playTrack(holding, now, *spanOf(now.spans, static_cast<int>(argument)));
             if (view.status == TransportStatus::Paused) return checked(drive.resumeAudio());
-            if (view.status == TransportStatus::Playing) return PanelResult{true, ""};
+            if (view.status == TransportStatus::Playing) return PanelResult{};
             return playTrack(holding, now, *here);
         case TransportAction::Pause:
             if (view.status == TransportStatus::Playing) return checked(drive.stopAudio());
-            return PanelResult{true, ""};
+            return PanelResult{};
         case TransportAction::Stop:
             holding.selectedTrack = view.track;
             if (view.status != TransportStatus::Stopped) drive.stopAudio();
             if (view.status == TransportStatus::Playing) drive.stopAudio();
-            return PanelResult{true, ""};
+            return PanelResult{};
         case TransportAction::Next:
         case TransportAction::Previous: {
             const int step = action == TransportAction::Next ? 1 : -1;
@@ -197,7 +197,7 @@ PanelResult actAlone(DriveHolding& holding, const Situation& now, TransportActio
             if (to == nullptr) to = here;  // previous at the first track: from its start
             if (view.status == TransportStatus::Stopped) {
                 holding.selectedTrack = to->number;
-                return PanelResult{true, ""};
+                return PanelResult{};
             }
             return playTrack(holding, now, *to);
         }
@@ -297,11 +297,11 @@ TransportOutcome pressTransport(DriveHolding& holding, TransportAction action,
         (action == TransportAction::Pause && now.view.status != TransportStatus::Playing);
     if (playerAttached && !byDrive) {
         outcome.presses = playerKeys(now.view, action, argument);
-        outcome.result = PanelResult{true, ""};
+        outcome.result = PanelResult{};
         return outcome;
     }
     outcome.result = actAlone(holding, now, action, argument);
-    outcome.acted = outcome.result.done;
+    outcome.acted = outcome.result.ok();
     return outcome;
 }
 

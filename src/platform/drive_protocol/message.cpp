@@ -58,11 +58,6 @@ bool fits(const Message& message, const Shape& shape) {
            message.text.size() <= shape.maxText && message.text.find('\0') == std::string::npos;
 }
 
-std::optional<Message> refuse(std::string* why, const char* reason) {
-    if (why != nullptr) *why = reason;
-    return std::nullopt;
-}
-
 }  // namespace
 
 Message encodePlayMarks(std::span<const PlayMark> marks) {
@@ -122,22 +117,22 @@ std::vector<std::uint8_t> encodeMessage(const Message& message) {
                                      buffer.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes, std::string* why) {
-    if (bytes.size() < kHeaderBytes) return refuse(why, "short message");
-    if (bytes.size() > kMaxMessageBytes) return refuse(why, "oversized message");
+Result<Message> decodeMessage(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kHeaderBytes) return Failure{"short message"};
+    if (bytes.size() > kMaxMessageBytes) return Failure{"oversized message"};
     Message message;
     message.kind = static_cast<MessageKind>(bytes[0]);
     const std::optional<Shape> shape = shapeOf(message.kind);
-    if (!shape) return refuse(why, "unknown message kind");
+    if (!shape) return Failure{"unknown message kind"};
     message.wordCount = bytes[1];
     const std::size_t textLength = bytes[2] | (std::size_t{bytes[3]} << 8);
     if (message.wordCount < shape->minWords || message.wordCount > shape->maxWords ||
         textLength > shape->maxText) {
-        return refuse(why, "bad counts for the message kind");
+        return Failure{"bad counts for the message kind"};
     }
     const std::size_t wordBytes = message.wordCount * std::size_t{8};
     if (bytes.size() != kHeaderBytes + wordBytes + textLength) {
-        return refuse(why, "bad message length");
+        return Failure{"bad message length"};
     }
     for (std::size_t i = 0; i < message.wordCount; ++i) {
         std::uint64_t word = 0;
@@ -148,7 +143,7 @@ std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes, std::s
     }
     const auto* text = reinterpret_cast<const char*>(bytes.data() + kHeaderBytes + wordBytes);
     message.text.assign(text, textLength);
-    if (message.text.find('\0') != std::string::npos) return refuse(why, "NUL in message text");
+    if (message.text.find('\0') != std::string::npos) return Failure{"NUL in message text"};
     return message;
 }
 

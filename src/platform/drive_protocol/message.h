@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -110,9 +111,8 @@ std::size_t encodeMessage(const Message& message, MessageBuffer& out);
 // The same as a vector; empty when the message does not fit.
 std::vector<std::uint8_t> encodeMessage(const Message& message);
 
-// The message in a datagram; nullopt with the reason in `why` for a datagram that is short,
-// too long, of an unknown kind, or whose counts or text do not fit the kind.
-std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes,
-                                     std::string* why = nullptr);
+// The message in a datagram, or why not for a datagram that is short, too long, of an unknown
+// kind, or whose counts or text do not fit the kind.
+Result<Message> decodeMessage(std::span<const std::uint8_t> bytes);
 
 }  // namespace tondel::platform

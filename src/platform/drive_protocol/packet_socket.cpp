@@ -67,12 +67,13 @@ Receipt receiveMessage(int fd, bool wait) {
     } else if (static_cast<std::size_t>(got) > kMaxMessageBytes) {
         receipt.what = Received::Refused;
         receipt.why = "oversized message";
-    } else if (auto message = decodeMessage(std::span(buffer.data(), static_cast<std::size_t>(got)),
-                                            &receipt.why)) {
+    } else if (auto message =
+                   decodeMessage(std::span(buffer.data(), static_cast<std::size_t>(got)))) {
         receipt.what = Received::Message;
-        receipt.message = std::move(*message);
+        receipt.message = *std::move(message);
     } else {
         receipt.what = Received::Refused;
+        receipt.why = message.error();
     }
     return receipt;
 }
@@ -103,16 +104,11 @@ int connectSocket(const std::string& path) {
     return fd;
 }
 
-int listenSocket(const std::string& path, std::string& error) {
-    if (!fitsAddress(path)) {
-        error = "the socket path is too long for a Unix socket: " + path;
-        return -1;
-    }
+Result<int> listenSocket(const std::string& path) {
+    if (!fitsAddress(path))
+        return Failure{"the socket path is too long for a Unix socket: " + path};
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = std::string("cannot make a socket: ") + std::strerror(errno);
-        return -1;
-    }
+    if (fd < 0) return Failure{std::string("cannot make a socket: ") + std::strerror(errno)};
     const sockaddr_un address = addressOf(path);
     // The socket file is made 0600 from the start: no moment in which others may connect.
     const mode_t saved = ::umask(0177);
@@ -120,9 +116,10 @@ int listenSocket(const std::string& path, std::string& error) {
     const int bindError = errno;
     ::umask(saved);
     if (bound != 0 || ::listen(fd, 16) != 0) {
-        error = "cannot listen on " + path + ": " + std::strerror(bound != 0 ? bindError : errno);
+        Failure why{"cannot listen on " + path + ": " +
+                    std::strerror(bound != 0 ? bindError : errno)};
         ::close(fd);
-        return -1;
+        return why;
     }
     return fd;
 }

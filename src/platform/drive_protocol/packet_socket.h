@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/drive_protocol/message.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -44,8 +45,8 @@ Receipt receiveMessage(int fd, bool wait = true);
 
 // A connected socket, or -1 with errno set by the failing call.
 int connectSocket(const std::string& path);
-// A listening socket bound at `path` with mode 0600, or -1 with a one-line reason.
-int listenSocket(const std::string& path, std::string& error);
+// A listening socket bound at `path` with mode 0600, or a one-line reason.
+Result<int> listenSocket(const std::string& path);
 // Gives a connection the send and receive time-outs.
 void setTimeouts(int fd, int milliseconds);
 

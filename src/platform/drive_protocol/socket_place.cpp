@@ -18,11 +18,6 @@ std::string withFile(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-bool fail(std::string& error, const std::string& message) {
-    error = message;
-    return false;
-}
-
 // The permission bits as chmod spells them, the special ones included: "1777".
 std::string octalMode(mode_t mode) {
     char text[8];
@@ -50,28 +45,27 @@ SocketPlace socketPlace() {
     return socketPlace(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
 }
 
-bool prepareSocketFolder(const SocketPlace& place, uid_t uid, std::string& error) {
+Done prepareSocketFolder(const SocketPlace& place, uid_t uid) {
     if (place.socket.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        return fail(error, "the drive's socket path is too long for a Unix socket (" +
-                               std::to_string(place.socket.size()) + " bytes, at most " +
-                               std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) +
-                               "): " + place.socket);
+        return Failure{"the drive's socket path is too long for a Unix socket (" +
+                       std::to_string(place.socket.size()) + " bytes, at most " +
+                       std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) + "): " + place.socket};
     }
     if (::mkdir(place.folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return fail(error, "cannot make " + place.folder + ": " + std::strerror(errno));
+        return Failure{"cannot make " + place.folder + ": " + std::strerror(errno)};
     }
     struct stat info {};
     if (::lstat(place.folder.c_str(), &info) != 0) {
-        return fail(error, "cannot check " + place.folder + ": " + std::strerror(errno));
+        return Failure{"cannot check " + place.folder + ": " + std::strerror(errno)};
     }
-    if (S_ISLNK(info.st_mode)) return fail(error, place.folder + " is a symbolic link");
-    if (!S_ISDIR(info.st_mode)) return fail(error, place.folder + " is not a folder");
-    if (info.st_uid != uid) return fail(error, place.folder + " belongs to another user");
+    if (S_ISLNK(info.st_mode)) return Failure{place.folder + " is a symbolic link"};
+    if (!S_ISDIR(info.st_mode)) return Failure{place.folder + " is not a folder"};
+    if (info.st_uid != uid) return Failure{place.folder + " belongs to another user"};
     if ((info.st_mode & 077) != 0) {
-        return fail(error, place.folder + " is open to other users (mode " +
-                               octalMode(info.st_mode) + ", wanted 0700)");
+        return Failure{place.folder + " is open to other users (mode " + octalMode(info.st_mode) +
+                       ", wanted 0700)"};
     }
-    return true;
+    return {};
 }
 
 }  // namespace tondel::platform

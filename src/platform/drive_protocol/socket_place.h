@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/result.h"
+
 namespace tondel::platform {
 
 struct SocketPlace {
@@ -30,7 +32,7 @@ inline constexpr const char* kReadyFdVariable = "TONDEL_DRIVE_READY_FD";
 
 // Makes the folder (0700) when it is missing and checks it with lstat: a folder, not a
 // symbolic link, owned by `uid`, with no access for group or others; and that the socket's
-// path fits a Unix socket address. False with a one-line reason otherwise.
-bool prepareSocketFolder(const SocketPlace& place, uid_t uid, std::string& error);
+// path fits a Unix socket address. A one-line reason otherwise.
+Done prepareSocketFolder(const SocketPlace& place, uid_t uid);
 
 }  // namespace tondel::platform

@@ -92,7 +92,7 @@ std::string cddbQueryCommand(const DatabaseToc& toc, const std::string& freedbId
 
 CddbQueryAnswer parseCddbQuery(std::string_view answer) {
     const std::vector<std::string_view> all = lines(answer);
-    if (all.empty()) return {std::nullopt, why("")};
+    if (all.empty()) return Failure{why("")};
     const int code = codeOf(all[0]);
     // "200 genre id title" names the entry itself; 210 and 211 list them on the lines after.
     std::string_view entry;
@@ -101,24 +101,24 @@ CddbQueryAnswer parseCddbQuery(std::string_view answer) {
     } else if ((code == 210 || code == 211) && all.size() > 1 && all[1] != ".") {
         entry = all[1];
     } else {
-        return {std::nullopt, why(code == 210 || code == 211 ? "" : all[0])};
+        return Failure{why(code == 210 || code == 211 ? "" : all[0])};
     }
     const std::size_t genreEnd = entry.find(' ');
-    if (genreEnd == entry.npos || genreEnd == 0) return {std::nullopt, why("")};
+    if (genreEnd == entry.npos || genreEnd == 0) return Failure{why("")};
     const std::string_view rest = entry.substr(genreEnd + 1);
     const std::string_view id = rest.substr(0, rest.find(' '));
     const std::string_view genre = entry.substr(0, genreEnd);
     // Both go into the read's address: a genre is a word of letters, an ID 8 hex digits.
     if (!allOf(genre, "abcdefghijklmnopqrstuvwxyz", 32) || !allOf(id, "0123456789abcdef", 8) ||
         id.size() != 8) {
-        return {std::nullopt, why("")};
+        return Failure{why("")};
     }
-    return {CddbMatch{std::string(genre), std::string(id)}, ""};
+    return CddbMatch{std::string(genre), std::string(id)};
 }
 
 LookupAnswer parseCddbRead(std::string_view answer, int firstTrack) {
     const std::vector<std::string_view> all = lines(answer);
-    if (all.empty() || codeOf(all[0]) != 210) return {std::nullopt, why(all.empty() ? "" : all[0])};
+    if (all.empty() || codeOf(all[0]) != 210) return Failure{why(all.empty() ? "" : all[0])};
     std::string discTitle;
     std::vector<std::string> trackTitles;
     bool ended = false;
@@ -137,7 +137,7 @@ LookupAnswer parseCddbRead(std::string_view answer, int firstTrack) {
         if (trackTitles.size() <= number) trackTitles.resize(number + 1);
         trackTitles[number] += value;
     }
-    if (!ended) return {std::nullopt, "gnudb's entry for the disc is cut short"};
+    if (!ended) return Failure{"gnudb's entry for the disc is cut short"};
     auto [performer, title] = artistAndTitle(discTitle);
     CachedTitles titles{title, performer, {}};
     for (std::size_t i = 0; i < trackTitles.size(); ++i) {
@@ -147,7 +147,7 @@ LookupAnswer parseCddbRead(std::string_view answer, int firstTrack) {
         }
         titles.tracks.push_back(std::move(track));
     }
-    return {std::move(titles), ""};
+    return titles;
 }
 
 }  // namespace tondel::platform

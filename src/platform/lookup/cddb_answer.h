@@ -24,10 +24,7 @@ struct CddbMatch {
     std::string genre;
     std::string id;
 };
-struct CddbQueryAnswer {
-    std::optional<CddbMatch> match;
-    std::string error;
-};
+using CddbQueryAnswer = Result<CddbMatch>;
 CddbQueryAnswer parseCddbQuery(std::string_view answer);
 
 // The titles of a read's answer (210 and the xmcd entry up to the line "."), its tracks

@@ -43,6 +43,16 @@ std::string httpWhy(std::string_view service, const HttpAnswer& answer) {
     return std::string(service) + " answered HTTP " + std::to_string(answer.status);
 }
 
+// The result with a service's answer: its titles, or the one line why there are none.
+LookupResult withAnswer(LookupResult result, LookupAnswer answer) {
+    if (answer) {
+        result.titles = *std::move(answer);
+    } else {
+        result.note = answer.error();
+    }
+    return result;
+}
+
 // gnudb's "hello": the protocol wants a user and a host, which need name nobody.
 std::string cddbUrl(const std::string& server, const std::string& command,
                     const std::string& userAgent) {
@@ -150,9 +160,8 @@ LookupResult DiscLookup::lookUp(const Job& job) {
                                                              : askGnudb(job, result);
     if (!result.titles) return result;
     const std::string sheet = titleSheet(job.disc, job.ids, *result.titles);
-    std::string error;
-    if (!storeTitles(settings_.cacheFolder, job.ids, sheet, error)) {
-        result.note = "titles not kept: " + error;
+    if (Done kept = storeTitles(settings_.cacheFolder, job.ids, sheet); !kept) {
+        result.note = "titles not kept: " + kept.error();
     }
     return result;
 }
@@ -166,11 +175,8 @@ LookupResult DiscLookup::askMusicBrainz(const Job& job, LookupResult result) {
         return result;
     }
     // The disc's first audio track is the medium's first track.
-    LookupAnswer parsed =
-        parseMusicBrainzAnswer(answer.body, job.ids.musicBrainz, job.disc.firstTrack);
-    result.titles = std::move(parsed.titles);
-    result.note = std::move(parsed.error);
-    return result;
+    return withAnswer(std::move(result), parseMusicBrainzAnswer(answer.body, job.ids.musicBrainz,
+                                                                job.disc.firstTrack));
 }
 
 LookupResult DiscLookup::askGnudb(const Job& job, LookupResult result) {
@@ -184,20 +190,17 @@ LookupResult DiscLookup::askGnudb(const Job& job, LookupResult result) {
         return result;
     }
     const CddbQueryAnswer query = parseCddbQuery(answer.body);
-    if (!query.match) {
-        result.note = query.error;
+    if (!query) {
+        result.note = query.error();
         return result;
     }
-    const std::string read = "cddb+read+" + query.match->genre + "+" + query.match->id;
+    const std::string read = "cddb+read+" + query->genre + "+" + query->id;
     answer = fetch(cddbUrl(server, read, settings_.userAgent), deadline);
     if (answer.status != 200) {
         result.note = httpWhy("gnudb", answer);
         return result;
     }
-    LookupAnswer parsed = parseCddbRead(answer.body, job.disc.firstTrack);
-    result.titles = std::move(parsed.titles);
-    result.note = std::move(parsed.error);
-    return result;
+    return withAnswer(std::move(result), parseCddbRead(answer.body, job.disc.firstTrack));
 }
 
 // One request, no sooner than the spacing after the last; nothing once the deadline is

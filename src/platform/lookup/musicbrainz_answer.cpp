@@ -67,23 +67,23 @@ LookupAnswer parseMusicBrainzAnswer(std::string_view json, std::string_view disc
                                     int firstTrack) {
     const Json answer = Json::parse(json.begin(), json.end(), nullptr, false);
     if (answer.is_discarded() || !answer.is_object()) {
-        return {std::nullopt, "MusicBrainz sent no JSON answer"};
+        return Failure{"MusicBrainz sent no JSON answer"};
     }
     if (const std::string error = text(answer, "error"); !error.empty()) {
-        return {std::nullopt, "MusicBrainz: " + error};
+        return Failure{"MusicBrainz: " + error};
     }
     for (const Json& release : array(answer, "releases")) {
         for (const Json& medium : array(release, "media")) {
-            if (holdsDisc(medium, discId)) return {titlesOf(release, medium, firstTrack), ""};
+            if (holdsDisc(medium, discId)) return titlesOf(release, medium, firstTrack);
         }
     }
-    return {std::nullopt, "MusicBrainz knows no release with this disc"};
+    return Failure{"MusicBrainz knows no release with this disc"};
 }
 
 #else
 
 LookupAnswer parseMusicBrainzAnswer(std::string_view, std::string_view, int) {
-    return {std::nullopt, "MusicBrainz answers are not read in this build (nlohmann-json)"};
+    return Failure{"MusicBrainz answers are not read in this build (nlohmann-json)"};
 }
 
 #endif

@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include "platform/lookup/disc_titles.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
-struct LookupAnswer {
-    std::optional<CachedTitles> titles;
-    std::string error;  // one line, when there are no titles
-};
+// The titles, or the one line why there are none.
+using LookupAnswer = Result<CachedTitles>;
 
 // The titles of the first release with a medium whose discs list `discId`; its tracks are
 // numbered on from `firstTrack`. A text that is no such answer is an error.

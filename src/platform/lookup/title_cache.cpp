@@ -89,18 +89,16 @@ std::optional<std::string> readCacheFile(const std::string& path) {
 
 // The folder opened as a descriptor, made 0700 where missing. Those of ours (tondel and
 // discs) must be real folders of this user; the cache home above them may be a link.
-int openFolder(const std::string& folder, std::string& error) {
+Result<int> openFolder(const std::string& folder) {
     const std::size_t discs = folder.rfind('/');
     const std::size_t tondel =
         discs == 0 || discs == folder.npos ? folder.npos : folder.rfind('/', discs - 1);
     if (tondel == folder.npos || tondel == 0) {
-        error = "the title cache " + folder + " is no folder of the form HOME/tondel/discs";
-        return -1;
+        return Failure{"the title cache " + folder + " is no folder of the form HOME/tondel/discs"};
     }
     const std::string home = folder.substr(0, tondel);
     if (::mkdir(home.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make " + home + ": " + std::strerror(errno);
-        return -1;
+        return Failure{"cannot make " + home + ": " + std::strerror(errno)};
     }
     int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name :
@@ -108,44 +106,38 @@ int openFolder(const std::string& folder, std::string& error) {
         if (fd < 0) break;
         const Descriptor parent(fd);
         if (::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot make " + name + " in the title cache: " + std::strerror(errno);
-            return -1;
+            return Failure{"cannot make " + name + " in the title cache: " + std::strerror(errno)};
         }
         fd = ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info {};
         if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_uid != ::getuid())) {
             ::close(fd);
-            error = "the title cache folder " + folder + " is not this user's";
-            return -1;
+            return Failure{"the title cache folder " + folder + " is not this user's"};
         }
     }
-    if (fd < 0 && error.empty()) {
-        error = "cannot open the title cache " + folder + ": " + std::strerror(errno);
-    }
+    if (fd < 0)
+        return Failure{"cannot open the title cache " + folder + ": " + std::strerror(errno)};
     return fd;
 }
 
 // A new file, written whole and renamed over `name`: a reader sees the old sheet or the new.
-bool writeAtomically(int folder, const std::string& name, const std::string& text,
-                     std::string& error) {
+Done writeAtomically(int folder, const std::string& name, const std::string& text) {
     static std::atomic<unsigned> count{0};
     const std::string temporary =
         "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(count++);
     const int fd = ::openat(folder, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot write the title cache: " + std::string(std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return Failure{"cannot write the title cache: " + std::string(std::strerror(errno))};
     bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     written = ::close(fd) == 0 && written;
     // rename replaces a link of that name with the file: it never writes through it.
     if (!written || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        error = "cannot write the title cache: " + std::string(std::strerror(errno));
+        Failure why{"cannot write the title cache: " + std::string(std::strerror(errno))};
         ::unlinkat(folder, temporary.c_str(), 0);
-        return false;
+        return why;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -184,8 +176,8 @@ std::string titleSheet(const Disc& disc, const DiscIds& ids, const CachedTitles&
 
 std::optional<SheetTitles> titlesOfSheet(std::string_view text) {
     const CueResult read = parseCueSheet(text, "cache");
-    if (!read.sheet) return std::nullopt;
-    const CueSheet& sheet = *read.sheet;
+    if (!read) return std::nullopt;
+    const CueSheet& sheet = *read;
     SheetTitles found;
     found.titles.title = sheet.title;
     found.titles.performer = sheet.performer;
@@ -218,20 +210,18 @@ std::optional<CachedTitles> cachedTitles(const DiscIds& ids) {
     return cachedTitles(ids, userTitleCacheFolder());
 }
 
-bool storeTitles(const std::string& folder, const DiscIds& ids, const std::string& sheet,
-                 std::string& error) {
-    if (folder.empty()) {
-        error = "no title cache: neither XDG_CACHE_HOME nor HOME is set";
-        return false;
-    }
-    const Descriptor discs(openFolder(folder, error));
-    if (discs.get() < 0) return false;
+Done storeTitles(const std::string& folder, const DiscIds& ids, const std::string& sheet) {
+    if (folder.empty()) return Failure{"no title cache: neither XDG_CACHE_HOME nor HOME is set"};
+    const auto opened = openFolder(folder);
+    if (!opened) return opened.failure();
+    const Descriptor discs(*opened);
     for (const std::string& id : {ids.musicBrainz, ids.freedb}) {
         if (id.empty()) continue;
-        const std::string name = id + ".cue";
-        if (!writeAtomically(discs.get(), name, sheet, error)) return false;
+        if (Done written = writeAtomically(discs.get(), id + ".cue", sheet); !written) {
+            return written;
+        }
     }
-    return true;
+    return {};
 }
 
 }  // namespace tondel::platform

@@ -13,6 +13,7 @@
 #include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/disc/disc_ids.h"
 #include "platform/lookup/disc_titles.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -41,8 +42,7 @@ std::optional<CachedTitles> cachedTitles(const DiscIds& ids);
 
 // Writes the sheet into `folder` under both names, each atomically (a new file renamed
 // over the old), creating the folders 0700; a link planted in the folder is replaced, never
-// written through. False with the one line why.
-bool storeTitles(const std::string& folder, const DiscIds& ids, const std::string& sheet,
-                 std::string& error);
+// written through. Else the one line why.
+Done storeTitles(const std::string& folder, const DiscIds& ids, const std::string& sheet);
 
 }  // namespace tondel::platform

@@ -49,7 +49,7 @@ TEST(DriveSound, TheFirstPlayTakesTheLookedForOutputAndEarlierRequestsDoNotWaitF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.audio);
-        std::unique_ptr<Cdrom> cdrom = makeVirtualCdrom(monotonicClockMs, openDisc("demo").disc);
+        std::unique_ptr<Cdrom> cdrom = makeVirtualCdrom(monotonicClockMs, *openDisc("demo"));
         Drive& drive = *cdrom->drive();
         DriveSound sound(*cdrom, nullptr,
                          std::make_unique<SoundLookup>(*parseAudioSetting(c.audio)));

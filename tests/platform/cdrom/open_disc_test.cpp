@@ -3,9 +3,12 @@
 
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/open_disc.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
 
 TEST(OpenDisc, NamesOpenTheirDiscsAndOthersGiveOneLine) {
     struct Case {
@@ -23,12 +26,12 @@ TEST(OpenDisc, NamesOpenTheirDiscsAndOthersGiveOneLine) {
     };
     for (const Case& c : cases) {
         const OpenedDisc opened = openDisc(c.value);
-        EXPECT_EQ(opened.error, c.error) << c.value;
+        EXPECT_EQ(failureOf(opened), c.error) << c.value;
         EXPECT_EQ(opened.ok(), std::string_view(c.error).empty()) << c.value;
-        ASSERT_EQ(opened.disc.has_value(), c.disc != nullptr) << c.value;
-        if (!opened.disc) continue;
-        EXPECT_EQ(opened.disc->name, c.disc);
-        EXPECT_EQ(lastTrackNumber(*opened.disc), c.lastTrack) << c.value;
+        ASSERT_EQ((opened && opened->has_value()), c.disc != nullptr) << c.value;
+        if (!opened || !*opened) continue;
+        EXPECT_EQ((*opened)->name, c.disc);
+        EXPECT_EQ(lastTrackNumber(**opened), c.lastTrack) << c.value;
     }
 }
 

@@ -30,13 +30,16 @@
 #include "platform/drive_protocol/packet_socket.h"
 #include "platform/lookup/http_get.h"
 #include "support/drive_runtime.h"
+#include "support/result_check.h"
 
 namespace {
 
 using namespace tondel::platform;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::failureOf;
 using tondel::testing::nowMs;
+using tondel::testing::succeeded;
 
 DriveServerSettings serverSettings(const DriveRuntime& runtime) {
     DriveServerSettings settings;
@@ -54,8 +57,8 @@ class ChildDrive {
     // `inChild` runs in the child before it serves (a limit set, a descriptor handed over).
     explicit ChildDrive(const DriveServerSettings& settings,
                         const std::function<void()>& inChild = {}) {
-        std::string error;
-        prepareSocketFolder(settings.place, ::getuid(), error);  // for the log
+        EXPECT_TRUE(tondel::testing::succeeded(prepareSocketFolder(settings.place, ::getuid())))
+            << "the folder for the log";
         pid_ = ::fork();
         if (pid_ == 0) {
             // Descriptor 3 is taken first, so that the log never gets the one a test hands
@@ -98,8 +101,7 @@ DriveLinkSettings linkSettings(const DriveRuntime& runtime) {
 
 bool socketAnswers(const DriveRuntime& runtime) {
     DriveLink link(linkSettings(runtime));
-    std::string error;
-    return link.open(error) && link.request(makeMessage(MessageKind::DeviceStatus)).has_value();
+    return link.open() && link.request(makeMessage(MessageKind::DeviceStatus)).has_value();
 }
 
 // The CPU time a process has used, user and system, in clock ticks.
@@ -139,7 +141,7 @@ mode_t modeOf(const std::string& path) {
 TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
     EXPECT_EQ(modeOf(runtime.place.folder) & 0777, 0700u);
 
     // The mode as chmod spells it: the sticky bit of a shared folder shows.
@@ -147,13 +149,13 @@ TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
          {std::pair{0750, "(mode 0750, wanted 0700)"}, std::pair{01777, "(mode 1777, wanted 0700)"},
           std::pair{0701, "(mode 0701, wanted 0700)"}}) {
         ASSERT_EQ(::chmod(runtime.place.folder.c_str(), static_cast<mode_t>(mode)), 0);
-        EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+        error = failureOf(prepareSocketFolder(runtime.place, ::getuid()));
         EXPECT_NE(error.find(std::string("open to other users ") + shown), std::string::npos)
             << error;
     }
     ASSERT_EQ(::chmod(runtime.place.folder.c_str(), 0700), 0);
 
-    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid() + 1, error));
+    error = failureOf(prepareSocketFolder(runtime.place, ::getuid() + 1));
     EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
 
     // A link to a private folder of ours is still refused: lstat sees the link itself.
@@ -161,12 +163,12 @@ TEST(DriveSocketFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
     std::filesystem::remove_all(runtime.place.folder);
     ASSERT_EQ(::symlink(real.c_str(), runtime.place.folder.c_str()), 0);
-    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    error = failureOf(prepareSocketFolder(runtime.place, ::getuid()));
     EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
 
     std::filesystem::remove(runtime.place.folder);
     std::ofstream(runtime.place.folder) << "a file";
-    EXPECT_FALSE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    error = failureOf(prepareSocketFolder(runtime.place, ::getuid()));
     EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
 }
 
@@ -188,10 +190,10 @@ TEST(DriveSocketFolder, PlacesAndTheLongestPathAUnixSocketTakes) {
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
         const SocketPlace place = socketPlace(base.c_str(), ::getuid());
         ASSERT_EQ(place.socket.size(), total);
-        std::string error;
-        EXPECT_EQ(prepareSocketFolder(place, ::getuid(), error), total == room) << error;
+        const Done prepared = prepareSocketFolder(place, ::getuid());
+        EXPECT_EQ(prepared.ok(), total == room) << failureOf(prepared);
         if (total > room) {
-            EXPECT_NE(error.find("too long for a Unix socket"), std::string::npos);
+            EXPECT_NE(failureOf(prepared).find("too long for a Unix socket"), std::string::npos);
         }
     }
 }
@@ -247,11 +249,11 @@ TEST(DriveServer, OneDriveHoldsTheLockAndOffEndsItWithTheDoorUnlocked) {
 
     DriveLink player(linkSettings(runtime));
     std::string error;
-    ASSERT_TRUE(player.open(error));
+    ASSERT_TRUE(succeeded(player.open()));
     RemoteDrive remote(player);
     ASSERT_EQ(remote.lockDoor(true), DeviceError::None);
     DriveLink panel(linkSettings(runtime));
-    ASSERT_TRUE(panel.open(error));
+    ASSERT_TRUE(succeeded(panel.open()));
     ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
     EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)), kServerDone);
     EXPECT_FALSE(std::filesystem::exists(runtime.place.socket));
@@ -264,7 +266,7 @@ TEST(DriveServer, OneDriveHoldsTheLockAndOffEndsItWithTheDoorUnlocked) {
 TEST(DriveServer, AStaleSocketOrAPlantedLinkIsReplacedAndNotFollowed) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error));
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
     const std::string victim = runtime.folder() + "/victim";
     std::ofstream(victim) << "keep me";
     for (const bool planted : {false, true}) {
@@ -272,9 +274,9 @@ TEST(DriveServer, AStaleSocketOrAPlantedLinkIsReplacedAndNotFollowed) {
             std::filesystem::remove(runtime.place.socket);  // the last round's drive
             ASSERT_EQ(::symlink(victim.c_str(), runtime.place.socket.c_str()), 0);
         } else {
-            const int stale = listenSocket(runtime.place.socket, error);  // a drive that died
-            ASSERT_GE(stale, 0) << error;
-            ::close(stale);
+            const auto stale = listenSocket(runtime.place.socket);  // a drive that died
+            ASSERT_TRUE(succeeded(stale));
+            ::close(*stale);
         }
         ChildDrive drive(serverSettings(runtime));
         ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); })) << planted;
@@ -291,7 +293,7 @@ TEST(DriveServer, EndsWhenIdleWithNoClientButNotWhileOneIsConnected) {
     ChildDrive drive(settings);
     std::optional<DriveLink> player(std::in_place, linkSettings(runtime));
     std::string error;
-    ASSERT_TRUE(eventually([&] { return player->open(error); }));
+    ASSERT_TRUE(eventually([&] { return player->open().ok(); }));
     EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(900)), -1);
     player.reset();
     // The idle time counts from the last client's leaving, not from the start.
@@ -337,7 +339,7 @@ TEST(DriveServer, TheStatusNamesTheSoundOnceItIsFoundWithoutAPlay) {
         ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
         DriveLink panel(linkSettings(runtime));
         std::string error;
-        ASSERT_TRUE(panel.open(error));
+        ASSERT_TRUE(succeeded(panel.open()));
         std::string line;
         EXPECT_TRUE(eventually([&] {
             line = RemotePanel(panel).statusLine().value_or("");
@@ -364,7 +366,7 @@ TEST(DriveServer, ARecordingWhoseWritesFailIsSaidAndThePlayGoesOn) {
     ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
     DriveLink panel(linkSettings(runtime));
     std::string error;
-    ASSERT_TRUE(panel.open(error)) << error;
+    ASSERT_TRUE(succeeded(panel.open()));
     const std::optional<Message> played =
         panel.request(makeMessage(MessageKind::Play, {150, 1500}));
     ASSERT_TRUE(played.has_value());
@@ -419,7 +421,7 @@ TEST(DriveServer, AClientThatNeverReadsIsDroppedAndDelaysNoAnswer) {
     }
     DriveLink player(linkSettings(runtime));
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     RemoteDrive remote(player);
     constexpr int kChanges = 400;  // more than a queue holds
     int slow = 0;
@@ -509,7 +511,7 @@ TEST(DriveServer, OutOfDescriptorsItClosesNewcomersWithoutSpinning) {
 TEST(DriveServer, ASocketFromSystemdIsCheckedBeforeItIsServed) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
     const std::string file = runtime.folder() + "/plain";
     std::ofstream(file) << "not a socket";
     struct Case {
@@ -531,8 +533,8 @@ TEST(DriveServer, ASocketFromSystemdIsCheckedBeforeItIsServed) {
          "3) is not listening"},
         {"a listening socket",
          [&] {
-             std::string failed;
-             return listenSocket(runtime.place.socket, failed);
+             const auto listening = listenSocket(runtime.place.socket);
+             return listening ? *listening : -1;
          },
          ""},
     };
@@ -550,7 +552,7 @@ TEST(DriveServer, ASocketFromSystemdIsCheckedBeforeItIsServed) {
         if (c.logged.empty()) {
             EXPECT_TRUE(eventually([&] { return socketAnswers(runtime); })) << runtime.log();
             DriveLink panel(linkSettings(runtime));
-            ASSERT_TRUE(panel.open(error));
+            ASSERT_TRUE(succeeded(panel.open()));
             ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
         }
         EXPECT_EQ(drive.exitWithin(std::chrono::milliseconds(2000)),
@@ -579,7 +581,7 @@ TEST(DriveServer, LookedUpTitlesShowAndAFailedLookUpIsSaid) {
         ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
         DriveLink link(linkSettings(runtime));
         std::string error;
-        ASSERT_TRUE(link.open(error)) << error;
+        ASSERT_TRUE(succeeded(link.open()));
         RemotePanel panel(link);
         EXPECT_EQ(panel.status().discTitle, "");
         std::ofstream(cache + "/" + ids->freedb + ".cue")
@@ -603,7 +605,7 @@ TEST(DriveServer, LookedUpTitlesShowAndAFailedLookUpIsSaid) {
     ASSERT_TRUE(eventually([&] { return socketAnswers(runtime); }));
     DriveLink link(linkSettings(runtime));
     std::string error;
-    ASSERT_TRUE(link.open(error)) << error;
+    ASSERT_TRUE(succeeded(link.open()));
     std::string line;
     EXPECT_TRUE(eventually([&] {
         line = RemotePanel(link).statusLine().value_or("");

@@ -9,10 +9,12 @@
 #include "platform/cdrom/open_disc.h"
 #include "platform/drive/drive_requests.h"
 #include "platform/drive/drive_transport.h"
+#include "support/result_check.h"
 
 namespace {
 
 using namespace tondel::platform;
+using tondel::testing::failureOf;
 using A = TransportAction;
 
 struct Press {
@@ -25,7 +27,7 @@ struct Press {
 class TransportRig {
   public:
     explicit TransportRig(const std::string& disc = "demo")
-        : holding_([this] { return nowMs_; }, openDisc(disc).disc) {
+        : holding_([this] { return nowMs_; }, *openDisc(disc)) {
         nowMs_ += 2000;  // spun up
     }
 
@@ -58,7 +60,7 @@ void checkAlone(const AloneCase& test) {
     TransportRig rig;
     for (const Press& press : test.presses) {
         const TransportOutcome outcome = rig.press(press);
-        EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
+        EXPECT_TRUE(outcome.result.ok()) << failureOf(outcome.result);
         EXPECT_TRUE(outcome.presses.empty());
     }
     const TransportView view = rig.view();
@@ -182,8 +184,9 @@ void checkRefused(const RefusedCase& test) {
     TransportRig rig(test.disc);
     for (const Press& press : test.before) rig.press(press);
     const TransportOutcome outcome = rig.press(test.press);
-    EXPECT_FALSE(outcome.result.done);
-    EXPECT_NE(outcome.result.reason.find(test.reason), std::string::npos) << outcome.result.reason;
+    EXPECT_FALSE(outcome.result.ok());
+    EXPECT_NE(failureOf(outcome.result).find(test.reason), std::string::npos)
+        << failureOf(outcome.result);
     EXPECT_FALSE(outcome.acted);
 }
 
@@ -208,9 +211,9 @@ TEST(DriveTransport, WhatCannotBeDoneIsRefusedWithAReason) {
 TEST(DriveTransport, TheTrayOpenRefusesEveryButton) {
     TransportRig rig;
     rig.press({A::Play, 0, 1000});
-    ASSERT_TRUE(rig.holding().panel.eject().done);
+    ASSERT_TRUE(rig.holding().panel.eject().ok());
     for (A action : {A::Play, A::Pause, A::Stop, A::Next, A::Previous, A::SeekBy}) {
-        EXPECT_FALSE(rig.press({action, 0}).result.done);
+        EXPECT_FALSE(rig.press({action, 0}).result.ok());
     }
     EXPECT_FALSE(rig.view().playable);
 }
@@ -228,7 +231,7 @@ void checkPlayerKeys(const PlayerCase& test) {
     for (const Press& press : test.before) rig.press(press);
     const TransportView before = rig.view();
     const TransportOutcome outcome = rig.press(test.press, true);
-    EXPECT_TRUE(outcome.result.done) << outcome.result.reason;
+    EXPECT_TRUE(outcome.result.ok()) << failureOf(outcome.result);
     EXPECT_EQ(outcome.presses, test.keys);
     EXPECT_FALSE(outcome.acted);
     // The player acts on its keys: the drive is left as it was.
@@ -261,15 +264,15 @@ TEST(DriveTransport, WithAPlayerASeekItsStepsCannotMakeIsAPlayFromThePosition) {
     rig.press({A::Play, 2, 1000});
     for (const Press& press : {Press{A::SeekBy, 20000}, Press{A::SeekTo, 90000}}) {
         const TransportOutcome outcome = rig.press(press, true);
-        EXPECT_TRUE(outcome.result.done && outcome.presses.empty() && outcome.acted)
-            << outcome.result.reason << " " << outcome.presses;
+        EXPECT_TRUE(outcome.result.ok() && outcome.presses.empty() && outcome.acted)
+            << failureOf(outcome.result) << " " << outcome.presses;
     }
     const TransportView view = rig.view();
     EXPECT_TRUE(view.status == TransportStatus::Playing && view.track == 2);
     EXPECT_EQ(rig.seconds(), 90);
     // Refused as alone: nothing reaches the player.
     const TransportOutcome refused = rig.press({A::Play, 40}, true);
-    EXPECT_TRUE(!refused.result.done && refused.presses.empty());
+    EXPECT_TRUE(!refused.result.ok() && refused.presses.empty());
 }
 
 TEST(DriveTransport, TheRequestsWordsAreChecked) {

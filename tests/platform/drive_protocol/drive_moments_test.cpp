@@ -14,8 +14,8 @@ namespace {
 using namespace tondel::platform;
 
 std::optional<DriveMoments> throughTheSocket(const Message& reply, MessageKind request) {
-    const std::optional<Message> back = decodeMessage(encodeMessage(reply));
-    EXPECT_TRUE(back.has_value());
+    const auto back = decodeMessage(encodeMessage(reply));
+    EXPECT_TRUE(back.ok());
     return back ? readMoments(*back, request) : std::nullopt;
 }
 

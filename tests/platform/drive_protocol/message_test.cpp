@@ -31,8 +31,8 @@ TEST(DriveMessage, EveryShapeRoundTrips) {
     for (const Message& message : messages) {
         const std::vector<std::uint8_t> bytes = bytesOf(message);
         ASSERT_FALSE(bytes.empty());
-        const std::optional<Message> back = decodeMessage(bytes);
-        ASSERT_TRUE(back.has_value());
+        const auto back = decodeMessage(bytes);
+        ASSERT_TRUE(back.ok());
         EXPECT_EQ(back->kind, message.kind);
         ASSERT_EQ(back->wordCount, message.wordCount);
         for (std::size_t i = 0; i < message.wordCount; ++i) {
@@ -91,9 +91,9 @@ TEST(DriveMessage, MisshapenDatagramsAreRefusedWithAReason) {
         {"NUL in the text", nul, "NUL in message text"},
     };
     for (const Case& c : cases) {
-        std::string why;
-        EXPECT_FALSE(decodeMessage(c.bytes, &why).has_value()) << c.what;
-        EXPECT_EQ(why, c.why) << c.what;
+        const auto decoded = decodeMessage(c.bytes);
+        ASSERT_FALSE(decoded.ok()) << c.what;
+        EXPECT_EQ(decoded.error(), c.why) << c.what;
     }
 }
 

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/lookup/cddb_answer.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
 
 TEST(CddbAnswer, TheQueryCommandCountsEveryTrackAndTheDiscInSeconds) {
     DatabaseToc toc;
@@ -48,12 +51,11 @@ TEST(CddbAnswer, AQueryNamesTheFirstMatchOrSaysWhyNot) {
     for (const auto& [text, genre, idOrError] : cases) {
         const CddbQueryAnswer answer = parseCddbQuery(text);
         if (genre.empty()) {
-            EXPECT_FALSE(answer.match) << text;
-            EXPECT_EQ(answer.error, idOrError) << text;
+            EXPECT_EQ(failureOf(answer), idOrError) << text;
         } else {
-            ASSERT_TRUE(answer.match) << text;
-            EXPECT_EQ(answer.match->genre, genre) << text;
-            EXPECT_EQ(answer.match->id, idOrError) << text;
+            ASSERT_TRUE(answer) << text;
+            EXPECT_EQ(answer->genre, genre) << text;
+            EXPECT_EQ(answer->id, idOrError) << text;
         }
     }
 }
@@ -75,30 +77,30 @@ TEST(CddbAnswer, AReadJoinsContinuedLinesAndSplitsArtistFromTitle) {
         ".\r\n"
         "TTITLE0=after the end\r\n";
     const LookupAnswer answer = parseCddbRead(entry, 1);
-    ASSERT_TRUE(answer.titles) << answer.error;
-    EXPECT_EQ(answer.titles->performer, "The Artist");
-    EXPECT_EQ(answer.titles->title, "A Very Long Title");
-    ASSERT_EQ(answer.titles->tracks.size(), 3u);
-    EXPECT_EQ(answer.titles->tracks[0].title, "First Line");
-    EXPECT_EQ(answer.titles->tracks[1].title, "Second=Half");
-    EXPECT_EQ(answer.titles->tracks[2].title, "Third \\ Back");
-    EXPECT_EQ(answer.titles->tracks[2].track, 3);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->performer, "The Artist");
+    EXPECT_EQ(answer->title, "A Very Long Title");
+    ASSERT_EQ(answer->tracks.size(), 3u);
+    EXPECT_EQ(answer->tracks[0].title, "First Line");
+    EXPECT_EQ(answer->tracks[1].title, "Second=Half");
+    EXPECT_EQ(answer->tracks[2].title, "Third \\ Back");
+    EXPECT_EQ(answer->tracks[2].track, 3);
 }
 
 TEST(CddbAnswer, AReadOfVariousArtistsGivesEachTrackItsArtist) {
     const LookupAnswer answer = parseCddbRead(
         "210 misc 12345678\nDTITLE=Various / Hits\nTTITLE0=Singer / Song\nTTITLE1=Plain\n.\n", 2);
-    ASSERT_TRUE(answer.titles);
-    EXPECT_EQ(answer.titles->performer, "Various");
-    EXPECT_EQ(answer.titles->tracks[0].track, 2);
-    EXPECT_EQ(answer.titles->tracks[0].performer, "Singer");
-    EXPECT_EQ(answer.titles->tracks[0].title, "Song");
-    EXPECT_EQ(answer.titles->tracks[1].title, "Plain");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->performer, "Various");
+    EXPECT_EQ(answer->tracks[0].track, 2);
+    EXPECT_EQ(answer->tracks[0].performer, "Singer");
+    EXPECT_EQ(answer->tracks[0].title, "Song");
+    EXPECT_EQ(answer->tracks[1].title, "Plain");
     // Without " / " the disc's title is its artist too, as xmcd has it.
     const LookupAnswer bare = parseCddbRead("210 misc 1\nDTITLE=Alone\n.\n", 1);
-    ASSERT_TRUE(bare.titles);
-    EXPECT_EQ(bare.titles->title, "Alone");
-    EXPECT_EQ(bare.titles->performer, "Alone");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->title, "Alone");
+    EXPECT_EQ(bare->performer, "Alone");
 }
 
 TEST(CddbAnswer, AReadThatFailsOrIsCutShortGivesNoTitles) {
@@ -115,8 +117,7 @@ TEST(CddbAnswer, AReadThatFailsOrIsCutShortGivesNoTitles) {
     };
     for (const auto& [text, error] : cases) {
         const LookupAnswer answer = parseCddbRead(text, 1);
-        EXPECT_FALSE(answer.titles) << text;
-        EXPECT_EQ(answer.error, error) << text;
+        EXPECT_EQ(failureOf(answer), error) << text;
     }
 }
 

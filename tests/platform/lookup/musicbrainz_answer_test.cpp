@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/lookup/musicbrainz_answer.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
 
 // Two releases: the first has no medium with the disc; the second's second medium has it.
 constexpr std::string_view kMusicBrainz = R"({
@@ -29,8 +32,8 @@ TEST(MusicBrainzAnswer, TakesTheMediumThatHoldsTheDisc) {
 #ifndef TONDEL_HAVE_CURL
     GTEST_SKIP() << "built without the JSON reader";
 #endif
-    ASSERT_TRUE(answer.titles) << answer.error;
-    const CachedTitles& titles = *answer.titles;
+    ASSERT_TRUE(answer) << answer.error();
+    const CachedTitles& titles = *answer;
     EXPECT_EQ(titles.title, "Album");
     EXPECT_EQ(titles.performer, "A feat. B");
     ASSERT_EQ(titles.tracks.size(), 3u);
@@ -43,7 +46,7 @@ TEST(MusicBrainzAnswer, TakesTheMediumThatHoldsTheDisc) {
     EXPECT_EQ(titles.tracks[2].title, "");
     EXPECT_EQ(titles.tracks[2].track, 3);
     // A disc whose first track is 3 numbers the medium's tracks from there.
-    EXPECT_EQ(parseMusicBrainzAnswer(kMusicBrainz, "disc-1", 3).titles->tracks[0].track, 3);
+    EXPECT_EQ(parseMusicBrainzAnswer(kMusicBrainz, "disc-1", 3)->tracks[0].track, 3);
 }
 
 TEST(MusicBrainzAnswer, AnswersWithoutTheDiscAreErrors) {
@@ -65,8 +68,7 @@ TEST(MusicBrainzAnswer, AnswersWithoutTheDiscAreErrors) {
     };
     for (const auto& [json, error] : cases) {
         const LookupAnswer answer = parseMusicBrainzAnswer(json, "disc-4", 1);
-        EXPECT_FALSE(answer.titles) << json;
-        EXPECT_EQ(answer.error, error) << json;
+        EXPECT_EQ(failureOf(answer), error) << json;
     }
 }
 

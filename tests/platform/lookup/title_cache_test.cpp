@@ -13,11 +13,14 @@
 #include "platform/cdrom/image/cue/cue_sheet.h"
 #include "platform/cdrom/virtual/builtin_discs.h"
 #include "platform/lookup/title_cache.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using tondel::testing::failureOf;
+using tondel::testing::succeeded;
 
 class TitleCache : public ::testing::Test {
   protected:
@@ -59,8 +62,7 @@ TEST(TitleCacheFolder, FollowsTheBaseDirectoryRules) {
 TEST_F(TitleCache, WhatIsStoredReadsBackByEitherIdAsASheet) {
     const Disc disc = *builtInDisc("mixed");  // a data track first, then audio
     const std::string sheet = titleSheet(disc, ids_, someTitles());
-    std::string error;
-    ASSERT_TRUE(storeTitles(folder_, ids_, sheet, error)) << error;
+    ASSERT_TRUE(succeeded(storeTitles(folder_, ids_, sheet)));
 
     for (const DiscIds& by : {ids_, DiscIds{"", ids_.freedb}}) {
         const std::optional<CachedTitles> titles = cachedTitles(by, folder_);
@@ -75,17 +77,16 @@ TEST_F(TitleCache, WhatIsStoredReadsBackByEitherIdAsASheet) {
     }
     // The sheet describes the disc itself: its tracks at their places, the data track too.
     const CueResult cue = parseCueSheet(read(folder_ + "/" + ids_.musicBrainz + ".cue"), "x");
-    ASSERT_TRUE(cue.sheet) << cue.error;
-    ASSERT_EQ(cue.sheet->tracks.size(), disc.tracks.size());
-    EXPECT_EQ(cue.sheet->tracks[0].mode, CueTrackMode::Mode1_2352);
-    EXPECT_EQ(cue.sheet->tracks[3].indexes[0].fileTime, disc.tracks[3].start - kPregapFrames);
+    ASSERT_TRUE(cue) << cue.error();
+    ASSERT_EQ(cue->tracks.size(), disc.tracks.size());
+    EXPECT_EQ(cue->tracks[0].mode, CueTrackMode::Mode1_2352);
+    EXPECT_EQ(cue->tracks[3].indexes[0].fileTime, disc.tracks[3].start - kPregapFrames);
     EXPECT_FALSE(cachedTitles(DiscIds{"other", "11111111"}, folder_));
 }
 
 TEST_F(TitleCache, AFreedbIdSharedWithAnotherDiscIsNotTakenForIt) {
-    std::string error;
-    ASSERT_TRUE(
-        storeTitles(folder_, ids_, titleSheet(*builtInDisc("short"), ids_, someTitles()), error));
+    ASSERT_TRUE(succeeded(
+        storeTitles(folder_, ids_, titleSheet(*builtInDisc("short"), ids_, someTitles()))));
     fs::remove(folder_ + "/" + ids_.musicBrainz + ".cue");
     EXPECT_FALSE(cachedTitles(DiscIds{"another-disc-with-the-same-cddb-", ids_.freedb}, folder_));
     EXPECT_TRUE(cachedTitles(DiscIds{ids_.musicBrainz, ids_.freedb}, folder_));
@@ -115,8 +116,7 @@ TEST_F(TitleCache, WritingMakesPrivateFoldersAndReplacesAPlantedLink) {
     write(elsewhere, "precious\n");
     fs::create_directories(folder_);
     fs::create_symlink(elsewhere, folder_ + "/" + ids_.musicBrainz + ".cue");
-    std::string error;
-    ASSERT_TRUE(storeTitles(folder_, ids_, "TITLE \"x\"\n", error)) << error;
+    ASSERT_TRUE(succeeded(storeTitles(folder_, ids_, "TITLE \"x\"\n")));
     EXPECT_EQ(read(elsewhere), "precious\n");
     EXPECT_FALSE(fs::is_symlink(folder_ + "/" + ids_.musicBrainz + ".cue"));
     EXPECT_EQ(read(folder_ + "/" + ids_.musicBrainz + ".cue"), "TITLE \"x\"\n");
@@ -132,7 +132,7 @@ TEST_F(TitleCache, WritingMakesPrivateFoldersAndReplacesAPlantedLink) {
 
     // Fresh folders are made 0700; a planted link for one of ours is refused.
     const std::string fresh = home_ + "/fresh";
-    ASSERT_TRUE(storeTitles(titleCacheFolder(fresh.c_str(), nullptr), ids_, "x\n", error));
+    ASSERT_TRUE(succeeded(storeTitles(titleCacheFolder(fresh.c_str(), nullptr), ids_, "x\n")));
     for (const std::string& made : {fresh + "/tondel", fresh + "/tondel/discs"}) {
         struct stat info {};
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
@@ -142,7 +142,10 @@ TEST_F(TitleCache, WritingMakesPrivateFoldersAndReplacesAPlantedLink) {
     fs::create_directories(planted + "/tondel");
     fs::create_directories(home_ + "/target");
     fs::create_directory_symlink(home_ + "/target", planted + "/tondel/discs");
-    EXPECT_FALSE(storeTitles(titleCacheFolder(planted.c_str(), nullptr), ids_, "x\n", error));
+    const std::string refused =
+        failureOf(storeTitles(titleCacheFolder(planted.c_str(), nullptr), ids_, "x\n"));
+    EXPECT_TRUE(refused.starts_with("cannot open the title cache " + planted + "/tondel/discs: "))
+        << refused;
     EXPECT_TRUE(fs::is_empty(home_ + "/target"));
 }
 

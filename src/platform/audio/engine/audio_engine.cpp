@@ -88,11 +88,10 @@ bool AudioEngine::step() {
 }
 
 bool AudioEngine::openStream(const PlayState& order) {
-    std::string error;
-    if (!output_.open(error)) {
+    if (Done opened = output_.open(); !opened) {
         // A lost server that is not back yet is looked for again, not refused.
         if (!lost_) {
-            noteFault(std::move(error));
+            noteFault(opened.error());
             refusedGeneration_ = order.changes;
         }
         clock_.setSound(false);

@@ -14,10 +14,10 @@ class NoOutput : public SoundOutput {
   public:
     explicit NoOutput(PaceClock clock) : pacer_(std::move(clock), kBufferFrames, kLowFrames) {}
 
-    bool open(std::string&) override {
+    Done open() override {
         pacer_.start();
         open_ = true;
-        return true;
+        return {};
     }
     bool write(std::span<const std::int16_t> samples) override {
         if (!open_) return false;

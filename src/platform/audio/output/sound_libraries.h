@@ -10,10 +10,12 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace tondel::platform {
 
-// Loads the library on first use; false with the loader's reason when it cannot be.
-bool pulseLibraryLoads(std::string& reason);
-bool alsaLibraryLoads(std::string& reason);
+// Loads the library on first use, or gives the loader's reason why it cannot be.
+Done pulseLibraryLoads();
+Done alsaLibraryLoads();
 
 }  // namespace tondel::platform

@@ -11,7 +11,7 @@ namespace tondel::platform {
 
 SoundLookup::SoundLookup(AudioSetting setting) : ended_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this, setting = std::move(setting)] {
-        output_ = openSoundOutput(setting, error_);
+        found_ = openSoundOutput(setting);
         if (ended_ < 0) return;
         const std::uint64_t one = 1;
         // A count that could not be written only leaves the poller to take() later.
@@ -24,10 +24,9 @@ SoundLookup::~SoundLookup() {
     if (ended_ >= 0) ::close(ended_);
 }
 
-std::unique_ptr<SoundOutput> SoundLookup::take(std::string& error) {
+Result<std::unique_ptr<SoundOutput>> SoundLookup::take() {
     if (thread_.joinable()) thread_.join();
-    error = error_;
-    return std::move(output_);
+    return std::exchange(found_, Failure{"the sound output was taken already"});
 }
 
 }  // namespace tondel::platform

@@ -25,12 +25,11 @@ class SoundLookup {
     // then only take() tells).
     int endedDescriptor() const { return ended_; }
     // What openSoundOutput gave, waiting for the look-up to end; once only.
-    std::unique_ptr<SoundOutput> take(std::string& error);
+    Result<std::unique_ptr<SoundOutput>> take();
 
   private:
     int ended_ = -1;
-    std::unique_ptr<SoundOutput> output_;
-    std::string error_;
+    Result<std::unique_ptr<SoundOutput>> found_ = Failure{"the sound output was taken already"};
     std::thread thread_;
 };
 

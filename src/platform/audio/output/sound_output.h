@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace tondel::platform {
 
 inline constexpr int kOutputRate = 44100;  // frames a second
@@ -19,8 +21,8 @@ inline constexpr int kOutputChannels = 2;  // left, right
 class SoundOutput {
   public:
     virtual ~SoundOutput() = default;
-    // Opens the stream; false with a one-line reason in `error` when it cannot.
-    virtual bool open(std::string& error) = 0;
+    // Opens the stream, or says in one line why it cannot.
+    virtual Done open() = 0;
     // Writes interleaved samples (left, right, ...), blocking until the output has taken
     // them, so the thread that writes is paced by the output's own clock. False when the
     // stream failed; it is then closed.
@@ -29,12 +31,12 @@ class SoundOutput {
     virtual std::int64_t delayFrames() = 0;
     virtual void close() = 0;
     // Whether open() would succeed, as far as can be told without changing anything outside
-    // (a file is neither made nor written); false with a one-line reason. By default the
-    // stream is opened and closed once.
-    virtual bool check(std::string& error) {
-        if (!open(error)) return false;
-        close();
-        return true;
+    // (a file is neither made nor written), or a one-line reason. By default the stream is
+    // opened and closed once.
+    virtual Done check() {
+        Done opened = open();
+        if (opened) close();
+        return opened;
     }
     // Why the last write failed, one line, or empty when the back end cannot say.
     virtual std::string writeError() const { return {}; }

@@ -27,21 +27,23 @@ constexpr SoundOutputKind kKinds[] = {
 };
 // clang-format on
 
-// The output's library is loaded (here, when it is first needed); false with the reason.
-bool libraryLoads(const SoundOutputKind& kind, std::string& reason) {
-    return kind.libraryLoads == nullptr || kind.libraryLoads(reason);
+// The output's library is loaded (here, when it is first needed), or why not.
+Done libraryLoads(const SoundOutputKind& kind) {
+    if (kind.libraryLoads == nullptr) return {};
+    return kind.libraryLoads();
 }
 
-// Made and checked once, so that an output that cannot play is known now; nullptr with the
-// reason.
-std::unique_ptr<SoundOutput> proved(const SoundOutputKind& kind, const std::string& argument,
-                                    std::string& reason) {
+// Made and checked once, so that an output that cannot play is known now, or the reason.
+Result<std::unique_ptr<SoundOutput>> proved(const SoundOutputKind& kind,
+                                            const std::string& argument) {
     if (!builtIn(kind)) {
-        reason = "not built in (this build has no " + std::string(kind.library) + " library)";
-        return nullptr;
+        return Failure{"not built in (this build has no " + std::string(kind.library) +
+                       " library)"};
     }
     std::unique_ptr<SoundOutput> output = kind.make(argument);
-    if (!output || !libraryLoads(kind, reason) || !output->check(reason)) return nullptr;
+    if (!output) return Failure{"not built in"};
+    if (Done loads = libraryLoads(kind); !loads) return loads.failure();
+    if (Done checked = output->check(); !checked) return checked.failure();
     return output;
 }
 
@@ -82,23 +84,20 @@ AudioSetting absoluteAudio(AudioSetting setting) {
     return setting;
 }
 
-std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::string& error) {
-    std::string reason;
+Result<std::unique_ptr<SoundOutput>> openSoundOutput(const AudioSetting& setting) {
     if (setting.output == kAutoAudio) {
         for (const SoundOutputKind& kind : kKinds) {
             if (!kind.inAuto) continue;
-            if (std::unique_ptr<SoundOutput> output = proved(kind, "", reason)) return output;
+            // Auto says nothing of an output it passes over: the next one, or no sound, plays.
+            if (auto output = proved(kind, "")) return output;
         }
         return makeNoOutput();
     }
     const SoundOutputKind* kind = findSoundOutputKind(setting.output);
-    if (kind == nullptr) {
-        reason = "no such output";
-    } else if (std::unique_ptr<SoundOutput> output = proved(*kind, setting.argument, reason)) {
-        return output;
-    }
-    error = "audio output " + setting.output + ": " + reason;
-    return nullptr;
+    if (kind == nullptr) return Failure{"audio output " + setting.output + ": no such output"};
+    auto output = proved(*kind, setting.argument);
+    if (!output) return Failure{"audio output " + setting.output + ": " + output.error()};
+    return output;
 }
 
 }  // namespace tondel::platform

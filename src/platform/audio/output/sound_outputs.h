@@ -27,8 +27,8 @@ struct SoundOutputKind {
     // builtIn says whether this build has it (nullptr: always).
     std::string_view library;
     bool (*builtIn)();
-    // Loads the library on first use; false with the reason (nullptr: nothing to load).
-    bool (*libraryLoads)(std::string& reason);
+    // Loads the library on first use, or says why not (nullptr: nothing to load).
+    Done (*libraryLoads)();
     // The output, closed, for the value's argument (empty without one).
     std::unique_ptr<SoundOutput> (*make)(const std::string& argument);
 };
@@ -66,8 +66,8 @@ std::unique_ptr<SoundOutput> makeNoOutput(PaceClock clock = monotonicPaceClock()
 
 // The output the setting names, proved by its check (SoundOutput::check: a file is only
 // looked at), closed and ready for the audio thread to open. An explicit output that cannot
-// open gives nullptr and one line, "audio output NAME: REASON"; auto falls back to no sound
-// and never fails.
-std::unique_ptr<SoundOutput> openSoundOutput(const AudioSetting& setting, std::string& error);
+// open fails with one line, "audio output NAME: REASON"; auto falls back to no sound and
+// never fails.
+Result<std::unique_ptr<SoundOutput>> openSoundOutput(const AudioSetting& setting);
 
 }  // namespace tondel::platform

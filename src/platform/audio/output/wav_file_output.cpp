@@ -106,8 +106,8 @@ class WavFileOutput : public SoundOutput {
           writes_(std::move(writes)) {}
     ~WavFileOutput() override { close(); }
 
-    bool open(std::string& error) override {
-        if (fd_ >= 0) return true;
+    Done open() override {
+        if (fd_ >= 0) return {};
         std::string why = kindRefusal(path_);
         if (why.empty()) {
             fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
@@ -115,18 +115,17 @@ class WavFileOutput : public SoundOutput {
         }
         if (why.empty()) why = continueRecording();
         if (!why.empty()) {
-            error = cannotWrite(why);
             closeFile();
-            return false;
+            return Failure{cannotWrite(why)};
         }
         pacer_.start();
-        return true;
+        return {};
     }
 
     // Looks only: the file is read, never made, written or cut short, so a path another
     // drive records to is safe.
-    bool check(std::string& error) override {
-        if (fd_ >= 0) return true;
+    Done check() override {
+        if (fd_ >= 0) return {};
         std::string why = kindRefusal(path_);
         if (why.empty()) {
             const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -138,9 +137,8 @@ class WavFileOutput : public SoundOutput {
                 why = errno == ENOENT ? folderRefusal(path_) : std::strerror(errno);
             }
         }
-        if (why.empty()) return true;
-        error = cannotWrite(why);
-        return false;
+        if (why.empty()) return {};
+        return Failure{cannotWrite(why)};
     }
 
     bool write(std::span<const std::int16_t> samples) override {

@@ -31,18 +31,6 @@ struct CdDevice::Library {
 
 namespace {
 
-std::string openFailure(const std::string& path, int error) {
-    switch (error) {
-        case ENOENT: return "no such device: " + path;
-        case ENXIO:
-        case ENODEV: return "no drive answers at " + path + " (no such device)";
-        case EACCES:
-        case EPERM: return "no permission to open " + path + ": " + accessAdvice(path);
-        case EBUSY: return path + " is busy: another program is using the drive";
-        default: return "cannot open " + path + ": " + std::strerror(error);
-    }
-}
-
 msf_t msfOf(std::int64_t frame) {
     msf_t msf{};
     cdio_lba_to_msf(static_cast<lba_t>(frame), &msf);
@@ -96,17 +84,13 @@ std::string subchannelCode(int fd, std::uint8_t format, int track, std::size_t l
 
 }  // namespace
 
-std::unique_ptr<CdDevice> CdDevice::open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<CdDevice>> CdDevice::open(const std::string& path) {
     captureCdioLog();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = openFailure(path, errno);
-        return nullptr;
-    }
+    if (fd < 0) return Failure{openFailure(path, errno)};
     if (::ioctl(fd, CDROM_GET_CAPABILITY, 0) < 0) {
         ::close(fd);
-        error = path + " is not a CD drive";
-        return nullptr;
+        return Failure{path + " is not a CD drive"};
     }
     return std::unique_ptr<CdDevice>(new CdDevice(path, fd));
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/cdrom/disc/disc.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -37,9 +38,9 @@ struct SubchannelReading {
 
 class CdDevice {
   public:
-    // Opens the drive at `path`; nullptr with a one-line reason a user can act on (no such
-    // device, no permission and the group that grants it, busy, not a CD drive).
-    static std::unique_ptr<CdDevice> open(const std::string& path, std::string& error);
+    // Opens the drive at `path`, or a one-line reason a user can act on (no such device, no
+    // permission and the group that grants it, busy, not a CD drive).
+    static Result<std::unique_ptr<CdDevice>> open(const std::string& path);
     ~CdDevice();
     CdDevice(const CdDevice&) = delete;
     CdDevice& operator=(const CdDevice&) = delete;

@@ -20,10 +20,10 @@ ReadAheadSettings readAheadFor(const CddaSettings& settings) {
     return readAhead;
 }
 
-std::unique_ptr<CddaAudio> openCddaAudio(const CddaSettings& settings, std::string& error) {
-    std::unique_ptr<SectorSource> source = openCddaSectors(settings, error);
-    if (!source) return nullptr;
-    return std::make_unique<CddaAudio>(std::move(source), readAheadFor(settings));
+Result<std::unique_ptr<CddaAudio>> openCddaAudio(const CddaSettings& settings) {
+    auto source = openCddaSectors(settings);
+    if (!source) return source.failure();
+    return std::make_unique<CddaAudio>(*std::move(source), readAheadFor(settings));
 }
 
 }  // namespace tondel::platform

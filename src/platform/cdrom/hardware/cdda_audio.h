@@ -13,6 +13,7 @@
 #include "platform/audio/disc_audio.h"
 #include "platform/cdrom/hardware/digital_drive.h"
 #include "platform/cdrom/hardware/read_ahead.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -45,6 +46,6 @@ ReadAheadSettings readAheadFor(const CddaSettings& settings);
 
 // Opens settings.device for reading its audio. On failure, nullptr and one line in `error`
 // naming the device and the reason.
-std::unique_ptr<CddaAudio> openCddaAudio(const CddaSettings& settings, std::string& error);
+Result<std::unique_ptr<CddaAudio>> openCddaAudio(const CddaSettings& settings);
 
 }  // namespace tondel::platform

@@ -33,9 +33,8 @@ namespace tondel::platform {
 
 #ifndef TONDEL_HAVE_CDIO
 
-std::unique_ptr<SectorSource> openCddaSectors(const CddaSettings& settings, std::string& error) {
-    error = settings.device + ": hardware drives are not built in (no libcdio)";
-    return nullptr;
+Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings) {
+    return Failure{settings.device + ": hardware drives are not built in (no libcdio)"};
 }
 
 #else
@@ -316,36 +315,24 @@ std::string lastLineOf(char* messages) {
     return line;
 }
 
-std::string openFailure(const std::string& device, int error) {
-    switch (error) {
-        case ENOENT: return device + ": no such device";
-        case EACCES:
-        case EPERM: return device + ": no permission to read the drive: " + accessAdvice(device);
-        case EBUSY: return device + ": the drive is busy in another program";
-        case ENXIO:
-        case ENODEV: return device + ": no drive answers there";
-        case ENOMEDIUM: return device + ": no disc in the drive";
-        default: return device + ": " + std::strerror(error);
-    }
-}
-
-// The drive's state as the kernel sees it: "" when a disc is in, else why not.
-std::string driveStateProblem(const std::string& device, int fd) {
+// The drive as the kernel sees it: done when a disc is in, else why not.
+Done discIsIn(const std::string& device, int fd) {
     const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
-    if (status < 0 && (errno == ENOTTY || errno == EINVAL)) return device + ": not a CD drive";
-    if (status == CDS_TRAY_OPEN) return device + ": the tray is open";
-    if (status == CDS_NO_DISC) return device + ": no disc in the drive";
-    return "";
+    if (status < 0 && (errno == ENOTTY || errno == EINVAL)) {
+        return Failure{device + ": not a CD drive"};
+    }
+    if (status == CDS_TRAY_OPEN) return Failure{device + ": the tray is open"};
+    if (status == CDS_NO_DISC) return Failure{device + ": no disc in the drive"};
+    return {};
 }
 
-// The cdda reader on a libcdio handle of its own; nullptr and `error` when it will not open.
-cdrom_drive_t* openCddaReader(const std::string& device, CdIo_t* cdio, std::string& error) {
+// The cdda reader on a libcdio handle of its own, or why it will not open.
+Result<cdrom_drive_t*> openCddaReader(const std::string& device, CdIo_t* cdio) {
     char* messages = nullptr;
     cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_LOGIT, &messages);
     if (drive == nullptr) {
         const std::string why = lastLineOf(messages);
-        error = device + ": not a CD drive" + (why.empty() ? "" : " (" + why + ")");
-        return nullptr;
+        return Failure{device + ": not a CD drive" + (why.empty() ? "" : " (" + why + ")")};
     }
     cdio_cddap_free_messages(messages);
     cdio_cddap_verbose_set(drive, CDDA_MESSAGE_LOGIT, CDDA_MESSAGE_LOGIT);
@@ -356,9 +343,9 @@ cdrom_drive_t* openCddaReader(const std::string& device, CdIo_t* cdio, std::stri
     if (cdio_cddap_open(drive) != 0) {
         const std::string why = lastLineOf(cdio_cddap_errors(drive));
         cdio_cddap_free_messages(cdio_cddap_messages(drive));
-        error = device + ": cannot read the disc's audio" + (why.empty() ? "" : " (" + why + ")");
         cdio_cddap_close_no_free_cdio(drive);
-        return nullptr;
+        return Failure{device + ": cannot read the disc's audio" +
+                       (why.empty() ? "" : " (" + why + ")")};
     }
     cdio_cddap_free_messages(cdio_cddap_errors(drive));
     cdio_cddap_free_messages(cdio_cddap_messages(drive));
@@ -370,32 +357,29 @@ cdrom_drive_t* openCddaReader(const std::string& device, CdIo_t* cdio, std::stri
 
 }  // namespace
 
-std::unique_ptr<SectorSource> openCddaSectors(const CddaSettings& settings, std::string& error) {
+Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings) {
     captureCdioLog();
     const std::string& device = settings.device;
     const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = openFailure(device, errno);
-        return nullptr;
-    }
-    error = driveStateProblem(device, fd);
-    if (!error.empty()) {
+    if (fd < 0) return Failure{openFailure(device, errno)};
+    if (Done in = discIsIn(device, fd); !in) {
         ::close(fd);
-        return nullptr;
+        return in.failure();
     }
     CdIo_t* cdio = cdio_open(device.c_str(), DRIVER_LINUX);
     if (cdio == nullptr) {
         const std::string why = lastCdioLogMessage();
-        error = device + ": libcdio cannot open the drive" + (why.empty() ? "" : " (" + why + ")");
         ::close(fd);
-        return nullptr;
+        return Failure{device + ": libcdio cannot open the drive" +
+                       (why.empty() ? "" : " (" + why + ")")};
     }
-    cdrom_drive_t* drive = openCddaReader(device, cdio, error);
-    if (drive == nullptr) {
+    auto reader = openCddaReader(device, cdio);
+    if (!reader) {
         cdio_destroy(cdio);
         ::close(fd);
-        return nullptr;
+        return reader.failure();
     }
+    cdrom_drive_t* drive = *reader;
     // A drive that cannot be slowed reads at its own speed; the read-ahead copes.
     cdio_cddap_speed_set(drive, settings.speed);
     // Whatever changed before now is this disc: the reader watches for changes after it.

@@ -11,11 +11,12 @@
 
 #include "platform/cdrom/hardware/cdda_audio.h"
 #include "platform/cdrom/hardware/read_ahead.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
-// Opens the device as settings say (read mode, speed). On failure, nullptr and one line in
-// `error` naming the device and the reason. In a build without libcdio, always a failure.
-std::unique_ptr<SectorSource> openCddaSectors(const CddaSettings& settings, std::string& error);
+// Opens the device as settings say (read mode, speed), or one line naming the device and the
+// reason. In a build without libcdio, always a failure.
+Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings);
 
 }  // namespace tondel::platform

@@ -58,7 +58,13 @@ std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
 
 std::unique_ptr<DriveReader> DigitalDrive::openReader() {
     readerError_.clear();
-    return openReader_ ? openReader_(readerError_) : nullptr;
+    if (!openReader_) return nullptr;
+    auto reader = openReader_();
+    if (!reader) {
+        readerError_ = reader.error();
+        return nullptr;
+    }
+    return *std::move(reader);
 }
 
 // A reader that met another disc, or none, reads nothing more. Where the device still holds

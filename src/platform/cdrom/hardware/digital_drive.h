@@ -12,6 +12,7 @@
 
 #include "platform/cdrom/hardware/hardware_drive.h"
 #include "platform/cdrom/virtual/virtual_drive.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -20,9 +21,9 @@ class DriveReader : public DiscAudio {
   public:
     virtual bool discChanged() const = 0;
 };
-// A reader for the disc now in the drive; nullptr and one line in `error` when none can be
-// opened (the disc reads as silence then).
-using ReaderOpener = std::function<std::unique_ptr<DriveReader>(std::string& error)>;
+// A reader for the disc now in the drive, or one line on why none can be opened (the disc
+// reads as silence then).
+using ReaderOpener = std::function<Result<std::unique_ptr<DriveReader>>()>;
 
 // The disc's audio as the audio thread holds it: the reader can be let go at any time (the
 // kernel ejects only a drive open once), after which the disc reads as silence. read() is

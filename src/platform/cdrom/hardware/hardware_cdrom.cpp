@@ -39,8 +39,10 @@ ReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settin
     CddaSettings cdda;
     cdda.device = device.path();
     cdda.mode = settings.read == ReadMode::Paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
-    return [cdda](std::string& error) -> std::unique_ptr<DriveReader> {
-        return openCddaAudio(cdda, error);
+    return [cdda]() -> Result<std::unique_ptr<DriveReader>> {
+        auto audio = openCddaAudio(cdda);
+        if (!audio) return audio.failure();
+        return *std::move(audio);
     };
 }
 
@@ -93,9 +95,12 @@ bool hardwareDrivesBuiltIn() {
 }
 
 std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error) {
-    std::unique_ptr<CdDevice> device = CdDevice::open(settings.device, error);
-    if (!device) return nullptr;
-    auto cdrom = std::make_unique<HardwareCdrom>(std::move(device), settings);
+    auto device = CdDevice::open(settings.device);
+    if (!device) {
+        error = device.error();
+        return nullptr;
+    }
+    auto cdrom = std::make_unique<HardwareCdrom>(*std::move(device), settings);
     // The disc in the drive at the start cannot be read: as for a device that does not open.
     error = cdrom->silentWhy();
     if (!error.empty()) return nullptr;

@@ -10,21 +10,21 @@ constexpr const char* kByHand =
 }  // namespace
 
 PanelResult HardwarePanel::eject() {
-    if (drive_.eject() != DeviceError::None) return PanelResult{false, drive_.refusal()};
-    return PanelResult{true, ""};
+    if (drive_.eject() != DeviceError::None) return Failure{drive_.refusal()};
+    return PanelResult{};
 }
 
 PanelResult HardwarePanel::close() {
-    if (drive_.closeTray() != DeviceError::None) return PanelResult{false, drive_.refusal()};
-    return PanelResult{true, ""};
+    if (drive_.closeTray() != DeviceError::None) return Failure{drive_.refusal()};
+    return PanelResult{};
 }
 
 PanelResult HardwarePanel::insert(std::string_view) {
-    return PanelResult{false, kByHand};
+    return Failure{kByHand};
 }
 
 PanelResult HardwarePanel::remove() {
-    return PanelResult{false, kByHand};
+    return Failure{kByHand};
 }
 
 }  // namespace tondel::platform

@@ -1,7 +1,9 @@
 #include "platform/cdrom/hardware/node_access.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -40,6 +42,19 @@ std::string accessAdvice(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return kAskForIt;
     return accessAdvice(info.st_mode, info.st_gid);
+}
+
+std::string openFailure(const std::string& path, int error) {
+    switch (error) {
+        case ENOENT: return "no such device: " + path;
+        case ENXIO:
+        case ENODEV: return "no drive answers at " + path + " (no such device)";
+        case EACCES:
+        case EPERM: return "no permission to open " + path + ": " + accessAdvice(path);
+        case EBUSY: return path + " is busy: another program is using the drive";
+        case ENOMEDIUM: return "no disc in the drive at " + path;
+        default: return "cannot open " + path + ": " + std::strerror(error);
+    }
 }
 
 }  // namespace tondel::platform

@@ -14,5 +14,8 @@ namespace tondel::platform {
 std::string accessAdvice(mode_t mode, gid_t group);
 // The same for the node at `path` as it stands.
 std::string accessAdvice(const std::string& path);
+// One line on why the node at `path` did not open with `error` (an errno), the same from
+// every reader of the drive.
+std::string openFailure(const std::string& path, int error);
 
 }  // namespace tondel::platform

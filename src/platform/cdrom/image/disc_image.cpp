@@ -37,15 +37,14 @@ ReadAt readerOf(const ImageFile& file) {
 }
 
 CueFileProbe probeFile(const std::string& path, CueFileType type) {
-    std::string error;
-    const std::optional<ImageFile> file = ImageFile::open(path, error);
-    if (!file) return CueFileProbe{std::nullopt, error};
+    const auto file = ImageFile::open(path);
+    if (!file) return file.failure();
     if (type == CueFileType::Wave) return walkWave(readerOf(*file), file->size(), path);
-    return CueFileProbe{CueFileExtent{0, file->size()}, ""};
+    return CueFileExtent{0, file->size()};
 }
 
 OpenedDisc failed(std::string error) {
-    return OpenedDisc{std::nullopt, std::move(error)};
+    return Failure{std::move(error)};
 }
 
 // ".cue, .nrg, .iso or .bin": the endings this build reads.
@@ -60,11 +59,11 @@ std::string endingList() {
 }
 
 OpenedDisc discOf(const CueResult& result, const std::string& path, std::string fileNote = "") {
-    if (!result.sheet) return failed(result.error);
-    Disc disc = cueDisc(*result.sheet, path);
-    disc.audio = std::make_shared<ImageAudio>(*result.sheet);
+    if (!result) return failed(result.error());
+    Disc disc = cueDisc(*result, path);
+    disc.audio = std::make_shared<ImageAudio>(*result);
     disc.fileNote = std::move(fileNote);
-    return OpenedDisc{std::move(disc), ""};
+    return std::optional<Disc>(std::move(disc));
 }
 
 // Each FILE looked for where the sheet puts it, else by another name; says which were found
@@ -96,9 +95,9 @@ OpenedDisc openSheet(const std::string& path, const ImageFile& file) {
     if (!got) return failed(path + ": cannot be read");
     text.resize(*got);
     CueResult parsed = parseCueSheet(text, path);
-    if (!parsed.sheet) return failed(parsed.error);
-    std::string note = findFiles(*parsed.sheet, path);
-    return discOf(layOutCueSheet(std::move(*parsed.sheet), path, probeFile), path, std::move(note));
+    if (!parsed) return failed(parsed.error());
+    std::string note = findFiles(*parsed, path);
+    return discOf(layOutCueSheet(*std::move(parsed), path, probeFile), path, std::move(note));
 }
 
 // A file with no sheet: one data track of 2,048-byte (.iso) or 2,352-byte (.bin) sectors.
@@ -120,9 +119,8 @@ bool looksLikeImage(std::string_view value) {
 }
 
 OpenedDisc openImage(const std::string& path) {
-    std::string error;
-    const std::optional<ImageFile> file = ImageFile::open(path, error);
-    if (!file) return failed(error);
+    const auto file = ImageFile::open(path);
+    if (!file) return failed(file.error());
     const std::string ending = lowerEnding(path);
     if (ending == ".cue") return openSheet(path, *file);
     if (ending == ".nrg") return openNrgImage(path, *file);

@@ -8,9 +8,12 @@
 namespace tondel::platform {
 
 ImageAudio::ImageAudio(const CueSheet& sheet) : spans_(sheet.spans) {
+    // Each file opened a moment ago, as the sheet was laid out, and the user was told then
+    // of one that would not. One gone since reads as silence, as a scratch does: the play
+    // goes on, and there is no one line that fits it better than what was heard.
     for (const CueFile& file : sheet.files) {
-        std::string error;
-        files_.push_back(ImageFile::open(file.path, error));
+        auto opened = ImageFile::open(file.path);
+        files_.push_back(opened ? std::optional<ImageFile>(*std::move(opened)) : std::nullopt);
     }
 }
 

@@ -25,22 +25,18 @@ std::string notPlain(mode_t mode) {
 
 }  // namespace
 
-std::optional<ImageFile> ImageFile::open(const std::string& path, std::string& error) {
+Result<ImageFile> ImageFile::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (fd < 0) return Failure{path + ": " + std::strerror(errno)};
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        error = path + ": " + std::strerror(errno);
+        Failure why{path + ": " + std::strerror(errno)};
         ::close(fd);
-        return std::nullopt;
+        return why;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = path + ": " + notPlain(info.st_mode);
         ::close(fd);
-        return std::nullopt;
+        return Failure{path + ": " + notPlain(info.st_mode)};
     }
     // The flag was for the open alone: without it, reads go as they always have.
     const int flags = ::fcntl(fd, F_GETFL);

@@ -9,13 +9,15 @@
 #include <span>
 #include <string>
 
+#include "platform/result.h"
+
 namespace tondel::platform {
 
 class ImageFile {
   public:
-    // The file at `path`, or nullopt and a one-line reason ("a.bin: No such file or
-    // directory", "a.bin: is a directory").
-    static std::optional<ImageFile> open(const std::string& path, std::string& error);
+    // The file at `path`, or a one-line reason ("a.bin: No such file or directory", "a.bin:
+    // is a directory").
+    static Result<ImageFile> open(const std::string& path);
     ImageFile(ImageFile&& other) noexcept;
     ImageFile& operator=(ImageFile&& other) noexcept;
     ImageFile(const ImageFile&) = delete;

@@ -62,7 +62,7 @@ bool isCdAudio(const Format& format) {
 }
 
 CueFileProbe refused(const std::string& name, const std::string& why) {
-    return CueFileProbe{std::nullopt, name + ": " + why};
+    return Failure{name + ": " + why};
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ CueFileProbe walkWave(const ReadAt& readAt, std::uint64_t fileBytes, const std::
                 return refused(
                     name, describe(*format) + "; a CD holds 44100 Hz, 16-bit, 2 channels, PCM");
             }
-            return CueFileProbe{CueFileExtent{body, std::min(size, fileBytes - body)}, ""};
+            return CueFileExtent{body, std::min(size, fileBytes - body)};
         }
         at = body + size + (size & 1);
     }

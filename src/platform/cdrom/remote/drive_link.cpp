@@ -153,7 +153,7 @@ std::string DriveLink::otherVersionLine() const {
 }
 
 // Once the drive has gone (its socket and its lock let go), ours is started in its place.
-bool DriveLink::replaceDrive(std::string& error) {
+Done DriveLink::replaceDrive() {
     if (fd_ >= 0) drop();
     const int fd = connectSocket(settings_.place.socket);
     if (fd >= 0) {
@@ -167,15 +167,15 @@ bool DriveLink::replaceDrive(std::string& error) {
         if (probe >= 0) ::close(probe);
         if (probe < 0 && lockFree(settings_.place.lock)) break;
         if (settings_.clockMs() >= until) {
-            error = "the running tondel-drive did not end when told off";
-            return false;
+            return Failure{"the running tondel-drive did not end when told off"};
         }
         ::usleep(static_cast<useconds_t>(kConnectRetryMs * 1000));
     }
-    return startDrive(error, true) && awaitDrive(error);
+    if (Done started = startDrive(true); !started) return started;
+    return awaitDrive();
 }
 
-bool DriveLink::startDrive(std::string& error, bool awaited) {
+Done DriveLink::startDrive(bool awaited) {
     const std::string program =
         settings_.program.empty() ? programFolder() + "/tondel-drive" : settings_.program;
     DriveSpawn spawn;
@@ -196,53 +196,46 @@ bool DriveLink::startDrive(std::string& error, bool awaited) {
     }
     if (spawnError != 0) {
         if (ready[0] >= 0) ::close(ready[0]);
-        error = std::string("cannot start tondel-drive: ") + std::strerror(spawnError);
-        return false;
+        return Failure{std::string("cannot start tondel-drive: ") + std::strerror(spawnError)};
     }
     ready_ = ready[0];
     awaiting_ = awaited;
     startedAtMs_ = settings_.clockMs();
     startedDrive_ = true;
-    return true;
+    return {};
 }
 
-bool DriveLink::open(std::string& error) {
-    return connectOrStart(error) && awaitDrive(error);
+Done DriveLink::open() {
+    if (Done connected = connectOrStart(); !connected) return connected;
+    return awaitDrive();
 }
 
-bool DriveLink::connectOrStart(std::string& error) {
-    std::string folderError;
-    if (!prepareSocketFolder(settings_.place, ::getuid(), folderError)) {
-        error = folderError;
-        return false;
-    }
+Done DriveLink::connectOrStart() {
+    if (Done folder = prepareSocketFolder(settings_.place, ::getuid()); !folder) return folder;
     lastAttemptMs_ = settings_.clockMs();  // a drive that did not answer is tried again later
     const Met met = connectNow(requestDeadline());
-    if (met == Met::Drive || met == Met::Silent) return true;  // silent: not ready, for now
+    if (met == Met::Drive || met == Met::Silent) return {};  // silent: not ready, for now
     if (met == Met::OtherVersion) {
         if (otherVersion_->inUse) {
-            error = otherVersionLine() + " and plays: tondel-drive off ends it";
-            return false;
+            return Failure{otherVersionLine() + " and plays: tondel-drive off ends it"};
         }
         if (!settings_.startDrive) {
-            error = otherVersionLine() + ": tondel-drive off ends it";
-            return false;
+            return Failure{otherVersionLine() + ": tondel-drive off ends it"};
         }
-        return replaceDrive(error);
+        return replaceDrive();
     }
     if (errno != ENOENT && errno != ECONNREFUSED) {
-        error = "cannot reach the drive at " + settings_.place.socket + ": " + std::strerror(errno);
-        return false;
+        return Failure{"cannot reach the drive at " + settings_.place.socket + ": " +
+                       std::strerror(errno)};
     }
     if (!settings_.startDrive) {
-        error = "no drive is running";
-        return false;
+        return Failure{"no drive is running"};
     }
-    return startDrive(error, true);
+    return startDrive(true);
 }
 
-bool DriveLink::awaitDrive(std::string& error) {
-    if (!awaiting_) return true;
+Done DriveLink::awaitDrive() {
+    if (!awaiting_) return {};
     awaiting_ = false;
     if (ready_ >= 0) {
         waitForListening(ready_, kStartWaitMs);
@@ -254,15 +247,13 @@ bool DriveLink::awaitDrive(std::string& error) {
     const std::int64_t until = settings_.clockMs() + kStartWaitMs;
     while (settings_.clockMs() < until) {
         const Met met = connectNow(requestDeadline());
-        if (met == Met::Drive) return true;
+        if (met == Met::Drive) return {};
         if (met == Met::OtherVersion) {  // started at once beside ours, and ours gave way
-            error = otherVersionLine() + ": tondel-drive off ends it";
-            return false;
+            return Failure{otherVersionLine() + ": tondel-drive off ends it"};
         }
         ::usleep(static_cast<useconds_t>(kStartRetryMs * 1000));
     }
-    error = "tondel-drive did not answer within 2 s (see " + settings_.place.log + ")";
-    return false;
+    return Failure{"tondel-drive did not answer within 2 s (see " + settings_.place.log + ")"};
 }
 
 // Within the request's deadline: a drive just started is tried every 20 ms for up to 2 s;
@@ -279,8 +270,10 @@ void DriveLink::reconnect(Deadline until) {
     if (lastAttemptMs_ && now - *lastAttemptMs_ < kReconnectMs) return;
     lastAttemptMs_ = now;
     drives_.reapEnded();
-    std::string error;
-    if (!prepareSocketFolder(settings_.place, ::getuid(), error)) return;
+    // These tries run behind a player's requests, once a second: a folder that is wrong or
+    // a drive that cannot start leaves the drive not answering, which the player shows; the
+    // words why were given when the link was first opened.
+    if (!prepareSocketFolder(settings_.place, ::getuid())) return;
     if (driveLeft_ && ::access(settings_.place.socket.c_str(), F_OK) != 0) return;
     const Met met = connectNow(until);
     if (met == Met::Drive) {
@@ -289,7 +282,7 @@ void DriveLink::reconnect(Deadline until) {
     }
     if (met == Met::Absent && (errno == ENOENT || errno == ECONNREFUSED) && !driveLeft_ &&
         settings_.startDrive) {
-        startDrive(error, false);
+        static_cast<void>(startDrive(false));  // not answering, as above
     }
 }
 
@@ -353,10 +346,8 @@ bool DriveLink::takeNotices() {
 }
 
 std::optional<Message> DriveLink::request(const Message& message) {
-    if (awaiting_) {
-        std::string unheard;  // a drive that does not come up reads as not answering
-        awaitDrive(unheard);
-    }
+    // A drive that does not come up reads as not answering: the request has no reply.
+    if (awaiting_) static_cast<void>(awaitDrive());
     // One deadline for the whole request: a connection made anew, its greeting, the notices
     // that come before the reply.
     const Deadline until = requestDeadline();

@@ -21,6 +21,7 @@
 #include "platform/drive_protocol/drive_moments.h"
 #include "platform/drive_protocol/message.h"
 #include "platform/drive_protocol/socket_place.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -51,21 +52,21 @@ class DriveLink {
     DriveLink& operator=(const DriveLink&) = delete;
 
     // Connects now, starting the drive when none answers and waiting up to 2 s for it.
-    // False with a one-line reason when no drive could be reached.
-    bool open(std::string& error);
+    // A one-line reason when no drive could be reached.
+    Done open();
     // open() in two steps, so that the caller can set itself up while a drive starts:
-    // connects now or starts the drive without waiting for it (false with a one-line
-    // reason when neither can be done), then, after that true, waits for a drive it started
-    // (the first request waits too when this is not called).
-    bool connectOrStart(std::string& error);
-    bool awaitDrive(std::string& error);
+    // connects now or starts the drive without waiting for it (a one-line reason when
+    // neither can be done), then, after that succeeded, waits for a drive it started (the
+    // first request waits too when this is not called).
+    Done connectOrStart();
+    Done awaitDrive();
     // One request and its reply; nullopt when the drive does not answer in time, has gone,
     // or sent something that is no message (the connection is then dropped).
     std::optional<Message> request(const Message& message);
 
     // Tells the drive off and, once it has gone, starts one with this link's arguments and
-    // waits for it; false with a one-line reason.
-    bool replaceDrive(std::string& error);
+    // waits for it, or a one-line reason.
+    Done replaceDrive();
     // The drive connected to played or was paused when the connection was made.
     bool driveInUse() const { return driveInUse_; }
 
@@ -127,7 +128,7 @@ class DriveLink {
     std::optional<Message> exchange(const Message& message, Deadline until);
     // Starts a drive; `awaited`: with a pipe that reads at its end once the drive listens
     // (or has ended), for awaitDrive() to wait on.
-    bool startDrive(std::string& error, bool awaited);
+    Done startDrive(bool awaited);
     void reconnect(Deadline until);
     void drop();
     bool notice(const Message& message);

@@ -87,15 +87,12 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     DriveProcessCdrom(const DriveProcessCdrom&) = delete;
     DriveProcessCdrom& operator=(const DriveProcessCdrom&) = delete;
 
-    bool connectOrStart(std::string& error) { return link_.connectOrStart(error); }
+    Done connectOrStart() { return link_.connectOrStart(); }
 
     bool awaitDrive(std::string& error) override {
-        if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
-        if (hardware_ && !playsAsAsked(error)) return false;
-        if (!deemphasisAsAsked(error)) return false;
-        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
-            // A drive started only to be refused is not left to idle with no sound.
-            if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
+        const Done ready = readyAsAsked();
+        if (!ready) {
+            error = ready.error();
             return false;
         }
         if (const std::optional<std::string> note = discNote()) {
@@ -191,26 +188,43 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return std::nullopt;
     }
 
-    // A hardware drive that plays otherwise than --play and --read ask is started anew with
-    // them when it stands stopped; one in use is left as it is, and the player ends.
-    bool playsAsAsked(std::string& error) {
-        if (!playGiven_ || link_.startedDrive() || runningPlay_ == wantedPlay_) return true;
-        if (link_.driveInUse()) {
-            error = wantedPlay_ + ": the running drive plays " + runningPlay_ +
-                    " and is in use (tondel-drive off ends it)";
-            return false;
+    // The drive answers, serves what was asked, plays and de-emphasises as asked, and its
+    // sound goes to the --audio output; else why not.
+    Done readyAsAsked() {
+        if (Done awaited = link_.awaitDrive(); !awaited) return awaited;
+        if (hardware_) {
+            if (Done served = serves(); !served) return served;
+            if (Done plays = playsAsAsked(); !plays) return plays;
         }
-        return link_.replaceDrive(error) && serves(error);
+        if (Done deemphasis = deemphasisAsAsked(); !deemphasis) return deemphasis;
+        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {})) {
+            Done switched = switchAudio();
+            // A drive started only to be refused is not left to idle with no sound.
+            if (!switched && link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
+            return switched;
+        }
+        return {};
     }
 
-    // The running drive's sound goes to the --audio output from now on; false with the one
-    // line why it cannot open, the sound left where it was.
-    bool switchAudio(std::string& error) {
+    // A hardware drive that plays otherwise than --play and --read ask is started anew with
+    // them when it stands stopped; one in use is left as it is, and the player ends.
+    Done playsAsAsked() {
+        if (!playGiven_ || link_.startedDrive() || runningPlay_ == wantedPlay_) return {};
+        if (link_.driveInUse()) {
+            return Failure{wantedPlay_ + ": the running drive plays " + runningPlay_ +
+                           " and is in use (tondel-drive off ends it)"};
+        }
+        if (Done replaced = link_.replaceDrive(); !replaced) return replaced;
+        return serves();
+    }
+
+    // The running drive's sound goes to the --audio output from now on, or the one line why
+    // it cannot open, the sound left where it was.
+    Done switchAudio() {
         const std::optional<Message> reply =
             link_.request(makeMessage(MessageKind::SwitchAudio, {}, audioValue(*audio_)));
-        if (reply && reply->words[0] == 1) return true;
-        error = reply ? reply->text : "the drive does not answer";
-        return false;
+        if (reply && reply->words[0] == 1) return {};
+        return Failure{reply ? reply->text : "the drive does not answer"};
     }
 
     // The drive's source answer, line by line: the source, why it cannot be served (or
@@ -226,35 +240,33 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         return lines;
     }
 
-    // Whether the drive serves device_: false with the reason when it serves another
-    // drive, or could not open the device it was started for.
-    bool serves(std::string& error) {
+    // Whether the drive serves device_: the reason when it serves another drive, or could
+    // not open the device it was started for.
+    Done serves() {
         const std::vector<std::string> lines = sourceLines();
         const std::string source = lines[0].empty() ? "virtual" : lines[0];
-        if (!lines[1].empty()) {
-            error = lines[1];
-            return false;
-        }
+        if (!lines[1].empty()) return Failure{lines[1]};
         runningPlay_ = lines[2];
-        if (source != "virtual" && sameDevice(source, device_)) return true;
+        if (source != "virtual" && sameDevice(source, device_)) return {};
         const std::string serving = source == "virtual" ? "the virtual drive" : source;
-        error = "the drive process serves " + serving + " already (tondel-drive off ends it)";
-        return false;
+        return Failure{"the drive process serves " + serving +
+                       " already (tondel-drive off ends it)"};
     }
 
     // A running drive that treats pre-emphasis otherwise than --deemphasis asks is started
     // anew with it when it stands stopped; one in use is left as it is, and the player ends.
-    bool deemphasisAsAsked(std::string& error) {
-        if (!wantedDeemphasis_ || link_.startedDrive()) return true;
+    Done deemphasisAsAsked() {
+        if (!wantedDeemphasis_ || link_.startedDrive()) return {};
         const std::string running = sourceLines()[4];
-        if (running == *wantedDeemphasis_) return true;
+        if (running == *wantedDeemphasis_) return {};
         if (link_.driveInUse()) {
-            error = *wantedDeemphasis_ + ": the running drive has " +
-                    (running.empty() ? "another way" : running) +
-                    " and is in use (tondel-drive off ends it)";
-            return false;
+            return Failure{*wantedDeemphasis_ + ": the running drive has " +
+                           (running.empty() ? "another way" : running) +
+                           " and is in use (tondel-drive off ends it)"};
         }
-        return link_.replaceDrive(error) && (!hardware_ || serves(error));
+        if (Done replaced = link_.replaceDrive(); !replaced) return replaced;
+        if (!hardware_) return {};
+        return serves();
     }
 
     // Why the drive's sound output failed while it played; empty when it never has.
@@ -297,7 +309,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 // The set-up once its drive answers (or, with awaitLater, once a drive is starting).
 std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
                                const CdromSettings& settings, std::string& error) {
-    if (!cdrom->connectOrStart(error)) return nullptr;
+    if (Done connected = cdrom->connectOrStart(); !connected) {
+        error = connected.error();
+        return nullptr;
+    }
     if (!settings.awaitLater && !cdrom->awaitDrive(error)) return nullptr;
     return cdrom;
 }
@@ -307,7 +322,7 @@ std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
 std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error) {
     // A value that names no disc is refused whether or not a drive runs to ignore it.
     if (OpenedDisc opened = openDisc(settings.disc); !opened.ok()) {
-        error = std::move(opened.error);
+        error = opened.error();
         return nullptr;
     }
     return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);

@@ -281,8 +281,9 @@ void RemoteMixerPorts::writePort(std::uint16_t port, std::uint8_t value) {
 
 PanelResult RemotePanel::press(const Message& request) {
     const std::optional<Message> reply = link_.request(request);
-    if (!reply) return PanelResult{false, "the drive does not answer"};
-    return PanelResult{reply->words[0] == 1, reply->text};
+    if (!reply) return Failure{"the drive does not answer"};
+    if (reply->words[0] != 1) return Failure{reply->text};
+    return {};
 }
 
 PanelResult RemotePanel::eject() {
@@ -297,8 +298,8 @@ PanelResult RemotePanel::close() {
 // does not answer.
 PanelResult RemotePanel::insert(std::string_view disc) {
     if (disc.size() > kMaxText) {
-        return PanelResult{false, "the disc's path is too long (" + std::to_string(disc.size()) +
-                                      " bytes, at most " + std::to_string(kMaxText) + ")"};
+        return Failure{"the disc's path is too long (" + std::to_string(disc.size()) +
+                       " bytes, at most " + std::to_string(kMaxText) + ")"};
     }
     return press(makeMessage(MessageKind::PanelInsert, {}, std::string(disc)));
 }

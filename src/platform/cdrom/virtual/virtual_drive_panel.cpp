@@ -11,11 +11,11 @@ namespace tondel::platform {
 namespace {
 
 PanelResult done() {
-    return PanelResult{true, ""};
+    return PanelResult{};
 }
 
 PanelResult refused(std::string reason) {
-    return PanelResult{false, std::move(reason)};
+    return Failure{std::move(reason)};
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ PanelResult VirtualDrivePanel::close() {
 PanelResult VirtualDrivePanel::insert(std::string_view disc) {
     if (!drive_.trayOpen()) return refused("the tray is closed");
     OpenedDisc opened = openDisc(disc);
-    if (!opened.ok()) return refused(std::move(opened.error));
-    if (!opened.disc) return refused("there is no disc to put in");
-    drive_.insert(std::move(*opened.disc));
+    if (!opened) return opened.failure();
+    if (!*opened) return refused("there is no disc to put in");
+    drive_.insert(**std::move(opened));
     return done();
 }
 

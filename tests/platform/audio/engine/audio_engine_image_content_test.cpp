@@ -44,8 +44,8 @@ class ImagePlay : public ::testing::Test {
 
     void load(const std::string& path) {
         OpenedDisc opened = openDisc(path);
-        if (!opened.ok()) throw std::runtime_error(opened.error);
-        drive = std::make_unique<VirtualDrive>([this] { return ms(); }, std::move(opened.disc));
+        if (!opened.ok()) throw std::runtime_error(opened.error());
+        drive = std::make_unique<VirtualDrive>([this] { return ms(); }, *std::move(opened));
         engine = std::make_unique<AudioEngine>(*output, drive->playState(), &chip,
                                                [this] { return ms(); });
         chip.attach(machine);

@@ -169,15 +169,12 @@ TEST_F(SoundEngine, WithoutSoundTheDriveKeepsTimeByItsOwnClock) {
 // be made to fail as a server that went would.
 class DeepOutput final : public platform::SoundOutput {
   public:
-    bool open(std::string& error) override {
+    platform::Done open() override {
         ++opens;
-        if (gone) {
-            error = "no server";
-            return false;
-        }
+        if (gone) return platform::Failure{"no server"};
         samples.clear();
         heard = 0;
-        return true;
+        return {};
     }
     bool write(std::span<const std::int16_t> data) override {
         if (gone) return false;
@@ -368,7 +365,7 @@ TEST_F(DeepSoundEngine, ALostServerIsLookedForOnceASecondAndThePlayGoesOnFromWhe
 // sound server's stream, it drops what it still holds when closed.
 class PacedOutput final : public platform::SoundOutput {
   public:
-    bool open(std::string& error) override { return recording.open(error); }
+    platform::Done open() override { return recording.open(); }
     bool write(std::span<const std::int16_t> samples) override {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return recording.write(samples);

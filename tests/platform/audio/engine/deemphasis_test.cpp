@@ -90,8 +90,8 @@ class DeemphasisPlay : public ::testing::Test {
 
     void load(const std::string& path, bool deemphasis) {
         OpenedDisc opened = openDisc(path);
-        if (!opened.ok()) throw std::runtime_error(opened.error);
-        drive = std::make_unique<VirtualDrive>([this] { return ms(); }, std::move(opened.disc));
+        if (!opened.ok()) throw std::runtime_error(opened.error());
+        drive = std::make_unique<VirtualDrive>([this] { return ms(); }, *std::move(opened));
         engine = std::make_unique<AudioEngine>(*output, drive->playState(), &chip,
                                                [this] { return ms(); });
         engine->setDeemphasis(deemphasis);

@@ -19,9 +19,13 @@
 #include "platform/audio/output/sound_outputs.h"
 #include "platform/audio/output/wav_file_output.h"
 #include "support/pulse_server.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
+using tondel::testing::succeeded;
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,8 +96,7 @@ class SoundOutputContract : public ::testing::TestWithParam<BackEnd> {
 };
 
 TEST_P(SoundOutputContract, PlaysInRealTimeWithinItsBufferAndReopens) {
-    std::string error;
-    ASSERT_TRUE(output_->open(error)) << error;
+    ASSERT_TRUE(succeeded(output_->open()));
     EXPECT_EQ(output_->name(), GetParam().name);
 
     // A fresh stream on a sleeping sink may start late, so the pace is measured once it runs
@@ -128,7 +131,7 @@ TEST_P(SoundOutputContract, PlaysInRealTimeWithinItsBufferAndReopens) {
         EXPECT_GE(secondsSince(closing), held - 0.02) << "the buffer was dropped at close";
     }
     EXPECT_FALSE(play(0.01)) << "a closed stream took samples";
-    ASSERT_TRUE(output_->open(error)) << error;
+    ASSERT_TRUE(succeeded(output_->open()));
     written_ = 0;
     EXPECT_TRUE(play(0.3));
     output_->close();
@@ -142,8 +145,7 @@ TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOnInBoundedTime) {
     if (!server.available()) GTEST_SKIP() << server.why();
     std::unique_ptr<SoundOutput> output = makePulseOutput();
     if (!output) GTEST_SKIP() << "pulse is not built in (its -dev package)";
-    std::string error;
-    ASSERT_TRUE(output->open(error)) << error;
+    ASSERT_TRUE(succeeded(output->open()));
     const std::vector<std::int16_t> chunk(kChunkFrames * 2);
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(output->write(chunk));
 
@@ -155,14 +157,14 @@ TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOnInBoundedTime) {
     EXPECT_LT(secondsSince(start), 7.0);
 
     start = Clock::now();
-    EXPECT_EQ(openSoundOutput(*parseAudioSetting("pulse"), error), nullptr);
+    const std::string error = failureOf(openSoundOutput(*parseAudioSetting("pulse")));
     const double waited = secondsSince(start);
     EXPECT_EQ(error, "audio output pulse: the sound server does not answer (waited 2 s)");
     EXPECT_GE(waited, 1.9);
     EXPECT_LT(waited, 3.0);
 
     server.resume();
-    ASSERT_TRUE(output->open(error)) << "a server answering again is not reached: " << error;
+    ASSERT_TRUE(succeeded(output->open())) << "a server answering again is not reached";
     EXPECT_TRUE(output->write(chunk));
     output->close();
 }

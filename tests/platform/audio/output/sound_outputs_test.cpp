@@ -11,9 +11,13 @@
 #include <unistd.h>
 
 #include "platform/audio/output/sound_outputs.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
+using tondel::testing::succeeded;
 
 TEST(SoundOutputs, ReadsTheAudioSetting) {
     struct Case {
@@ -87,8 +91,7 @@ TEST_F(SoundOutputsWithoutSound, AnExplicitBackEndThatCannotOpenIsNamedWithItsRe
     };
     // clang-format on
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(openSoundOutput(*parseAudioSetting(c.value), error), nullptr) << c.value;
+        const std::string error = failureOf(openSoundOutput(*parseAudioSetting(c.value)));
         EXPECT_TRUE(error.starts_with(c.start)) << error;
         EXPECT_EQ(error.find('\n'), error.npos) << error;
         EXPECT_GT(error.size(), error.find(": ") + 2) << "no reason given for " << c.value;
@@ -96,23 +99,23 @@ TEST_F(SoundOutputsWithoutSound, AnExplicitBackEndThatCannotOpenIsNamedWithItsRe
 }
 
 TEST_F(SoundOutputsWithoutSound, AutoFallsBackToNoSound) {
-    std::string error;
-    const auto output = openSoundOutput(AudioSetting{}, error);
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->name(), "none");
-    EXPECT_TRUE(error.empty()) << error;
+    const auto output = openSoundOutput(AudioSetting{});
+    ASSERT_TRUE(succeeded(output));
+    ASSERT_NE(*output, nullptr);
+    EXPECT_EQ((*output)->name(), "none");
 }
 
 TEST(SoundOutputs, AFileOutputIsProvedAndHandedOverClosed) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("tondel-outputs-" + std::to_string(::getpid()) + ".wav");
-    std::string error;
-    const auto output = openSoundOutput(*parseAudioSetting("file:" + path.string()), error);
-    ASSERT_NE(output, nullptr) << error;
+    auto opened = openSoundOutput(*parseAudioSetting("file:" + path.string()));
+    ASSERT_TRUE(succeeded(opened));
+    const std::unique_ptr<SoundOutput> output = *std::move(opened);
+    ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->name(), "file");
     EXPECT_FALSE(std::filesystem::exists(path)) << "the proof made the file";
     EXPECT_FALSE(output->write(std::vector<std::int16_t>(2))) << "handed over open";
-    ASSERT_TRUE(output->open(error)) << error;
+    ASSERT_TRUE(succeeded(output->open()));
     EXPECT_EQ(std::filesystem::file_size(path), 44u) << "the file is made when it is opened";
     EXPECT_TRUE(output->write(std::vector<std::int16_t>(2)));
     output->close();

@@ -22,9 +22,13 @@
 #include <unistd.h>
 
 #include "platform/audio/output/wav_file_output.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
+using tondel::testing::succeeded;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -94,8 +98,7 @@ class SoundWavFile : public ::testing::Test {
 
 TEST_F(SoundWavFile, HoldsACanonicalHeaderAndExactlyTheSamplesWritten) {
     auto out = makeWavFileOutput(path, clock.paceClock());
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     EXPECT_EQ(out->name(), "file");
     writeChunks(*out, 3, 1000);
     out->close();
@@ -118,16 +121,15 @@ TEST_F(SoundWavFile, HoldsACanonicalHeaderAndExactlyTheSamplesWritten) {
 }
 
 TEST_F(SoundWavFile, AStreamThatClosesAndOpensAgainAppendsAndANewRunContinuesTheRecording) {
-    std::string error;
     {
         auto out = makeWavFileOutput(path, clock.paceClock());
-        ASSERT_TRUE(out->open(error)) << error;
+        ASSERT_TRUE(succeeded(out->open()));
         writeChunks(*out, 2);
         out->close();
-        ASSERT_TRUE(out->open(error)) << error;
+        ASSERT_TRUE(succeeded(out->open()));
         writeChunks(*out, 3);
         out->close();
-        ASSERT_TRUE(out->open(error)) << error;  // opened and closed with nothing written
+        ASSERT_TRUE(succeeded(out->open()));  // opened and closed with nothing written
         out->close();
     }
     WavFile wav = readBack();
@@ -137,7 +139,7 @@ TEST_F(SoundWavFile, AStreamThatClosesAndOpensAgainAppendsAndANewRunContinuesThe
 
     // A drive started anew (after a crash, say) records on after what the file holds.
     auto nextRun = makeWavFileOutput(path, clock.paceClock());
-    ASSERT_TRUE(nextRun->open(error)) << error;
+    ASSERT_TRUE(succeeded(nextRun->open()));
     writeChunks(*nextRun, 1);
     nextRun->close();
     wav = readBack();
@@ -149,10 +151,9 @@ TEST_F(SoundWavFile, AStreamThatClosesAndOpensAgainAppendsAndANewRunContinuesThe
 // leave half a frame: the next run takes the sizes from the file's length, keeps every whole
 // frame and writes after them.
 TEST_F(SoundWavFile, ARecordingLeftByAKilledDriveIsContinuedWithItsHeaderMended) {
-    std::string error;
     {
         auto out = makeWavFileOutput(path, clock.paceClock());
-        ASSERT_TRUE(out->open(error)) << error;
+        ASSERT_TRUE(succeeded(out->open()));
         writeChunks(*out, 4, 100);
         out->close();
     }
@@ -166,7 +167,7 @@ TEST_F(SoundWavFile, ARecordingLeftByAKilledDriveIsContinuedWithItsHeaderMended)
         file.write("\x01\x02", 2);
     }
     auto restarted = makeWavFileOutput(path, clock.paceClock());
-    ASSERT_TRUE(restarted->open(error)) << error;
+    ASSERT_TRUE(succeeded(restarted->open()));
     WavFile wav = readBack();
     EXPECT_EQ(wav.dataSize(), 400u * 4) << "the header was not mended at open";
     EXPECT_EQ(wav.riffSize(), 400u * 4 + 36);
@@ -180,12 +181,11 @@ TEST_F(SoundWavFile, ARecordingLeftByAKilledDriveIsContinuedWithItsHeaderMended)
 
 TEST_F(SoundWavFile, ReopenedAfterTheFileWasCutShortAppendsToWhatIsLeft) {
     auto out = makeWavFileOutput(path, clock.paceClock());
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     writeChunks(*out, 2, 100);
     out->close();
     std::filesystem::resize_file(path, 44 + 100 * 4 + 2);  // half a frame beyond one chunk
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     next = 500;
     writeChunks(*out, 1, 100);
     out->close();
@@ -200,8 +200,7 @@ TEST_F(SoundWavFile, ReopenedAfterTheFileWasCutShortAppendsToWhatIsLeft) {
 
 TEST_F(SoundWavFile, TheHeaderKeepsUpWithinASecondWhileTheFileGrows) {
     auto out = makeWavFileOutput(path, clock.paceClock());
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     for (int second = 1; second <= 4; ++second) {
         writeChunks(*out, 100);  // one second in 10 ms chunks
         const WavFile wav = readBack();
@@ -214,8 +213,7 @@ TEST_F(SoundWavFile, TheHeaderKeepsUpWithinASecondWhileTheFileGrows) {
 
 TEST_F(SoundWavFile, WritesArePacedByTheClockAheadOfItByAShortBufferOnly) {
     auto out = makeWavFileOutput(path, clock.paceClock());
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     const std::int64_t start = clock.now;
     writeChunks(*out, 300);  // 3 s
     EXPECT_GE(clock.now - start, 2'900 * kMs);
@@ -233,12 +231,10 @@ TEST_F(SoundWavFile, WritesArePacedByTheClockAheadOfItByAShortBufferOnly) {
 
 TEST_F(SoundWavFile, AFileThatCannotBeWrittenFailsToOpenWithTheReason) {
     auto out = makeWavFileOutput("/nonexistent-dir/x.wav", clock.paceClock());
-    std::string error;
-    EXPECT_FALSE(out->check(error));
-    EXPECT_EQ(error, "cannot write /nonexistent-dir/x.wav: No such file or directory");
-    error.clear();
-    EXPECT_FALSE(out->open(error));
-    EXPECT_EQ(error, "cannot write /nonexistent-dir/x.wav: No such file or directory");
+    EXPECT_EQ(failureOf(out->check()),
+              "cannot write /nonexistent-dir/x.wav: No such file or directory");
+    EXPECT_EQ(failureOf(out->open()),
+              "cannot write /nonexistent-dir/x.wav: No such file or directory");
     EXPECT_FALSE(out->write(numbered(10, 0)));
     EXPECT_EQ(out->delayFrames(), 0);
 }
@@ -250,8 +246,7 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
     std::vector<std::uint8_t> otherRate(44);
     {
         auto out = makeWavFileOutput(path, clock.paceClock());
-        std::string error;
-        ASSERT_TRUE(out->open(error)) << error;
+        ASSERT_TRUE(succeeded(out->open()));
         out->close();
         otherRate = readBack().bytes;
         otherRate[24] = 0x80;  // 48,000 Hz
@@ -282,12 +277,8 @@ TEST_F(SoundWavFile, WhatIsNoRecordingOfOursIsRefusedUntouched) {
                        static_cast<std::streamsize>(c.bytes.size()));
         }
         auto out = makeWavFileOutput(path, clock.paceClock());
-        std::string error;
-        EXPECT_FALSE(out->check(error));
-        EXPECT_EQ(error, "cannot write " + path + ": " + c.why);
-        error.clear();
-        EXPECT_FALSE(out->open(error));
-        EXPECT_EQ(error, "cannot write " + path + ": " + c.why);
+        EXPECT_EQ(failureOf(out->check()), "cannot write " + path + ": " + c.why);
+        EXPECT_EQ(failureOf(out->open()), "cannot write " + path + ": " + c.why);
         EXPECT_FALSE(out->write(numbered(10, 0)));
         out->close();
         out.reset();
@@ -314,12 +305,8 @@ TEST_F(SoundWavFile, WhatIsNoRegularFileIsNotOpened) {
     for (const auto& [place, why] : places) {
         SCOPED_TRACE(place);
         auto out = makeWavFileOutput(place, clock.paceClock());
-        std::string error;
-        EXPECT_FALSE(out->check(error));
-        EXPECT_EQ(error, "cannot write " + place + ": " + why);
-        error.clear();
-        EXPECT_FALSE(out->open(error));
-        EXPECT_EQ(error, "cannot write " + place + ": " + why);
+        EXPECT_EQ(failureOf(out->check()), "cannot write " + place + ": " + why);
+        EXPECT_EQ(failureOf(out->open()), "cannot write " + place + ": " + why);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
@@ -332,16 +319,15 @@ TEST_F(SoundWavFile, WhatIsNoRegularFileIsNotOpened) {
 // The check a player makes of a path a running drive may be recording to: it reads, and
 // neither makes, writes nor cuts short.
 TEST_F(SoundWavFile, TheCheckChangesNothingAndTheOpenMakesAMissingFile) {
-    std::string error;
     auto out = makeWavFileOutput(path, clock.paceClock());
-    EXPECT_TRUE(out->check(error)) << error;
+    EXPECT_TRUE(succeeded(out->check()));
     EXPECT_FALSE(std::filesystem::exists(path)) << "the check made the file";
 
     auto recording = makeWavFileOutput(path, clock.paceClock());
-    ASSERT_TRUE(recording->open(error)) << error;
+    ASSERT_TRUE(succeeded(recording->open()));
     writeChunks(*recording, 150);  // 1.5 s: the header is brought up to date once
     const WavFile before = readBack();
-    EXPECT_TRUE(makeWavFileOutput(path, clock.paceClock())->check(error)) << error;
+    EXPECT_TRUE(succeeded(makeWavFileOutput(path, clock.paceClock())->check()));
     EXPECT_EQ(readBack().bytes, before.bytes) << "the check wrote to a recording going on";
     writeChunks(*recording, 10);
     recording->close();
@@ -373,8 +359,7 @@ struct FullDisk {
 TEST_F(SoundWavFile, AFullDiskFailsTheWriteWithTheReasonAndKeepsWhatReachedTheFile) {
     FullDisk disk{1000 * 4 + 6};  // 1000 frames and a half
     auto out = makeWavFileOutput(path, clock.paceClock(), kWavMaxDataBytes, disk.writes());
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     EXPECT_EQ(out->writeError(), "");
     writeChunks(*out, 2, 400);
     EXPECT_FALSE(out->write(numbered(400, 800))) << "a write the disk had no room for was taken";
@@ -388,7 +373,7 @@ TEST_F(SoundWavFile, AFullDiskFailsTheWriteWithTheReasonAndKeepsWhatReachedTheFi
     EXPECT_EQ(wav.samples(), numbered(1001, 0));
 
     // Still full: the stream opens (the header has its place) and the next write fails.
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     EXPECT_FALSE(out->write(numbered(400, 1001)));
     EXPECT_EQ(out->writeError(), "cannot write " + path + ": No space left on device");
     EXPECT_EQ(readBack().dataSize(), 1001u * 4);
@@ -396,8 +381,7 @@ TEST_F(SoundWavFile, AFullDiskFailsTheWriteWithTheReasonAndKeepsWhatReachedTheFi
 
 TEST_F(SoundWavFile, AFullFileRefusesMoreAndStaysValid) {
     auto out = makeWavFileOutput(path, clock.paceClock(), 1000 * 4 + 3);
-    std::string error;
-    ASSERT_TRUE(out->open(error)) << error;
+    ASSERT_TRUE(succeeded(out->open()));
     writeChunks(*out, 2, 500);
     EXPECT_FALSE(out->write(numbered(1, 1000))) << "a write past the RIFF size limit was taken";
     EXPECT_EQ(out->writeError(), "cannot write " + path + ": the file holds as much as a WAV can");

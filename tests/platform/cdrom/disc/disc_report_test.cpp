@@ -39,11 +39,13 @@ struct AskedDrive {
     explicit AskedDrive(std::optional<Disc> disc) : holding(noonMs, std::move(disc)) {}
 
     std::optional<Message> ask(const Message& request) {
-        const std::optional<Message> sent = decodeMessage(encodeMessage(request));
+        const auto sent = decodeMessage(encodeMessage(request));
         if (!sent) return std::nullopt;
         ++replies;
         if (beforeReply) beforeReply(replies);
-        return decodeMessage(encodeMessage(answerRequest(holding, *sent).reply));
+        auto back = decodeMessage(encodeMessage(answerRequest(holding, *sent).reply));
+        if (!back) return std::nullopt;
+        return *std::move(back);
     }
     DiscLinesAnswer lines() {
         return askDiscLines([this](const Message& request) { return ask(request); });
@@ -112,8 +114,9 @@ std::string writeSheet(const ImageFolder& folder, const std::string& name,
 
 Disc opened(const std::string& path) {
     OpenedDisc disc = openDisc(path);
-    EXPECT_TRUE(disc.ok()) << disc.error;
-    return disc.disc.value_or(Disc{});
+    EXPECT_TRUE(disc.ok()) << disc.error();
+    if (!disc || !*disc) return Disc{};
+    return **std::move(disc);
 }
 
 // A table of contents as libdiscid takes it: the lead-out, then each track's offset.

@@ -11,10 +11,12 @@
 #include "platform/cdrom/image/wave_file.h"
 #include "platform/cdrom/open_disc.h"
 #include "support/image_files.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
 
+using testing::failureOf;
 using testing::ImageFolder;
 using testing::knownPcm;
 using testing::knownSample;
@@ -34,15 +36,15 @@ CueFileProbe walk(const std::vector<std::uint8_t>& bytes) {
 TEST(WaveFile, FindsTheDataChunkPastOtherChunks) {
     const auto pcm = knownPcm(1, 3);
     const CueFileProbe probe = walk(waveFile(pcm));
-    ASSERT_TRUE(probe.extent) << probe.error;
-    EXPECT_EQ(probe.extent->offset, 56u);  // RIFF 12, fmt 24, LIST 3 padded to 4 + 8, data 8
-    EXPECT_EQ(probe.extent->bytes, pcm.size());
+    ASSERT_TRUE(probe) << probe.error();
+    EXPECT_EQ(probe->offset, 56u);  // RIFF 12, fmt 24, LIST 3 padded to 4 + 8, data 8
+    EXPECT_EQ(probe->bytes, pcm.size());
 
     auto cut = waveFile(pcm);  // a data chunk longer than the file: what the file holds
     cut.resize(cut.size() - 1000);
     const CueFileProbe shorter = walk(cut);
-    ASSERT_TRUE(shorter.extent) << shorter.error;
-    EXPECT_EQ(shorter.extent->bytes, pcm.size() - 1000);
+    ASSERT_TRUE(shorter) << shorter.error();
+    EXPECT_EQ(shorter->bytes, pcm.size() - 1000);
 }
 
 TEST(WaveFile, AcceptsTheExtensibleFormatWhenItIsPcm) {
@@ -63,9 +65,9 @@ TEST(WaveFile, AcceptsTheExtensibleFormatWhenItIsPcm) {
         bytes.insert(bytes.end(), {'d', 'a', 't', 'a', 0, 1, 0, 0});
         bytes.resize(bytes.size() + 256, 0);
         const CueFileProbe probe = walk(bytes);
-        EXPECT_EQ(probe.extent.has_value(), subFormat == 1) << probe.error;
+        EXPECT_EQ(probe.ok(), subFormat == 1) << failureOf(probe);
         if (subFormat != 1) {
-            EXPECT_EQ(probe.error,
+            EXPECT_EQ(failureOf(probe),
                       "t.wav: 44100 Hz, 16-bit, 2 channels, format 3; a CD holds 44100 Hz, "
                       "16-bit, 2 channels, PCM");
         }
@@ -98,8 +100,7 @@ TEST(WaveFile, RefusesOtherFormatsAndBrokenFilesInOneLine) {
     };
     for (const Case& c : cases) {
         const CueFileProbe probe = walk(c.bytes);
-        EXPECT_FALSE(probe.extent);
-        EXPECT_EQ(probe.error, c.error);
+        EXPECT_EQ(failureOf(probe), c.error);
     }
 }
 
@@ -140,8 +141,8 @@ class ImageAudioTest : public ::testing::Test {
                      "  INDEX 01 00:00:00\n"
                      "FILE c.wav WAVE\n TRACK 05 AUDIO\n  INDEX 01 00:00:00\n");
         OpenedDisc opened = openDisc(folder / "disc.cue");
-        ASSERT_TRUE(opened.ok()) << opened.error;
-        disc = std::move(*opened.disc);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        disc = **std::move(opened);
         ASSERT_NE(disc.audio, nullptr);
     }
 };
@@ -188,11 +189,11 @@ TEST(DiscImage, FilesWithoutASheetAreOneTrackDataDiscs) {
     };
     for (const Case& c : {Case{"disc.iso", 150 + 751}, Case{"DISC.BIN", 150 + 75}}) {
         const OpenedDisc opened = openDisc(folder / c.name);
-        ASSERT_TRUE(opened.ok()) << opened.error;
-        ASSERT_EQ(opened.disc->tracks.size(), 1u);
-        EXPECT_TRUE(opened.disc->tracks[0].data);
-        EXPECT_EQ(opened.disc->tracks[0].start, 150);
-        EXPECT_EQ(opened.disc->leadOut, c.leadOut);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        ASSERT_EQ((*opened)->tracks.size(), 1u);
+        EXPECT_TRUE((*opened)->tracks[0].data);
+        EXPECT_EQ((*opened)->tracks[0].start, 150);
+        EXPECT_EQ((*opened)->leadOut, c.leadOut);
     }
 }
 
@@ -240,8 +241,8 @@ TEST(DiscImage, BadImagesGiveOneLineNamingTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         const OpenedDisc opened = openDisc(c.value);
-        EXPECT_EQ(opened.error, c.error);
-        EXPECT_FALSE(opened.disc);
+        EXPECT_EQ(failureOf(opened), c.error);
+        EXPECT_FALSE(opened.ok());
     }
 }
 

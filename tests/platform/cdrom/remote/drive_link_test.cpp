@@ -19,6 +19,7 @@
 #include "platform/drive_protocol/packet_socket.h"
 #include "support/drive_runtime.h"
 #include "support/fake_drive.h"
+#include "support/result_check.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ using namespace tondel::platform;
 using namespace std::chrono_literals;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::failureOf;
 using tondel::testing::FakeDrive;
 using tondel::testing::FakeDriveSettings;
 using tondel::testing::nowMs;
+using tondel::testing::succeeded;
 
 DriveLinkSettings playerSettings(const DriveRuntime& runtime, bool startDrive = true) {
     return DriveLinkSettings{
@@ -78,22 +81,22 @@ TEST(DriveLink, ADriveOfAnotherVersionIsReplacedOnlyWhenItStandsStopped) {
         std::optional<FakeDrive> fake;
         fake.emplace(runtime.place, c.drive);
         DriveLink link(playerSettings(runtime, c.startDrive));
-        std::string error;
-        EXPECT_EQ(link.open(error), c.replaced) << error;
+        const Done opened = link.open();
+        EXPECT_EQ(opened.ok(), c.replaced) << failureOf(opened);
         EXPECT_EQ(fake->offs(), c.replaced ? 1 : 0);
         if (c.replaced) {
             EXPECT_TRUE(link.startedDrive());
             EXPECT_GT(runtime.drivePid(), 0);  // a real drive, which writes its id
             EXPECT_TRUE(link.request(makeMessage(MessageKind::DeviceStatus)).has_value());
         } else {
-            EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+            EXPECT_EQ(failureOf(opened).rfind(c.says, 0), 0u) << failureOf(opened);
             EXPECT_FALSE(link.startedDrive());
             EXPECT_FALSE(link.connected());
             // "off" reaches a drive of any version.
             DriveLinkSettings off = playerSettings(runtime, false);
             off.anyVersion = true;
             DriveLink offLink(off);
-            ASSERT_TRUE(offLink.open(error)) << error;
+            ASSERT_TRUE(succeeded(offLink.open()));
             EXPECT_TRUE(offLink.request(makeMessage(MessageKind::Off)).has_value());
             EXPECT_TRUE(eventually([&] { return fake->offs() == 1; }));
         }
@@ -106,9 +109,10 @@ TEST(DriveLink, ADriveOfAnotherVersionIsReplacedOnlyWhenItStandsStopped) {
 TEST(DriveLink, ARequestWaitsItsBoundInAllWhateverComesBeforeTheReply) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
-    const int listener = listenSocket(runtime.place.socket, error);
-    ASSERT_GE(listener, 0) << error;
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
+    const auto listening = listenSocket(runtime.place.socket);
+    ASSERT_TRUE(succeeded(listening));
+    const int listener = *listening;
     std::thread chatty([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         for (Receipt r = receiveMessage(fd); r.what == Received::Message; r = receiveMessage(fd)) {
@@ -125,7 +129,7 @@ TEST(DriveLink, ARequestWaitsItsBoundInAllWhateverComesBeforeTheReply) {
     });
     {
         DriveLink link(playerSettings(runtime, false));
-        ASSERT_TRUE(link.open(error)) << error;
+        ASSERT_TRUE(succeeded(link.open()));
         const auto before = std::chrono::steady_clock::now();
         EXPECT_FALSE(link.request(makeMessage(MessageKind::DeviceStatus)).has_value());
         const auto took = std::chrono::steady_clock::now() - before;
@@ -144,14 +148,14 @@ TEST(DriveLink, AStoppedDriveCostsTheStartOneBoundedWait) {
     std::string error;
     {
         DriveLink starter(playerSettings(runtime));
-        ASSERT_TRUE(starter.open(error)) << error;
+        ASSERT_TRUE(succeeded(starter.open()));
     }
     const pid_t drive = runtime.drivePid();
     ASSERT_GT(drive, 0);
     ASSERT_EQ(::kill(drive, SIGSTOP), 0);
     DriveLink link(playerSettings(runtime));
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(link.open(error)) << error;  // a drive there, not answering: not ready
+    EXPECT_TRUE(succeeded(link.open()));  // a drive there, not answering: not ready
     EXPECT_FALSE(link.request(makeMessage(MessageKind::DeviceStatus)).has_value());
     const auto took = std::chrono::steady_clock::now() - before;
     ::kill(drive, SIGCONT);
@@ -165,9 +169,10 @@ TEST(DriveLink, AStoppedDriveCostsTheStartOneBoundedWait) {
 TEST(DriveLink, ADriveThatCannotServeIsTriedAtMostOnceASecond) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
-    const int listener = listenSocket(runtime.place.socket, error);
-    ASSERT_GE(listener, 0) << error;
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
+    const auto listening = listenSocket(runtime.place.socket);
+    ASSERT_TRUE(succeeded(listening));
+    const int listener = *listening;
     std::atomic<bool> stop = false;
     std::atomic<int> accepted = 0;
     std::thread dropping([&] {
@@ -204,7 +209,7 @@ TEST(DriveLink, AfterOffADriveThatAnotherPlayerStartsIsReachedAgain) {
     DriveRuntime runtime;
     DriveLink player(playerSettings(runtime));
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     RemoteDrive drive(player);
     ASSERT_NE(drive.deviceStatus(), kStatusGone);
     const std::uint64_t before = drive.mediaChanges();
@@ -212,7 +217,7 @@ TEST(DriveLink, AfterOffADriveThatAnotherPlayerStartsIsReachedAgain) {
     DriveLinkSettings offSettings = playerSettings(runtime, false);
     offSettings.anyVersion = true;
     DriveLink off(offSettings);
-    ASSERT_TRUE(off.open(error)) << error;
+    ASSERT_TRUE(succeeded(off.open()));
     ASSERT_TRUE(off.request(makeMessage(MessageKind::Off)).has_value());
     ASSERT_TRUE(eventually([&] { return drive.deviceStatus() == kStatusGone; }));
     EXPECT_TRUE(player.driveLeft());
@@ -230,7 +235,7 @@ TEST(DriveLink, AfterOffADriveThatAnotherPlayerStartsIsReachedAgain) {
     const int watched = player.unconnectedDescriptor();
     ASSERT_GE(watched, 0);
     DriveLink other(playerSettings(runtime));
-    ASSERT_TRUE(other.open(error)) << error;
+    ASSERT_TRUE(succeeded(other.open()));
     pollfd woken{watched, POLLIN, 0};
     EXPECT_EQ(::poll(&woken, 1, 1000), 1);
     player.takeUnconnected();

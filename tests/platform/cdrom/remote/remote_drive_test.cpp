@@ -34,6 +34,7 @@
 #include "support/drive_runtime.h"
 #include "support/image_files.h"
 #include "support/pty.h"
+#include "support/result_check.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ using namespace tondel::platform;
 using namespace std::chrono_literals;
 using tondel::testing::DriveRuntime;
 using tondel::testing::eventually;
+using tondel::testing::failureOf;
 using tondel::testing::nowMs;
+using tondel::testing::succeeded;
 
 std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo",
                                    const std::string& audio = "none") {
@@ -112,9 +115,8 @@ TEST(DriveProcess, ADriveProgramThatCannotRunIsSaidAtOnce) {
     DriveRuntime runtime;
     DriveLink link(
         DriveLinkSettings{runtime.place, runtime.folder() + "/no-such-drive", {}, true, nowMs});
-    std::string error;
-    EXPECT_FALSE(link.connectOrStart(error));
-    EXPECT_EQ(error, "cannot start tondel-drive: No such file or directory");
+    EXPECT_EQ(failureOf(link.connectOrStart()),
+              "cannot start tondel-drive: No such file or directory");
 }
 
 TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
@@ -132,7 +134,7 @@ TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     EXPECT_EQ(ports->readPort(0x225), 0x9A);
     DriveLink panel = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(panel.open(error));
+    ASSERT_TRUE(succeeded(panel.open()));
     EXPECT_NE(RemotePanel(panel).statusLine()->find("master 9/15 10/15, CD 15/15 15/15"),
               std::string::npos);
 }
@@ -141,11 +143,11 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     DriveRuntime runtime;
     DriveLink player(DriveLinkSettings{runtime.place, "", {"--disc", "short"}, true, nowMs});
     std::string error;
-    ASSERT_TRUE(player.open(error)) << error;
+    ASSERT_TRUE(succeeded(player.open()));
     EXPECT_TRUE(player.startedDrive());
     RemoteDrive drive(player);
     DriveLink panelSide = panelLink(runtime);
-    ASSERT_TRUE(panelSide.open(error));
+    ASSERT_TRUE(succeeded(panelSide.open()));
     RemotePanel panel(panelSide);
 
     ASSERT_TRUE(panel.eject());
@@ -157,7 +159,7 @@ TEST(DriveProcess, APlayerHearsOfAPanelPressAtOnceAndSeesItsEffect) {
     // A path the message cannot carry is refused before it is sent, with why.
     const PanelResult tooLong = panel.insert("/" + std::string(kMaxText, 'd'));
     EXPECT_FALSE(tooLong);
-    EXPECT_EQ(tooLong.reason, "the disc's path is too long (4097 bytes, at most 4096)");
+    EXPECT_EQ(failureOf(tooLong), "the disc's path is too long (4097 bytes, at most 4096)");
     // The way the man page gives to change a disc: eject, insert, close.
     ASSERT_TRUE(panel.insert("demo"));
     ASSERT_TRUE(panel.close());
@@ -201,7 +203,7 @@ TEST(DriveProcess, ThePanelStatusCarriesTheSheetsTitlesAndTheTrack) {
     // The status line the drive's own command line prints is that line alone.
     DriveLink link = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(link.open(error)) << error;
+    ASSERT_TRUE(succeeded(link.open()));
     const std::optional<std::string> line = RemotePanel(link).statusLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->find('\n'), std::string::npos) << *line;
@@ -219,7 +221,7 @@ TEST(DriveProcess, TheStatusLineSaysASheetsFileWasFoundByAnotherName) {
     ASSERT_NE(cdrom, nullptr);
     DriveLink link = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(link.open(error)) << error;
+    ASSERT_TRUE(succeeded(link.open()));
     const std::optional<std::string> line = RemotePanel(link).statusLine();
     ASSERT_TRUE(line);
     const std::string said =
@@ -236,7 +238,7 @@ TEST(DriveProcess, APanelPressEndsThePlayersTerminalWaitAsANudge) {
     frontEnd.wait(screen, monotonicClockMs());  // the first frame
     DriveLink panelSide = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(panelSide.open(error));
+    ASSERT_TRUE(succeeded(panelSide.open()));
 
     ASSERT_TRUE(RemotePanel(panelSide).eject());
     // Far from its deadline, the wait ends for the drive's notice alone.
@@ -385,7 +387,7 @@ TEST(DriveProcess, TrackInfoComesFromTheListTheDiskInfoReplyCarried) {
     // Another disc through the drive's panel: the notice makes the list stale.
     DriveLink panelSide = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(panelSide.open(error)) << error;
+    ASSERT_TRUE(succeeded(panelSide.open()));
     RemotePanel panel(panelSide);
     ASSERT_TRUE(panel.eject());
     ASSERT_TRUE(panel.remove());
@@ -470,9 +472,10 @@ TEST(DriveProcess, ARecordingThatFailedIsSaidAtThePlayersExit) {
 TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     DriveRuntime runtime;
     std::string error;
-    ASSERT_TRUE(prepareSocketFolder(runtime.place, ::getuid(), error)) << error;
-    const int listener = listenSocket(runtime.place.socket, error);
-    ASSERT_GE(listener, 0) << error;
+    ASSERT_TRUE(succeeded(prepareSocketFolder(runtime.place, ::getuid())));
+    const auto listening = listenSocket(runtime.place.socket);
+    ASSERT_TRUE(succeeded(listening));
+    const int listener = *listening;
     int asked = 0;
     std::thread older([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
@@ -494,7 +497,7 @@ TEST(DriveProcess, ADriveOfAnOlderBuildIsAskedEveryTimeAndReadAsUnableToTell) {
     });
     {
         DriveLink link(DriveLinkSettings{runtime.place, "", {}, false, nowMs});
-        ASSERT_TRUE(link.open(error)) << error;
+        ASSERT_TRUE(succeeded(link.open()));
         RemoteDrive drive(link);
         QChannelInfo q;
         ASSERT_EQ(drive.qChannel(q), DeviceError::None);
@@ -535,7 +538,7 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     auto second = makeCdrom("virtual", wanted, error);
     ASSERT_NE(second, nullptr) << error;
     DriveLink panelSide = panelLink(runtime);
-    ASSERT_TRUE(panelSide.open(error)) << error;
+    ASSERT_TRUE(succeeded(panelSide.open()));
     RemotePanel panel(panelSide);
     EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
         << *panel.statusLine();
@@ -556,8 +559,7 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
 // The running drive's de-emphasis, the last line of its source answer.
 std::string drivesDeemphasis(const DriveRuntime& runtime) {
     DriveLink link = panelLink(runtime);
-    std::string error;
-    if (!link.open(error)) return error;
+    if (const Done opened = link.open(); !opened) return opened.error();
     const std::optional<Message> reply = link.request(makeMessage(MessageKind::Source));
     if (!reply) return "no answer";
     return reply->text.substr(reply->text.rfind('\n') + 1);
@@ -704,10 +706,7 @@ TEST(DriveProcess, PlayersStartingAtOnceAllConnectToOneDrive) {
     for (int i = 0; i < kPlayers; ++i) {
         links[i].emplace(DriveLinkSettings{
             runtime.place, "", {"--disc", "demo", "--audio", "none"}, true, nowMs});
-        starts.emplace_back([&, i] {
-            std::string error;
-            opened[i] = links[i]->open(error);
-        });
+        starts.emplace_back([&, i] { opened[i] = links[i]->open().ok(); });
     }
     for (std::thread& start : starts) start.join();
     for (int i = 0; i < kPlayers; ++i) {
@@ -725,7 +724,7 @@ TEST(DriveProcess, NoFreshDriveAfterOff) {
     ASSERT_NE(drive.deviceStatus(), kStatusGone);
     DriveLink panel = panelLink(runtime);
     std::string error;
-    ASSERT_TRUE(panel.open(error));
+    ASSERT_TRUE(succeeded(panel.open()));
     ASSERT_TRUE(panel.request(makeMessage(MessageKind::Off)).has_value());
     ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
     const auto until = std::chrono::steady_clock::now() + 1500ms;

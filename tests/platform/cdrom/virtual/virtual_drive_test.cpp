@@ -7,9 +7,12 @@
 #include "platform/cdrom/virtual/builtin_discs.h"
 #include "platform/cdrom/virtual/virtual_drive.h"
 #include "platform/cdrom/virtual/virtual_drive_panel.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
+
+using tondel::testing::failureOf;
 
 constexpr std::int64_t f(int minute, int second, int frame) {
     return msfFrames(minute, second, frame);
@@ -217,8 +220,8 @@ TEST_F(CdVirtualDrive, LockedDoorKeepsTheTrayShutAndThePlayGoing) {
 
 TEST_F(CdVirtualDrive, FrontPanelInsertAndRemoveNeedAnOpenTray) {
     VirtualDrivePanel panel(*drive);
-    EXPECT_EQ(panel.remove().reason, "the tray is closed");
-    EXPECT_EQ(panel.insert("demo").reason, "the tray is closed");
+    EXPECT_EQ(failureOf(panel.remove()), "the tray is closed");
+    EXPECT_EQ(failureOf(panel.insert("demo")), "the tray is closed");
     ASSERT_TRUE(panel.eject());
     // Into a tray that holds a disc, a disc goes in in place of it, as a hand would swap
     // them; each change of disc is counted, for the player to see with the tray open too.
@@ -228,9 +231,9 @@ TEST_F(CdVirtualDrive, FrontPanelInsertAndRemoveNeedAnOpenTray) {
     EXPECT_EQ(drive->mediaChanges(), before + 1);
     EXPECT_TRUE(panel.remove());
     EXPECT_EQ(drive->mediaChanges(), before + 2);
-    EXPECT_EQ(panel.remove().reason, "the tray is empty");
+    EXPECT_EQ(failureOf(panel.remove()), "the tray is empty");
     EXPECT_NE(drive->deviceStatus() & kStatusNoDisc, 0u);
-    EXPECT_EQ(panel.insert("bogus").reason, "unknown disc 'bogus'");
+    EXPECT_EQ(failureOf(panel.insert("bogus")), "unknown disc 'bogus'");
     EXPECT_FALSE(panel.insert("empty"));
     EXPECT_FALSE(panel.status().disc);
 
@@ -261,7 +264,7 @@ TEST_F(CdVirtualDrive, FrontPanelEjectIsRefusedWhileLockedAndShowsThePlay) {
     nowMs = 2000;
     const PanelResult refused = panel.eject();
     EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.reason, "the door is locked");
+    EXPECT_EQ(failureOf(refused), "the door is locked");
     PanelStatus status = panel.status();
     EXPECT_TRUE(status.locked);
     EXPECT_FALSE(status.trayOpen);

@@ -54,10 +54,9 @@ const AlsaLibrary* alsa() {
 
 }  // namespace
 
-bool alsaLibraryLoads(std::string& reason) {
-    if (alsa() != nullptr) return true;
-    reason = std::string(kMissing) + " (" + library().library.error() + ")";
-    return false;
+Done alsaLibraryLoads() {
+    if (alsa() != nullptr) return {};
+    return Failure{std::string(kMissing) + " (" + library().library.error() + ")"};
 }
 
 }  // namespace tondel::platform
@@ -110,9 +109,8 @@ const char* snd_strerror(int errnum) {
 #else
 
 namespace tondel::platform {
-bool alsaLibraryLoads(std::string& reason) {
-    reason = "not built in (this build has no ALSA library)";
-    return false;
+Done alsaLibraryLoads() {
+    return Failure{"not built in (this build has no ALSA library)"};
 }
 }  // namespace tondel::platform
 

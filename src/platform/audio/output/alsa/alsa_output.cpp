@@ -27,24 +27,22 @@ class AlsaOutput : public SoundOutput {
     explicit AlsaOutput(std::string device) : device_(std::move(device)) {}
     ~AlsaOutput() override { release(); }
 
-    bool open(std::string& error) override {
-        if (pcm_ != nullptr) return true;
+    Done open() override {
+        if (pcm_ != nullptr) return {};
         silenceAlsa();
         int code = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (code < 0) {
             pcm_ = nullptr;
-            error = "cannot open device " + device_ + ": " + snd_strerror(code);
-            return false;
+            return Failure{"cannot open device " + device_ + ": " + snd_strerror(code)};
         }
         code = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
                                   kOutputChannels, kOutputRate, 1, kLatencyUs);
         if (code < 0) {
-            error =
-                "device " + device_ + " takes no 44,100 Hz 16-bit stereo: " + snd_strerror(code);
             release();
-            return false;
+            return Failure{"device " + device_ +
+                           " takes no 44,100 Hz 16-bit stereo: " + snd_strerror(code)};
         }
-        return true;
+        return {};
     }
 
     bool write(std::span<const std::int16_t> samples) override {

@@ -109,10 +109,9 @@ const PulseLibrary* pulse() {
 
 }  // namespace
 
-bool pulseLibraryLoads(std::string& reason) {
-    if (pulse() != nullptr) return true;
-    reason = std::string(kMissing) + " (" + library().library.error() + ")";
-    return false;
+Done pulseLibraryLoads() {
+    if (pulse() != nullptr) return {};
+    return Failure{std::string(kMissing) + " (" + library().library.error() + ")"};
 }
 
 }  // namespace tondel::platform
@@ -254,9 +253,8 @@ const char* pa_strerror(int error) {
 #else
 
 namespace tondel::platform {
-bool pulseLibraryLoads(std::string& reason) {
-    reason = "not built in (this build has no libpulse library)";
-    return false;
+Done pulseLibraryLoads() {
+    return Failure{"not built in (this build has no libpulse library)"};
 }
 }  // namespace tondel::platform
 

@@ -76,21 +76,21 @@ class PulseOutput : public SoundOutput {
   public:
     ~PulseOutput() override { release(); }
 
-    bool open(std::string& error) override {
-        if (stream_ != nullptr) return true;
+    Done open() override {
+        if (stream_ != nullptr) return {};
         openDeadline_ = Clock::now() + kOpenPatience;
         opening_ = true;
         const bool opened = connect() && createStream();
         opening_ = false;
         if (!opened) {
-            error = timedOut_
-                        ? "the sound server does not answer (waited " +
-                              std::to_string(kOpenPatience.count()) + " s)"
-                        : std::string("cannot reach the sound server: ") + pa_strerror(lastError());
+            Failure why{timedOut_ ? "the sound server does not answer (waited " +
+                                        std::to_string(kOpenPatience.count()) + " s)"
+                                  : std::string("cannot reach the sound server: ") +
+                                        pa_strerror(lastError())};
             release();
-            return false;
+            return why;
         }
-        return true;
+        return {};
     }
 
     // Gathers the samples; once there are enough to top the buffer up, hands them over in

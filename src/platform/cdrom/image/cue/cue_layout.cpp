@@ -109,8 +109,8 @@ struct Layout {
     void placeFile(int number, const CueFileLookup& lookup) {
         CueFile& f = sheet.files[static_cast<std::size_t>(number)];
         CueFileProbe probe = lookup(f.path, f.type);
-        if (!probe.extent) throw LayoutError{f.line, probe.error};
-        f.extent = *probe.extent;
+        if (!probe) throw LayoutError{f.line, probe.error()};
+        f.extent = *probe;
         file = number;
         extent = f.extent;
         pieceTime = 0;
@@ -158,9 +158,9 @@ CueResult layOutCueSheet(CueSheet sheet, const std::string& sheetName,
         Layout layout{sheet, 0, {}};
         layout.run(lookup);
     } catch (const LayoutError& error) {
-        return CueResult{std::nullopt, cueError(sheetName, error.line, error.message)};
+        return Failure{cueError(sheetName, error.line, error.message)};
     }
-    return CueResult{std::move(sheet), ""};
+    return sheet;
 }
 
 }  // namespace tondel::platform

@@ -353,16 +353,16 @@ CueResult parseCueSheet(std::string_view text, const std::string& sheetName) {
         if (parser.track() == nullptr) throw SheetError{0, "the sheet has no TRACK"};
         parser.closeTrack();
     } catch (const SheetError& error) {
-        return CueResult{std::nullopt, cueError(sheetName, error.line, error.message)};
+        return Failure{cueError(sheetName, error.line, error.message)};
     }
-    return CueResult{std::move(parser.sheet), ""};
+    return std::move(parser.sheet);
 }
 
 CueResult readCueSheet(std::string_view text, const std::string& sheetName,
                        const CueFileLookup& lookup) {
     CueResult parsed = parseCueSheet(text, sheetName);
-    if (!parsed.sheet) return parsed;
-    return layOutCueSheet(std::move(*parsed.sheet), sheetName, lookup);
+    if (!parsed) return parsed;
+    return layOutCueSheet(*std::move(parsed), sheetName, lookup);
 }
 
 }  // namespace tondel::platform

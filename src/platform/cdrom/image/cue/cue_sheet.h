@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cdrom/disc/disc.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -27,10 +28,7 @@ struct CueFileExtent {
 };
 
 // What the lookup learnt of one FILE: its extent, or a one-line reason it cannot serve.
-struct CueFileProbe {
-    std::optional<CueFileExtent> extent;
-    std::string error;
-};
+using CueFileProbe = Result<CueFileExtent>;
 
 // Called once per FILE with its path (already taken relative to the sheet's folder).
 using CueFileLookup = std::function<CueFileProbe(const std::string& path, CueFileType type)>;
@@ -102,10 +100,7 @@ struct CueSheet {
 
 // A sheet, or a one-line error that names the sheet and, where there is one, the line:
 // "album.cue:12: time 03:61:00: the seconds run 00 to 59".
-struct CueResult {
-    std::optional<CueSheet> sheet;
-    std::string error;
-};
+using CueResult = Result<CueSheet>;
 
 inline constexpr int kMaxTracks = 99;
 inline constexpr int kMaxFiles = kMaxTracks;

@@ -14,7 +14,7 @@ namespace tondel::platform {
 namespace {
 
 OpenedDisc failed(std::string error) {
-    return OpenedDisc{std::nullopt, std::move(error)};
+    return Failure{std::move(error)};
 }
 
 #ifdef TONDEL_HAVE_CDIO
@@ -144,7 +144,7 @@ OpenedDisc openChecked(const std::string& path, const NrgFooterFacts& facts) {
     markPreEmphasis(facts, disc);
     readCodes(cdio.get(), disc);
     disc.audio = std::make_shared<NrgAudio>(std::move(cdio), std::move(audio));
-    return OpenedDisc{std::move(disc), ""};
+    return std::optional<Disc>(std::move(disc));
 }
 
 #endif  // TONDEL_HAVE_CDIO

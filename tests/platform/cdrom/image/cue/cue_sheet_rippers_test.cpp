@@ -30,8 +30,8 @@ platform::CueResult read(const std::string& text,
                          const std::map<std::string, CueFileExtent>& files) {
     return platform::readCueSheet(text, "rip.cue", [&](const std::string& path, CueFileType) {
         const auto found = files.find(path);
-        if (found == files.end()) return CueFileProbe{std::nullopt, path + ": no such file"};
-        return CueFileProbe{found->second, ""};
+        if (found == files.end()) return CueFileProbe(platform::Failure{path + ": no such file"});
+        return CueFileProbe(found->second);
     });
 }
 
@@ -73,15 +73,15 @@ TEST(RipperSheets, EveryRemLineIsARemarkWhateverFollowsIt) {
         SCOPED_TRACE(c.line);
         const auto disc = read(c.line + "\nFILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
                                {{"a.bin", {0, length(1)}}});
-        ASSERT_TRUE(disc.sheet) << disc.error;
-        EXPECT_EQ(disc.sheet->remarks, std::vector<std::string>{c.remark});
-        EXPECT_EQ(disc.sheet->leadOut, 150 + 4500);
+        ASSERT_TRUE(disc) << disc.error();
+        EXPECT_EQ(disc->remarks, std::vector<std::string>{c.remark});
+        EXPECT_EQ(disc->leadOut, 150 + 4500);
         const auto track =
             read("FILE a.bin BINARY\nTRACK 01 AUDIO\n" + c.line + "\nINDEX 01 00:00:00\n",
                  {{"a.bin", {0, length(1)}}});
-        ASSERT_TRUE(track.sheet) << track.error;
-        EXPECT_TRUE(track.sheet->remarks.empty());
-        EXPECT_EQ(track.sheet->tracks.at(0).remarks, std::vector<std::string>{c.remark});
+        ASSERT_TRUE(track) << track.error();
+        EXPECT_TRUE(track->remarks.empty());
+        EXPECT_EQ(track->tracks.at(0).remarks, std::vector<std::string>{c.remark});
     }
 }
 
@@ -114,12 +114,12 @@ TEST(RipperSheets, CommandsWeDoNotUseAreReadPast) {
                                                    "\nTITLE Disc\nFILE a.bin BINARY\nTRACK "
                                                    "01 AUDIO\nINDEX 01 00:00:00\n";
             const auto result = read(text, {{"a.bin", {0, length(1)}}});
-            ASSERT_TRUE(result.sheet) << result.error;
-            EXPECT_EQ(result.sheet->title, "Disc");
-            EXPECT_TRUE(result.sheet->remarks.empty());
-            EXPECT_TRUE(result.sheet->tracks.at(0).title.empty());
-            EXPECT_TRUE(result.sheet->tracks.at(0).performer.empty());
-            EXPECT_EQ(result.sheet->leadOut, 150 + 4500);
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(result->title, "Disc");
+            EXPECT_TRUE(result->remarks.empty());
+            EXPECT_TRUE(result->tracks.at(0).title.empty());
+            EXPECT_TRUE(result->tracks.at(0).performer.empty());
+            EXPECT_EQ(result->leadOut, 150 + 4500);
         }
     }
 }
@@ -142,8 +142,8 @@ TEST(RipperSheets, TextWithQuotesInsideKeepsThem) {
         const auto result =
             read("FILE a.bin BINARY\nTRACK 01 AUDIO\n" + c.line + "\nINDEX 01 00:00:00\n",
                  {{"a.bin", {0, length(1)}}});
-        ASSERT_TRUE(result.sheet) << result.error;
-        EXPECT_EQ(result.sheet->tracks.at(0).title, c.text);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->tracks.at(0).title, c.text);
     }
 }
 
@@ -288,8 +288,8 @@ TEST(RipperSheets, EachWritersSheetLoadsWithItsTracksAndLeadOut) {
     for (const RipCase& c : kRips) {
         SCOPED_TRACE(c.style);
         const platform::CueResult result = read(c.text, c.files);
-        ASSERT_TRUE(result.sheet) << result.error;
-        expectToc(programToc(platform::cueDisc(*result.sheet, "rip")), c.expected);
+        ASSERT_TRUE(result) << result.error();
+        expectToc(programToc(platform::cueDisc(*result, "rip")), c.expected);
     }
 }
 

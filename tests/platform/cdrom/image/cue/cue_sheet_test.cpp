@@ -10,6 +10,7 @@
 #include "platform/cdrom/virtual/virtual_drive.h"
 #include "player/player.h"
 #include "support/cd_program_toc.h"
+#include "support/result_check.h"
 
 namespace tondel {
 namespace {
@@ -19,6 +20,7 @@ using platform::CueFileProbe;
 using platform::CueFileType;
 using platform::CueSheet;
 using testing::expectToc;
+using testing::failureOf;
 using testing::msf;
 using testing::programToc;
 using testing::Toc;
@@ -38,8 +40,9 @@ struct FakeFiles {
         return [this](const std::string& path, CueFileType) {
             asked.push_back(path);
             const auto found = extents.find(path);
-            if (found == extents.end()) return CueFileProbe{std::nullopt, path + ": no such file"};
-            return CueFileProbe{found->second, ""};
+            if (found == extents.end())
+                return CueFileProbe(platform::Failure{path + ": no such file"});
+            return CueFileProbe(found->second);
         };
     }
 };
@@ -132,8 +135,8 @@ TEST(CueSheet, EachSheetGivesTheProgramItsToc) {
         SCOPED_TRACE(c.what);
         FakeFiles files{c.files, {}};
         const platform::CueResult result = read(c.text, c.name, files);
-        ASSERT_TRUE(result.sheet) << result.error;
-        expectToc(programToc(platform::cueDisc(*result.sheet, "t")), c.expected);
+        ASSERT_TRUE(result) << result.error();
+        expectToc(programToc(platform::cueDisc(*result, "t")), c.expected);
     }
 }
 
@@ -148,7 +151,7 @@ TEST(CueSheet, SpansSayWhichFileBytesAndWhichSilencePlay) {
         "FILE b.bin BINARY\n TRACK 03 MODE1/2048\n  INDEX 01 00:00:00\n"
         "FILE c.wav WAVE\n TRACK 04 AUDIO\n  PREGAP 00:01:00\n  INDEX 01 00:00:00\n",
         "s.cue", files);
-    ASSERT_TRUE(result.sheet) << result.error;
+    ASSERT_TRUE(result) << result.error();
     struct Expected {
         std::int64_t start, length;
         int file;
@@ -166,7 +169,7 @@ TEST(CueSheet, SpansSayWhichFileBytesAndWhichSilencePlay) {
         {4740, 750, 2, 44, 2352, false, false},
     };
     // clang-format on
-    const auto& spans = result.sheet->spans;
+    const auto& spans = result->spans;
     ASSERT_EQ(spans.size(), std::size(expected));
     for (std::size_t i = 0; i < spans.size(); ++i) {
         SCOPED_TRACE(i);
@@ -178,7 +181,7 @@ TEST(CueSheet, SpansSayWhichFileBytesAndWhichSilencePlay) {
         EXPECT_EQ(spans[i].data, expected[i].data);
         EXPECT_EQ(spans[i].bigEndian, expected[i].bigEndian);
     }
-    EXPECT_EQ(result.sheet->leadOut, 4740 + 750);
+    EXPECT_EQ(result->leadOut, 4740 + 750);
 }
 
 TEST(CueSheet, AcceptsMarkLineEndsAnyCaseTabsAndUnquotedNamesWithBlanks) {
@@ -197,9 +200,9 @@ TEST(CueSheet, AcceptsMarkLineEndsAnyCaseTabsAndUnquotedNamesWithBlanks) {
         SCOPED_TRACE(text);
         FakeFiles files{{{"My Album.bin", {0, minutes(1)}}}, {}};
         const auto result = read(text, "a.cue", files);
-        ASSERT_TRUE(result.sheet) << result.error;
+        ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(files.asked, std::vector<std::string>{"My Album.bin"});
-        EXPECT_EQ(result.sheet->leadOut, 150 + 4500);
+        EXPECT_EQ(result->leadOut, 150 + 4500);
     }
 }
 
@@ -214,8 +217,8 @@ TEST(CueSheet, KeepsTheDiscsAndTracksTextCatalogIsrcAndFlags) {
         "00:00:00\n"
         "  TRACK 02 AUDIO\n    FLAGS 4CH SCMS\n    INDEX 01 01:00:00\n",
         "/elsewhere/x.cue", files);
-    ASSERT_TRUE(result.sheet) << result.error;
-    const platform::Disc disc = platform::cueDisc(*result.sheet, "x");
+    ASSERT_TRUE(result) << result.error();
+    const platform::Disc disc = platform::cueDisc(*result, "x");
     EXPECT_EQ(disc.remarks, (std::vector<std::string>{"GENRE Jazz", "DATE 1959"}));
     EXPECT_EQ(disc.catalog, "0123456789012");
     EXPECT_EQ(disc.performer, "The Quartet");
@@ -226,7 +229,7 @@ TEST(CueSheet, KeepsTheDiscsAndTracksTextCatalogIsrcAndFlags) {
     EXPECT_EQ(one.performer, "Solo Piano");
     EXPECT_EQ(one.isrc, "USABC5900001");
     EXPECT_TRUE(one.copyPermitted && one.preEmphasis && !one.fourChannel && !one.serialCopy);
-    EXPECT_EQ(result.sheet->tracks[0].remarks, std::vector<std::string>{"COMPOSER Someone"});
+    EXPECT_EQ(result->tracks[0].remarks, std::vector<std::string>{"COMPOSER Someone"});
     const auto& two = disc.tracks[1];
     EXPECT_TRUE(two.title.empty());
     EXPECT_TRUE(!two.copyPermitted && !two.preEmphasis && two.fourChannel && two.serialCopy);
@@ -319,8 +322,8 @@ TEST(CueSheet, BadSheetsAreRefusedWithTheSheetTheLineAndWhy) {
                          {"big.bin", {0, minutes(100)}}},
                         {}};
         const auto result = read(c.text, "a.cue", files);
-        EXPECT_EQ(result.error, c.error);
-        EXPECT_EQ(result.sheet.has_value(), c.error.empty());
+        EXPECT_EQ(result.ok(), c.error.empty());
+        EXPECT_EQ(failureOf(result), c.error);
     }
 }
 

@@ -14,10 +14,12 @@
 #include "platform/cdrom/image/cue/sheet_file_search.h"
 #include "platform/cdrom/open_disc.h"
 #include "support/image_files.h"
+#include "support/result_check.h"
 
 namespace tondel::platform {
 namespace {
 
+using testing::failureOf;
 using testing::ImageFolder;
 using testing::knownPcm;
 using testing::waveFile;
@@ -70,9 +72,9 @@ TEST(SheetFiles, AFileNotWhereTheSheetSaysIsFoundByItsLettersOrItsBaseName) {
         SCOPED_TRACE(c.fileLine);
         const std::string sheet = folder.write("sheet.cue", c.fileLine + "\n" + kTrack);
         const OpenedDisc opened = openDisc(sheet);
-        ASSERT_TRUE(opened.ok()) << opened.error;
-        EXPECT_EQ(firstSector(*opened.disc), sectorOf(c.file));
-        EXPECT_EQ(opened.disc->fileNote, c.note);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(firstSector(**opened), sectorOf(c.file));
+        EXPECT_EQ((*opened)->fileNote, c.note);
     }
 }
 
@@ -85,9 +87,9 @@ TEST(SheetFiles, ManyFilesFoundByOtherNamesAreSaidInOneLine) {
                 " AUDIO\n  INDEX 01 00:00:00\n";
     }
     const OpenedDisc opened = openDisc(folder.write("three.cue", text));
-    ASSERT_TRUE(opened.ok()) << opened.error;
-    EXPECT_EQ(opened.disc->fileNote, "file t1.bin found for T1.BIN and 2 more by other names");
-    EXPECT_EQ(opened.disc->leadOut, 150 + 3 * 75);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ((*opened)->fileNote, "file t1.bin found for T1.BIN and 2 more by other names");
+    EXPECT_EQ((*opened)->leadOut, 150 + 3 * 75);
 }
 
 TEST(SheetFiles, AFileFoundNowhereIsNamedAsTheSheetWroteIt) {
@@ -95,13 +97,13 @@ TEST(SheetFiles, AFileFoundNowhereIsNamedAsTheSheetWroteIt) {
     folder.write("other.bin", knownPcm(1, 75));
     const std::string sheet =
         folder.write("gone.cue", "FILE \"C:\\Music\\Gone.bin\" BINARY\n" + kTrack);
-    EXPECT_EQ(openDisc(sheet).error,
+    EXPECT_EQ(failureOf(openDisc(sheet)),
               sheet + ":1: " + (folder / "C:\\Music\\Gone.bin") + ": No such file or directory");
     // What is there by the sheet's name is used, even when it cannot serve.
     std::filesystem::create_directory(folder / "ALBUM.BIN");
     folder.write("album.bin", knownPcm(1, 75));
     const std::string dir = folder.write("dir.cue", "FILE ALBUM.BIN BINARY\n" + kTrack);
-    EXPECT_EQ(openDisc(dir).error, dir + ":1: " + (folder / "ALBUM.BIN") + ": is a directory");
+    EXPECT_EQ(failureOf(openDisc(dir)), dir + ":1: " + (folder / "ALBUM.BIN") + ": is a directory");
 }
 
 // Opens `value` on a thread; should the open wait on a named pipe, a writer is opened on
@@ -143,8 +145,8 @@ TEST(SheetFiles, WhatIsNotAPlainFileIsRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const OpenedDisc opened = openWithoutWaiting(c.value, pipes);
-        EXPECT_EQ(opened.error, c.error);
-        EXPECT_FALSE(opened.disc);
+        EXPECT_EQ(failureOf(opened), c.error);
+        EXPECT_FALSE(opened.ok());
     }
 }
 
@@ -167,16 +169,16 @@ TEST(SheetFiles, ASheetOpensNoMoreThan99Files) {
     const std::string sheet = folder.write("flood.cue", flood + kTrack);
     const int before = openDescriptors();
     const OpenedDisc refused = openDisc(sheet);
-    EXPECT_EQ(refused.error, sheet + ":100: more than 99 FILEs");
+    EXPECT_EQ(failureOf(refused), sheet + ":100: more than 99 FILEs");
     EXPECT_EQ(openDescriptors(), before);
     std::string most;
     for (int t = 1; t <= 99; ++t) {
         most += "FILE a.bin BINARY\n TRACK " + std::to_string(t) + " AUDIO\n  INDEX 01 00:00:00\n";
     }
     const OpenedDisc accepted = openDisc(folder.write("most.cue", most));
-    ASSERT_TRUE(accepted.ok()) << accepted.error;
-    EXPECT_EQ(accepted.disc->tracks.size(), 99u);
-    EXPECT_EQ(accepted.disc->leadOut, 150 + 99 * 75);
+    ASSERT_TRUE(accepted.ok()) << accepted.error();
+    EXPECT_EQ((*accepted)->tracks.size(), 99u);
+    EXPECT_EQ((*accepted)->leadOut, 150 + 99 * 75);
 }
 
 }  // namespace

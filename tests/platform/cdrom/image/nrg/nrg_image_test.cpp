@@ -13,11 +13,13 @@
 #include "support/cd_program_toc.h"
 #include "support/image_files.h"
 #include "support/nrg_files.h"
+#include "support/result_check.h"
 
 namespace tondel {
 namespace {
 
 using testing::expectToc;
+using testing::failureOf;
 using testing::ImageFolder;
 using testing::knownPcm;
 using testing::msf;
@@ -48,8 +50,8 @@ std::vector<NrgTrack> mixedTracks() {
 platform::Disc openImage(const ImageFolder& folder, const std::string& name, const Bytes& bytes) {
     folder.write(name, bytes);
     platform::OpenedDisc opened = platform::openDisc(folder / name);
-    if (!opened.ok()) throw std::runtime_error(opened.error);
-    return std::move(*opened.disc);
+    if (!opened.ok()) throw std::runtime_error(opened.error());
+    return **std::move(opened);
 }
 
 struct ImageCase {
@@ -306,8 +308,8 @@ TEST(NrgImage, BadImagesGiveOneLineNamingTheFileAndWhatIsWrong) {
         SCOPED_TRACE(c.name);
         folder.write(c.name, c.bytes);
         const platform::OpenedDisc opened = platform::openDisc(folder / c.name);
-        EXPECT_EQ(opened.error, folder / c.name + ": " + c.error);
-        EXPECT_FALSE(opened.disc);
+        EXPECT_EQ(failureOf(opened), folder / c.name + ": " + c.error);
+        EXPECT_FALSE(opened.ok());
     }
 }
 
@@ -323,10 +325,10 @@ TEST(NrgImage, NinetyNineTracksAreReadAndAHundredRefused) {
             folder.write("many.nrg", NrgWriter(footer, NrgLayout::TrackAtOnce).image(tracks));
             const platform::OpenedDisc opened = platform::openDisc(folder / "many.nrg");
             if (count == 99) {
-                ASSERT_TRUE(opened.ok()) << opened.error;
-                EXPECT_EQ(opened.disc->tracks.size(), 99u);
+                ASSERT_TRUE(opened.ok()) << opened.error();
+                EXPECT_EQ((*opened)->tracks.size(), 99u);
             } else {
-                EXPECT_EQ(opened.error, folder / "many.nrg" + ": more than 99 tracks");
+                EXPECT_EQ(failureOf(opened), folder / "many.nrg" + ": more than 99 tracks");
             }
         }
     }
