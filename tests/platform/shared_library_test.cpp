@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/audio/output/shared_library.h"
+#include "platform/shared_library.h"
 
 namespace {
 
