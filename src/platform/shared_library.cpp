@@ -26,7 +26,7 @@ void* SharedLibrary::lookUp(const char* name) {
 
 Done SharedLibrary::opened(const std::string& what) const {
     if (loaded()) return {};
-    return Failure{what + " (" + soname_ + ") cannot be loaded: " + error_};
+    return Failure{what + " (" + soname_ + ") cannot be loaded (" + error_ + ")"};
 }
 
 }  // namespace tondel::platform

@@ -44,8 +44,8 @@ expect_status() {
     done
     fail "tondel-drive status does not say '$1': $status"
 }
-expect_status "; lookup: the libcurl library (libcurl.so.4) cannot be loaded: $WORK/lib/libcurl.so.4: "
-expect_status "no media controls (the systemd library (libsystemd.so.0) cannot be loaded: $WORK/lib/libsystemd.so.0: "
+expect_status "; lookup: the libcurl library (libcurl.so.4) cannot be loaded ($WORK/lib/libcurl.so.4: "
+expect_status "no media controls (the systemd library (libsystemd.so.0) cannot be loaded ($WORK/lib/libsystemd.so.0: "
 # Each said once, and nothing else is lost: the drive plays.
 status=$("$drive" status)
 [[ $(grep -o "cannot be loaded" <<<"$status" | wc -l) == 2 ]] || fail "status: $status"

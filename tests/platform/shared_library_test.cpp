@@ -54,13 +54,13 @@ TEST(LibraryTable, IsUsableOnlyWithEveryFunctionAndSaysWhatIsMissing) {
     ASSERT_FALSE(opened);
     EXPECT_EQ(
         opened.error(),
-        "the C library (libc.so.6) cannot be loaded: libc.so.6 has no tondel_no_such_function");
+        "the C library (libc.so.6) cannot be loaded (libc.so.6 has no tondel_no_such_function)");
 
     const CLibrary missing("libtondel-no-such-library.so.7");
     const tondel::platform::Done absent = missing.opened("the C library");
     ASSERT_FALSE(absent);
     EXPECT_TRUE(absent.error().starts_with(
-        "the C library (libtondel-no-such-library.so.7) cannot be loaded: "))
+        "the C library (libtondel-no-such-library.so.7) cannot be loaded ("))
         << absent.error();
     EXPECT_EQ(absent.error().find('\n'), std::string::npos);
 }

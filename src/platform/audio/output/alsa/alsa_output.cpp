@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "platform/audio/output/alsa/alsa_library.h"
+#include "platform/audio/output/alsa_library.h"
 #include "platform/audio/output/sound_libraries.h"
 
 namespace tondel::platform {
