@@ -55,6 +55,7 @@ const Table& loadedLibrary(const char* soname) {
 }  // namespace tondel::platform
 
 // One member per function, named as the library names it and typed by its declaration.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is the member's name, no expression.
 #define TONDEL_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
 #define TONDEL_LIBRARY_LOOK_UP(name) name = library.function<decltype(&::name)>(#name);
 

@@ -368,7 +368,7 @@ constexpr std::uint64_t kConst = SD_BUS_VTABLE_PROPERTY_CONST;
 
 // SD_BUS_VTABLE_START(0) but for its reference to the library's vtable format, a symbol of
 // the library: set by withFormat once the library is loaded.
-constexpr sd_bus_vtable vtableStart() {
+constexpr sd_bus_vtable vtableStart() noexcept {
     sd_bus_vtable start{};
     start.type = _SD_BUS_VTABLE_START;
     start.x.start.element_size = sizeof(sd_bus_vtable);

@@ -23,8 +23,8 @@
 
 #include <sys/time.h>
 
-#include "platform/audio/output/pulse_library.h"
 #include "platform/audio/output/pulse/pulse_timing.h"
+#include "platform/audio/output/pulse_library.h"
 #include "platform/audio/output/sound_libraries.h"
 
 namespace tondel::platform {
