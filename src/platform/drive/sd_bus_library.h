@@ -10,25 +10,13 @@
 #include "platform/shared_library.h"
 
 // clang-format off
-#define TONDEL_SD_BUS_FUNCTIONS(F)         \
-    F(sd_bus_open_user)                    \
-    F(sd_bus_add_object_vtable)            \
-    F(sd_bus_request_name)                 \
-    F(sd_bus_get_fd)                       \
-    F(sd_bus_get_events)                   \
-    F(sd_bus_get_timeout)                  \
-    F(sd_bus_process)                      \
-    F(sd_bus_emit_properties_changed_strv) \
-    F(sd_bus_emit_signal)                  \
-    F(sd_bus_slot_unref)                   \
-    F(sd_bus_flush_close_unref)            \
-    F(sd_bus_reply_method_return)          \
-    F(sd_bus_error_set)                    \
-    F(sd_bus_message_get_member)           \
-    F(sd_bus_message_read)                 \
-    F(sd_bus_message_append)               \
-    F(sd_bus_message_open_container)       \
-    F(sd_bus_message_close_container)      \
+#define TONDEL_SD_BUS_FUNCTIONS(F)                                                          \
+    F(sd_bus_open_user) F(sd_bus_add_object_vtable) F(sd_bus_request_name) F(sd_bus_get_fd) \
+    F(sd_bus_get_events) F(sd_bus_get_timeout) F(sd_bus_process)                            \
+    F(sd_bus_emit_properties_changed_strv) F(sd_bus_emit_signal) F(sd_bus_slot_unref)       \
+    F(sd_bus_flush_close_unref) F(sd_bus_reply_method_return) F(sd_bus_error_set)           \
+    F(sd_bus_message_get_member) F(sd_bus_message_read) F(sd_bus_message_append)            \
+    F(sd_bus_message_open_container) F(sd_bus_message_close_container)                      \
     F(sd_bus_object_vtable_format)
 // clang-format on
 

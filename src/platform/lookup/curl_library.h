@@ -14,14 +14,9 @@
 #include "platform/shared_library.h"
 
 // clang-format off
-#define TONDEL_CURL_FUNCTIONS(F) \
-    F(curl_global_init)          \
-    F(curl_easy_init)            \
-    F(curl_easy_setopt)          \
-    F(curl_easy_perform)         \
-    F(curl_easy_getinfo)         \
-    F(curl_easy_strerror)        \
-    F(curl_easy_cleanup)
+#define TONDEL_CURL_FUNCTIONS(F)                                                   \
+    F(curl_global_init) F(curl_easy_init) F(curl_easy_setopt) F(curl_easy_perform) \
+    F(curl_easy_getinfo) F(curl_easy_strerror) F(curl_easy_cleanup)
 // clang-format on
 
 namespace tondel::platform {

@@ -9,16 +9,9 @@
 #include "platform/shared_library.h"
 
 // clang-format off
-#define TONDEL_ALSA_FUNCTIONS(F) \
-    F(snd_lib_error_set_handler) \
-    F(snd_pcm_open)              \
-    F(snd_pcm_close)             \
-    F(snd_pcm_set_params)        \
-    F(snd_pcm_writei)            \
-    F(snd_pcm_recover)           \
-    F(snd_pcm_delay)             \
-    F(snd_pcm_drain)             \
-    F(snd_strerror)
+#define TONDEL_ALSA_FUNCTIONS(F)                                                           \
+    F(snd_lib_error_set_handler) F(snd_pcm_open) F(snd_pcm_close) F(snd_pcm_set_params)    \
+    F(snd_pcm_writei) F(snd_pcm_recover) F(snd_pcm_delay) F(snd_pcm_drain) F(snd_strerror)
 // clang-format on
 
 namespace tondel::platform {
