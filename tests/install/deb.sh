@@ -54,6 +54,13 @@ if [[ $backends == *" alsa "* ]]; then
     [[ $recommends == *"libasound2 | libasound2t64"* ]] ||
         fail "Recommends lacks libasound2 or its Debian 13 name: $recommends"
 fi
+# libcurl and libsystemd are opened when first needed too: dpkg-shlibdeps does not see them.
+if [[ $backends == *"title look-ups"* ]]; then
+    [[ $recommends == *"libcurl4 | libcurl4t64"* ]] || fail "Recommends lacks libcurl4: $recommends"
+fi
+if [[ $backends == *"media controls"* ]]; then
+    [[ $recommends == *libsystemd0* ]] || fail "Recommends lacks libsystemd0: $recommends"
+fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 wanted=(./usr/bin/tondel ./usr/share/man/man1/tondel.1.gz ./usr/share/doc/tondel/README.md

@@ -11,11 +11,13 @@
 #include <vector>
 
 #ifdef TONDEL_HAVE_SYSTEMD
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 #endif
 
 #include "platform/cdrom/remote/shown_play_mode.h"
+#ifdef TONDEL_HAVE_SYSTEMD
+#include "platform/drive/sd_bus_library.h"
+#endif
 #include "platform/drive/drive_transport.h"
 #include "platform/printable_text.h"
 
@@ -56,6 +58,10 @@ void BusPlayer::disconnect(const std::string&) {}
 #else
 
 namespace {
+
+const SdBusLibrary& sdBus() {
+    return loadedLibrary<SdBusLibrary>(kSdBusSoname);
+}
 
 constexpr const char* kBusName = "org.mpris.MediaPlayer2.tondel";
 constexpr const char* kObject = "/org/mpris/MediaPlayer2";
@@ -175,9 +181,9 @@ struct BusPlayer::Bus {
     std::optional<std::int64_t> changedAtMs;  // a change not yet told was first seen then
 
     ~Bus() {
-        sd_bus_slot_unref(player);
-        sd_bus_slot_unref(root);
-        sd_bus_flush_close_unref(bus);
+        sdBus().sd_bus_slot_unref(player);
+        sdBus().sd_bus_slot_unref(root);
+        sdBus().sd_bus_flush_close_unref(bus);
     }
 
     // Presses a transport button; a refusal is no error on the bus, where a button that
@@ -199,7 +205,7 @@ BusPlayer::Bus& busOf(void* userdata) {
 }
 
 int done(sd_bus_message* message) {
-    return sd_bus_reply_method_return(message, "");
+    return sdBus().sd_bus_reply_method_return(message, "");
 }
 
 int onNothing(sd_bus_message* message, void*, sd_bus_error*) {
@@ -207,7 +213,7 @@ int onNothing(sd_bus_message* message, void*, sd_bus_error*) {
 }
 
 int onButton(sd_bus_message* message, void* userdata, sd_bus_error*) {
-    const std::string member = sd_bus_message_get_member(message);
+    const std::string member = sdBus().sd_bus_message_get_member(message);
     using A = TransportAction;
     const A action = member == "Play"        ? A::Play
                      : member == "Pause"     ? A::Pause
@@ -221,7 +227,7 @@ int onButton(sd_bus_message* message, void* userdata, sd_bus_error*) {
 
 int onSeek(sd_bus_message* message, void* userdata, sd_bus_error*) {
     std::int64_t offset = 0;
-    const int read = sd_bus_message_read(message, "x", &offset);
+    const int read = sdBus().sd_bus_message_read(message, "x", &offset);
     if (read < 0) return read;
     constexpr std::int64_t kDayUs = std::int64_t{24} * 3600 * 1000000;
     busOf(userdata).press(TransportAction::SeekBy, std::clamp(offset, -kDayUs, kDayUs) / 1000);
@@ -231,7 +237,7 @@ int onSeek(sd_bus_message* message, void* userdata, sd_bus_error*) {
 int onSetPosition(sd_bus_message* message, void* userdata, sd_bus_error*) {
     const char* track = nullptr;
     std::int64_t position = 0;
-    const int read = sd_bus_message_read(message, "ox", &track, &position);
+    const int read = sdBus().sd_bus_message_read(message, "ox", &track, &position);
     if (read < 0) return read;
     BusPlayer::Bus& bus = busOf(userdata);
     // A position for another track than the current one is passed over, as MPRIS asks.
@@ -243,27 +249,29 @@ int onSetPosition(sd_bus_message* message, void* userdata, sd_bus_error*) {
 }
 
 int onOpenUri(sd_bus_message*, void*, sd_bus_error* error) {
-    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "the drive plays its disc only");
+    return sdBus().sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED,
+                                    "the drive plays its disc only");
 }
 
 int appendEntry(sd_bus_message* reply, const char* key, const char* type, const void* value) {
-    int r = sd_bus_message_open_container(reply, 'e', "sv");
-    if (r >= 0) r = sd_bus_message_append(reply, "s", key);
-    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', type);
-    if (r >= 0 && type[0] == 'a') r = sd_bus_message_append(reply, "as", 1, value);
+    int r = sdBus().sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sdBus().sd_bus_message_append(reply, "s", key);
+    if (r >= 0) r = sdBus().sd_bus_message_open_container(reply, 'v', type);
+    if (r >= 0 && type[0] == 'a') r = sdBus().sd_bus_message_append(reply, "as", 1, value);
     if (r >= 0 && type[0] == 'x')
-        r = sd_bus_message_append(reply, "x", *static_cast<const std::int64_t*>(value));
+        r = sdBus().sd_bus_message_append(reply, "x", *static_cast<const std::int64_t*>(value));
     if (r >= 0 && type[0] == 'i')
-        r = sd_bus_message_append(reply, "i", *static_cast<const int*>(value));
-    if (r >= 0 && (type[0] == 's' || type[0] == 'o')) r = sd_bus_message_append(reply, type, value);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+        r = sdBus().sd_bus_message_append(reply, "i", *static_cast<const int*>(value));
+    if (r >= 0 && (type[0] == 's' || type[0] == 'o'))
+        r = sdBus().sd_bus_message_append(reply, type, value);
+    if (r >= 0) r = sdBus().sd_bus_message_close_container(reply);
+    if (r >= 0) r = sdBus().sd_bus_message_close_container(reply);
     return r;
 }
 
 int appendMetadata(sd_bus_message* reply, const Shown& shown) {
     const TransportView& view = shown.view;
-    int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+    int r = sdBus().sd_bus_message_open_container(reply, 'a', "{sv}");
     const std::string id = trackId(view);
     if (r >= 0) r = appendEntry(reply, "mpris:trackid", "o", id.c_str());
     if (view.playable) {
@@ -277,22 +285,22 @@ int appendMetadata(sd_bus_message* reply, const Shown& shown) {
         if (r >= 0 && !shown.album.empty())
             r = appendEntry(reply, "xesam:album", "s", shown.album.c_str());
     }
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sdBus().sd_bus_message_close_container(reply);
     return r;
 }
 
 int appendBool(sd_bus_message* reply, bool value) {
     const int flag = value ? 1 : 0;
-    return sd_bus_message_append(reply, "b", flag);
+    return sdBus().sd_bus_message_append(reply, "b", flag);
 }
 
 int getRoot(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
             sd_bus_error*) {
     const std::string name = property;
-    if (name == "Identity") return sd_bus_message_append(reply, "s", "Tondel");
-    if (name == "DesktopEntry") return sd_bus_message_append(reply, "s", "tondel");
+    if (name == "Identity") return sdBus().sd_bus_message_append(reply, "s", "Tondel");
+    if (name == "DesktopEntry") return sdBus().sd_bus_message_append(reply, "s", "tondel");
     if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes")
-        return sd_bus_message_append(reply, "as", 0);
+        return sdBus().sd_bus_message_append(reply, "as", 0);
     return appendBool(reply, false);  // CanQuit, CanRaise, HasTrackList
 }
 
@@ -302,17 +310,19 @@ int getPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
     const std::string name = property;
     const Shown shown = shownOf(*bus.holding);
     const TransportView& view = shown.view;
-    if (name == "PlaybackStatus") return sd_bus_message_append(reply, "s", statusName(view.status));
+    if (name == "PlaybackStatus")
+        return sdBus().sd_bus_message_append(reply, "s", statusName(view.status));
     // Repeat plays the disc over and over: the whole "playlist".
     if (name == "LoopStatus")
-        return sd_bus_message_append(reply, "s", shown.mode == kRepeat ? "Playlist" : "None");
+        return sdBus().sd_bus_message_append(reply, "s",
+                                             shown.mode == kRepeat ? "Playlist" : "None");
     if (name == "Shuffle") return appendBool(reply, shown.mode == kShuffle);
     if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate")
-        return sd_bus_message_append(reply, "d", 1.0);
+        return sdBus().sd_bus_message_append(reply, "d", 1.0);
     if (name == "Metadata") return appendMetadata(reply, shown);
-    if (name == "Volume") return sd_bus_message_append(reply, "d", shown.volume / 15.0);
+    if (name == "Volume") return sdBus().sd_bus_message_append(reply, "d", shown.volume / 15.0);
     if (name == "Position") {
-        return sd_bus_message_append(reply, "x", microseconds(view.positionFrames));
+        return sdBus().sd_bus_message_append(reply, "x", microseconds(view.positionFrames));
     }
     if (name == "CanGoNext") return appendBool(reply, view.playable && view.canNext);
     if (name == "CanSeek")
@@ -327,7 +337,7 @@ int setPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
     const std::string name = property;
     if (name == "Volume") {
         double volume = 0;
-        const int read = sd_bus_message_read(value, "d", &volume);
+        const int read = sdBus().sd_bus_message_read(value, "d", &volume);
         if (read < 0) return read;
         if (!std::isfinite(volume)) volume = 0;
         // The mixer chip's master level, both sides, rounded to the nearest of its 16.
@@ -342,21 +352,32 @@ int setPlayer(sd_bus*, const char*, const char*, const char* property, sd_bus_me
     }
     if (name == "Rate") {
         double rate = 0;
-        const int read = sd_bus_message_read(value, "d", &rate);
+        const int read = sdBus().sd_bus_message_read(value, "d", &rate);
         if (read < 0) return read;
         if (rate == 1.0) return 0;
-        return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "a CD plays at one rate");
+        return sdBus().sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED,
+                                        "a CD plays at one rate");
     }
     // LoopStatus and Shuffle: the play modes are the player's own (its Mode button).
-    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED,
-                            "the play mode is set with the player's Mode button");
+    return sdBus().sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED,
+                                    "the play mode is set with the player's Mode button");
 }
 
 constexpr std::uint64_t kChanges = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
 constexpr std::uint64_t kConst = SD_BUS_VTABLE_PROPERTY_CONST;
 
-const sd_bus_vtable kRootTable[] = {
-    SD_BUS_VTABLE_START(0),
+// SD_BUS_VTABLE_START(0) but for its reference to the library's vtable format, a symbol of
+// the library: set by withFormat once the library is loaded.
+constexpr sd_bus_vtable vtableStart() noexcept {
+    sd_bus_vtable start{};
+    start.type = _SD_BUS_VTABLE_START;
+    start.x.start.element_size = sizeof(sd_bus_vtable);
+    start.x.start.features = _SD_BUS_VTABLE_PARAM_NAMES;
+    return start;
+}
+
+sd_bus_vtable rootTable[] = {
+    vtableStart(),
     SD_BUS_METHOD("Raise", "", "", onNothing, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Quit", "", "", onNothing, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_PROPERTY("CanQuit", "b", getRoot, 0, kConst),
@@ -369,8 +390,8 @@ const sd_bus_vtable kRootTable[] = {
     SD_BUS_VTABLE_END,
 };
 
-const sd_bus_vtable kPlayerTable[] = {
-    SD_BUS_VTABLE_START(0),
+sd_bus_vtable playerTable[] = {
+    vtableStart(),
     SD_BUS_METHOD("Next", "", "", onButton, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Previous", "", "", onButton, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Pause", "", "", onButton, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -403,6 +424,11 @@ const sd_bus_vtable kPlayerTable[] = {
     SD_BUS_VTABLE_END,
 };
 
+const sd_bus_vtable* withFormat(sd_bus_vtable* table) {
+    table[0].x.start.vtable_format_reference = sdBus().sd_bus_object_vtable_format;
+    return table;
+}
+
 std::string busError(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(-error);
 }
@@ -421,27 +447,31 @@ bool BusPlayer::connected() const {
 
 void BusPlayer::connect() {
     if (bus_ || (triedMs_ && clockMs_() - *triedMs_ < kReconnectMs)) return;
+    if (const Done opened = sdBus().opened("the systemd library"); !opened) {
+        note_ = "no media controls (" + opened.error() + ")";
+        return;
+    }
     triedMs_ = clockMs_();
     auto bus = std::make_unique<Bus>();
     bus->holding = &holding_;
     bus->owner = this;
-    int r = sd_bus_open_user(&bus->bus);
+    int r = sdBus().sd_bus_open_user(&bus->bus);
     if (r < 0) {
         note_ = "no media controls (" + busError("no session bus", r) + ")";
         return;
     }
-    r = sd_bus_add_object_vtable(bus->bus, &bus->root, kObject, kRootInterface, kRootTable,
-                                 bus.get());
+    r = sdBus().sd_bus_add_object_vtable(bus->bus, &bus->root, kObject, kRootInterface,
+                                         withFormat(rootTable), bus.get());
     if (r >= 0) {
-        r = sd_bus_add_object_vtable(bus->bus, &bus->player, kObject, kPlayerInterface,
-                                     kPlayerTable, bus.get());
+        r = sdBus().sd_bus_add_object_vtable(bus->bus, &bus->player, kObject, kPlayerInterface,
+                                             withFormat(playerTable), bus.get());
     }
     std::string name = kBusName;
-    if (r >= 0) r = sd_bus_request_name(bus->bus, name.c_str(), 0);
+    if (r >= 0) r = sdBus().sd_bus_request_name(bus->bus, name.c_str(), 0);
     if (r == -EEXIST) {
         // Another drive (another user's login, say) has the name: ours is an instance of it.
         name += ".instance" + std::to_string(::getpid());
-        r = sd_bus_request_name(bus->bus, name.c_str(), 0);
+        r = sdBus().sd_bus_request_name(bus->bus, name.c_str(), 0);
     }
     if (r < 0) {
         note_ = "no media controls (" + busError("the session bus refused", r) + ")";
@@ -458,12 +488,12 @@ void BusPlayer::disconnect(const std::string& why) {
 }
 
 int BusPlayer::descriptor() const {
-    return bus_ ? sd_bus_get_fd(bus_->bus) : -1;
+    return bus_ ? sdBus().sd_bus_get_fd(bus_->bus) : -1;
 }
 
 short BusPlayer::events() const {
     if (!bus_) return 0;
-    const int events = sd_bus_get_events(bus_->bus);
+    const int events = sdBus().sd_bus_get_events(bus_->bus);
     return static_cast<short>(events < 0 ? 0 : events);
 }
 
@@ -471,7 +501,7 @@ std::int64_t BusPlayer::timeoutMs() {
     if (!bus_) return -1;
     std::int64_t timeout = -1;
     std::uint64_t until = 0;
-    if (sd_bus_get_timeout(bus_->bus, &until) >= 0 && until != UINT64_MAX) {
+    if (sdBus().sd_bus_get_timeout(bus_->bus, &until) >= 0 && until != UINT64_MAX) {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         const auto nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
@@ -496,7 +526,7 @@ std::int64_t BusPlayer::timeoutMs() {
 void BusPlayer::process() {
     if (!bus_) return;
     for (;;) {
-        const int r = sd_bus_process(bus_->bus, nullptr);
+        const int r = sdBus().sd_bus_process(bus_->bus, nullptr);
         if (r < 0) {
             disconnect(busError("lost the session bus", r));
             return;
@@ -526,12 +556,12 @@ void BusPlayer::follow() {
     int r = 0;
     if (!names.empty()) {
         names.push_back(nullptr);
-        r = sd_bus_emit_properties_changed_strv(bus_->bus, kObject, kPlayerInterface,
-                                                const_cast<char**>(names.data()));
+        r = sdBus().sd_bus_emit_properties_changed_strv(bus_->bus, kObject, kPlayerInterface,
+                                                        const_cast<char**>(names.data()));
     }
     if (r >= 0 && seeked) {
-        r = sd_bus_emit_signal(bus_->bus, kObject, kPlayerInterface, "Seeked", "x",
-                               microseconds(now.view.positionFrames));
+        r = sdBus().sd_bus_emit_signal(bus_->bus, kObject, kPlayerInterface, "Seeked", "x",
+                                       microseconds(now.view.positionFrames));
     }
     if (r < 0) disconnect(busError("lost the session bus", r));
 }

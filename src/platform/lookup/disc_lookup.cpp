@@ -152,8 +152,8 @@ LookupResult DiscLookup::lookUp(const Job& job) {
     result.titles = cachedTitles(job.ids, settings_.cacheFolder);
     result.fromCache = result.titles.has_value();
     if (result.titles || settings_.service == LookupService::Off) return result;
-    if (!httpBuiltIn()) {
-        result.note = "not built in (this build has no libcurl)";
+    if (const Done usable = httpUsable(); !usable) {
+        result.note = usable.error();
         return result;
     }
     result = settings_.service == LookupService::MusicBrainz ? askMusicBrainz(job, result)

@@ -1,5 +1,5 @@
-// One HTTP GET for the title look-ups, through libcurl: bounded in time and size, and
-// abandoned at once when the caller stops it. Builds without libcurl have none.
+// One HTTP GET for the title look-ups, through libcurl (loaded when first needed): bounded in time
+// and size, and abandoned at once when the caller stops it. Builds without libcurl have none.
 #pragma once
 
 #include "platform/internal.h"
@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -21,6 +23,8 @@ inline constexpr std::size_t kLargestHttpBody = std::size_t{4} << 20;
 
 // Whether this build can ask a server at all.
 bool httpBuiltIn();
+// Whether it can now: libcurl is loaded on the first call; else why not, in one line.
+Done httpUsable();
 
 // GETs `url` (http or https; up to three redirects) with the User-Agent given, giving up
 // after `timeoutMs` or once `stop` is set.

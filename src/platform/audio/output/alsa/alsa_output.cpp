@@ -6,7 +6,8 @@
 
 #include <mutex>
 
-#include <alsa/asoundlib.h>
+#include "platform/audio/output/alsa_library.h"
+#include "platform/audio/output/sound_libraries.h"
 
 namespace tondel::platform {
 namespace {
@@ -19,7 +20,7 @@ void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 void silenceAlsa() {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(quietAlsaErrors); });
+    std::call_once(once, [] { alsa().snd_lib_error_set_handler(quietAlsaErrors); });
 }
 
 class AlsaOutput : public SoundOutput {
@@ -29,18 +30,19 @@ class AlsaOutput : public SoundOutput {
 
     Done open() override {
         if (pcm_ != nullptr) return {};
+        if (Done loads = alsaLibraryLoads(); !loads) return loads;
         silenceAlsa();
-        int code = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        int code = alsa().snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (code < 0) {
             pcm_ = nullptr;
-            return Failure{"cannot open device " + device_ + ": " + snd_strerror(code)};
+            return Failure{"cannot open device " + device_ + ": " + alsa().snd_strerror(code)};
         }
-        code = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                  kOutputChannels, kOutputRate, 1, kLatencyUs);
+        code = alsa().snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                         kOutputChannels, kOutputRate, 1, kLatencyUs);
         if (code < 0) {
             release();
             return Failure{"device " + device_ +
-                           " takes no 44,100 Hz 16-bit stereo: " + snd_strerror(code)};
+                           " takes no 44,100 Hz 16-bit stereo: " + alsa().snd_strerror(code)};
         }
         return {};
     }
@@ -50,8 +52,8 @@ class AlsaOutput : public SoundOutput {
         const std::int16_t* at = samples.data();
         auto frames = static_cast<snd_pcm_uframes_t>(samples.size() / kOutputChannels);
         while (frames > 0) {
-            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, at, frames);
-            if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);  // an underrun
+            snd_pcm_sframes_t n = alsa().snd_pcm_writei(pcm_, at, frames);
+            if (n < 0) n = alsa().snd_pcm_recover(pcm_, static_cast<int>(n), 1);  // an underrun
             if (n < 0) {
                 release();
                 return false;
@@ -64,14 +66,14 @@ class AlsaOutput : public SoundOutput {
 
     std::int64_t delayFrames() override {
         snd_pcm_sframes_t delay = 0;
-        if (pcm_ == nullptr || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) return 0;
+        if (pcm_ == nullptr || alsa().snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) return 0;
         return delay;
     }
 
     // What was written is played out first, so the fade that ends a stream is heard.
     void close() override {
         if (pcm_ == nullptr) return;
-        snd_pcm_drain(pcm_);
+        alsa().snd_pcm_drain(pcm_);
         release();
     }
 
@@ -81,7 +83,7 @@ class AlsaOutput : public SoundOutput {
     // Ends the stream at once, as after a failed write: nothing more is waited for.
     void release() {
         if (pcm_ == nullptr) return;
-        snd_pcm_close(pcm_);
+        alsa().snd_pcm_close(pcm_);
         pcm_ = nullptr;
     }
 

@@ -23,11 +23,9 @@
 
 #include <sys/time.h>
 
-#include <pulse/error.h>
-#include <pulse/mainloop.h>
-#include <pulse/stream.h>
-
 #include "platform/audio/output/pulse/pulse_timing.h"
+#include "platform/audio/output/pulse_library.h"
+#include "platform/audio/output/sound_libraries.h"
 
 namespace tondel::platform {
 namespace {
@@ -78,6 +76,7 @@ class PulseOutput : public SoundOutput {
 
     Done open() override {
         if (stream_ != nullptr) return {};
+        if (Done loads = pulseLibraryLoads(); !loads) return loads;
         openDeadline_ = Clock::now() + kOpenPatience;
         opening_ = true;
         const bool opened = connect() && createStream();
@@ -86,7 +85,7 @@ class PulseOutput : public SoundOutput {
             Failure why{timedOut_ ? "the sound server does not answer (waited " +
                                         std::to_string(kOpenPatience.count()) + " s)"
                                   : std::string("cannot reach the sound server: ") +
-                                        pa_strerror(lastError())};
+                                        pulse().pa_strerror(lastError())};
             release();
             return why;
         }
@@ -132,7 +131,8 @@ class PulseOutput : public SoundOutput {
         piece_.resize(piece_.size() - static_cast<std::size_t>(gathered * kOutputChannels));
         const std::int64_t sent = frames - gathered;
         if (sent == 0) return true;
-        if (corked_ && !finish(pa_stream_flush(stream_, nullptr, nullptr), nullptr)) return fail();
+        if (corked_ && !finish(pulse().pa_stream_flush(stream_, nullptr, nullptr), nullptr))
+            return fail();
         sentFrames_ -= sent;
         seekAbsolute_ = true;
         return true;
@@ -143,7 +143,7 @@ class PulseOutput : public SoundOutput {
     void cork(bool corked) override {
         if (stream_ == nullptr || corked == corked_) return;
         const std::int64_t heard = heardFrame();
-        if (!finish(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr), nullptr)) {
+        if (!finish(pulse().pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr), nullptr)) {
             fail();
             return;
         }
@@ -157,7 +157,7 @@ class PulseOutput : public SoundOutput {
     bool sleepUntilWoken() override {
         if (stream_ == nullptr) return false;
         while (!woken_.exchange(false)) {
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || !healthy()) return fail();
+            if (pulse().pa_mainloop_iterate(loop_, 1, nullptr) < 0 || !healthy()) return fail();
         }
         return true;
     }
@@ -165,22 +165,22 @@ class PulseOutput : public SoundOutput {
     void wake() override {
         const std::lock_guard lock(loopMutex_);
         woken_ = true;
-        if (loop_ != nullptr) pa_mainloop_wakeup(loop_);
+        if (loop_ != nullptr) pulse().pa_mainloop_wakeup(loop_);
     }
 
   private:
     bool connect() {
         {
             const std::lock_guard lock(loopMutex_);
-            loop_ = pa_mainloop_new();
+            loop_ = pulse().pa_mainloop_new();
         }
         if (loop_ == nullptr) return false;
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Tondel");
+        context_ = pulse().pa_context_new(pulse().pa_mainloop_get_api(loop_), "Tondel");
         if (context_ == nullptr ||
-            pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
             return false;
         for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context_);
+            const pa_context_state_t state = pulse().pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) return true;
             if (!PA_CONTEXT_IS_GOOD(state) || !wait()) return false;
         }
@@ -189,23 +189,23 @@ class PulseOutput : public SoundOutput {
     // The server sizes its device's part of the buffer so that the whole is about the high
     // mark (adjusted latency).
     bool createStream() {
-        stream_ = pa_stream_new(context_, "CD audio", &kFormat, nullptr);
+        stream_ = pulse().pa_stream_new(context_, "CD audio", &kFormat, nullptr);
         if (stream_ == nullptr) return false;
-        pa_stream_set_latency_update_callback(stream_, noteTiming, this);
+        pulse().pa_stream_set_latency_update_callback(stream_, noteTiming, this);
         // A stream that ran dry, or starts again, is timed afresh.
-        pa_stream_set_started_callback(stream_, askTiming, this);
-        pa_stream_set_underflow_callback(stream_, askTiming, this);
+        pulse().pa_stream_set_started_callback(stream_, askTiming, this);
+        pulse().pa_stream_set_underflow_callback(stream_, askTiming, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(kHighFrames * kFrameBytes);
         attr.prebuf = static_cast<std::uint32_t>(kPrebufFrames * kFrameBytes);
         attr.minreq = static_cast<std::uint32_t>(usToFrames(kRequestUs) * kFrameBytes);
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr) < 0)
+        if (pulse().pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY,
+                                               nullptr, nullptr) < 0)
             return false;
         for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            const pa_stream_state_t state = pulse().pa_stream_get_state(stream_);
             if (state == PA_STREAM_READY) break;
             if (!PA_STREAM_IS_GOOD(state) || !wait()) return false;
         }
@@ -218,8 +218,8 @@ class PulseOutput : public SoundOutput {
         const std::size_t bytes = piece_.size() * sizeof(std::int16_t);
         if (bytes == 0) return true;
         const std::int64_t at = seekAbsolute_ ? sentFrames_ * kFrameBytes : 0;
-        if (pa_stream_write(stream_, piece_.data(), bytes, nullptr, at,
-                            seekAbsolute_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0)
+        if (pulse().pa_stream_write(stream_, piece_.data(), bytes, nullptr, at,
+                                    seekAbsolute_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0)
             return false;
         seekAbsolute_ = false;
         sentFrames_ += static_cast<std::int64_t>(bytes) / kFrameBytes;
@@ -233,7 +233,7 @@ class PulseOutput : public SoundOutput {
 
     bool drain() {
         bool done = false;
-        return finish(pa_stream_drain(stream_, setFlag, &done), &done);
+        return finish(pulse().pa_stream_drain(stream_, setFlag, &done), &done);
     }
 
     // The low mark: at the least what the device may take from the queue at once (its part
@@ -241,7 +241,7 @@ class PulseOutput : public SoundOutput {
     // margin. Above that, as low as lets the most whole blocks of the writer's in before the
     // buffer is full again: each wake-up then takes as many as it can.
     std::int64_t lowMarkFrames() const {
-        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_);
+        const pa_buffer_attr* attr = pulse().pa_stream_get_buffer_attr(stream_);
         const std::int64_t queue = attr == nullptr ? kHighFrames : attr->tlength / kFrameBytes;
         const std::int64_t least =
             2 * std::max<std::int64_t>(0, kHighFrames - queue) + kMarginFrames;
@@ -260,12 +260,12 @@ class PulseOutput : public SoundOutput {
         const Clock::time_point until =
             Clock::now() +
             std::chrono::microseconds(std::min(above, kHighFrames) * 1'000'000 / kOutputRate);
-        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        pa_mainloop_api* api = pulse().pa_mainloop_get_api(loop_);
         const timeval at = wallClockAt(until);
         pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
         bool healthy = true;
         while (healthy && !woken_.exchange(false) && Clock::now() < until)
-            healthy = pa_mainloop_iterate(loop_, 1, nullptr) >= 0 && this->healthy();
+            healthy = pulse().pa_mainloop_iterate(loop_, 1, nullptr) >= 0 && this->healthy();
         if (timer != nullptr) api->time_free(timer);
         return healthy;
     }
@@ -284,7 +284,7 @@ class PulseOutput : public SoundOutput {
     // Sleeps until the server asks for more or says that the stream plays.
     bool waitForServer() {
         if (!handlePending()) return false;
-        while (!reading_.playing && pa_stream_writable_size(stream_) == 0) {
+        while (!reading_.playing && pulse().pa_stream_writable_size(stream_) == 0) {
             if (!wait()) return false;
         }
         return true;
@@ -299,7 +299,7 @@ class PulseOutput : public SoundOutput {
     // Asks the server where it has got to and waits for the answer, which is then fresh.
     bool askTimingNow() {
         bool done = false;
-        return finish(pa_stream_update_timing_info(stream_, setFlag, &done), &done);
+        return finish(pulse().pa_stream_update_timing_info(stream_, setFlag, &done), &done);
     }
 
     std::int64_t heardFrame() const { return pulseHeardFrame(reading_, Clock::now(), sentFrames_); }
@@ -307,7 +307,7 @@ class PulseOutput : public SoundOutput {
     // The server's timing answer: how far it has read, and how much of that its device still
     // holds, as it was at the answer's time stamp.
     static void noteTiming(pa_stream* stream, void* self) {
-        const pa_timing_info* info = pa_stream_get_timing_info(stream);
+        const pa_timing_info* info = pulse().pa_stream_get_timing_info(stream);
         if (info == nullptr || info->read_index_corrupt != 0) return;
         timeval now{};
         gettimeofday(&now, nullptr);
@@ -318,8 +318,8 @@ class PulseOutput : public SoundOutput {
     }
 
     static void askTiming(pa_stream* stream, void* /*self*/) {
-        if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr))
-            pa_operation_unref(update);
+        if (pa_operation* update = pulse().pa_stream_update_timing_info(stream, nullptr, nullptr))
+            pulse().pa_operation_unref(update);
     }
 
     // Waits for an operation to end when `done` is given; false when it could not begin or
@@ -330,8 +330,8 @@ class PulseOutput : public SoundOutput {
         }
         const bool ended = done == nullptr || *done;
         // A cancelled operation calls back no more: `done` may go out of scope.
-        if (!ended) pa_operation_cancel(operation);
-        pa_operation_unref(operation);
+        if (!ended) pulse().pa_operation_cancel(operation);
+        pulse().pa_operation_unref(operation);
         return ended;
     }
 
@@ -342,7 +342,7 @@ class PulseOutput : public SoundOutput {
     // Handles what the server has sent, without waiting for more.
     bool handlePending() {
         for (int events = 0; events < kMaxEventsAtOnce; ++events) {
-            const int handled = pa_mainloop_iterate(loop_, 0, nullptr);
+            const int handled = pulse().pa_mainloop_iterate(loop_, 0, nullptr);
             if (handled < 0) return false;
             if (handled == 0) break;
         }
@@ -353,10 +353,10 @@ class PulseOutput : public SoundOutput {
     // nothing for longer than it is given (a timer wakes the loop then).
     bool wait() {
         const Clock::time_point limit = opening_ ? openDeadline_ : Clock::now() + kAnswerPatience;
-        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        pa_mainloop_api* api = pulse().pa_mainloop_get_api(loop_);
         const timeval at = wallClockAt(limit);
         pa_time_event* timer = api->time_new(api, &at, wakeOnly, nullptr);
-        const int handled = pa_mainloop_iterate(loop_, 1, nullptr);
+        const int handled = pulse().pa_mainloop_iterate(loop_, 1, nullptr);
         if (timer != nullptr) api->time_free(timer);
         if (Clock::now() >= limit) {
             timedOut_ = true;
@@ -369,8 +369,8 @@ class PulseOutput : public SoundOutput {
                          void* /*self*/) {}
 
     bool healthy() const {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return false;
-        return stream_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+        if (!PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context_))) return false;
+        return stream_ == nullptr || PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream_));
     }
 
     bool fail() {
@@ -379,25 +379,25 @@ class PulseOutput : public SoundOutput {
     }
 
     int lastError() const {
-        return context_ == nullptr ? PA_ERR_INTERNAL : pa_context_errno(context_);
+        return context_ == nullptr ? PA_ERR_INTERNAL : pulse().pa_context_errno(context_);
     }
 
     // Ends the stream at once, as after a failed write: nothing more is waited for. The
     // stream's operations are cancelled with it, so none calls back into a gone object.
     void release() {
         if (stream_ != nullptr) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
+            pulse().pa_stream_disconnect(stream_);
+            pulse().pa_stream_unref(stream_);
             stream_ = nullptr;
         }
         if (context_ != nullptr) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
+            pulse().pa_context_disconnect(context_);
+            pulse().pa_context_unref(context_);
             context_ = nullptr;
         }
         if (loop_ != nullptr) {
             const std::lock_guard lock(loopMutex_);
-            pa_mainloop_free(loop_);
+            pulse().pa_mainloop_free(loop_);
             loop_ = nullptr;
         }
         piece_.clear();
