@@ -66,4 +66,18 @@ HeardPosition DriveSound::heard(std::uint64_t changes) {
     return engine_ ? engine_->heard(changes) : HeardPosition{};
 }
 
+Done makeDriveSound(std::optional<DriveSound>& sound, Cdrom& cdrom, const MixerChip* mixer,
+                    const AudioSetting& audio, bool deemphasis, NamedOutput named) {
+    const bool none = audio.output == "none";
+    if (audio.output == kAutoAudio || (named == NamedOutput::LookFor && !none)) {
+        sound.emplace(cdrom, mixer, std::make_unique<SoundLookup>(audio), deemphasis);
+        return {};
+    }
+    std::string error;
+    std::unique_ptr<SoundOutput> output = openSoundOutput(audio, error);
+    if (!output) return Failure{error};
+    sound.emplace(cdrom, mixer, std::move(output), deemphasis);
+    return {};
+}
+
 }  // namespace tondel::platform
