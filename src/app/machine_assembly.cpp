@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/audio/output/sound_lookup.h"
-
 namespace tondel::app {
 namespace {
 
@@ -32,30 +30,17 @@ Done assembleMachine(AssembledMachine& parts, const MachineSettings& settings) {
     std::string error;
     parts.cdrom = makeCdrom(settings.cdrom, settings.cd, error);
     if (!parts.cdrom) return Failure{error};
-    // A drive in its own process opens its output itself.
-    const bool playsHere = settings.audio && parts.cdrom->playState() != nullptr;
-    // An explicit --audio that cannot play ends the program with its reason, before the
-    // screen is taken. Auto, which falls back to no sound and never fails, is looked for
-    // beside the start rather than before the first frame.
-    std::unique_ptr<SoundOutput> output;
-    std::unique_ptr<SoundLookup> lookup;
-    if (playsHere && settings.audio->output != kAutoAudio) {
-        auto opened = openSoundOutput(*settings.audio);
-        if (!opened) return opened.failure();
-        output = *std::move(opened);
-    } else if (playsHere) {
-        lookup = std::make_unique<SoundLookup>(*settings.audio);
-    }
     if (InterruptHandler* extension = parts.cdrom->extension()) {
         parts.machine.setInterrupt(0x2F, extension);
     }
     attachMixer(parts, settings.blaster);
-    if (lookup) {
-        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(lookup),
-                            settings.cd.deemphasis);
-    } else if (output) {
-        parts.sound.emplace(*parts.cdrom, parts.mixer.get(), std::move(output),
-                            settings.cd.deemphasis);
+    // A drive in its own process opens its output itself. An explicit --audio that cannot
+    // play here ends the program with its reason, before the screen is taken.
+    if (settings.audio && parts.cdrom->playState() != nullptr) {
+        const Done made =
+            makeDriveSound(parts.sound, *parts.cdrom, parts.mixer.get(), *settings.audio,
+                           settings.cd.deemphasis, NamedOutput::OpenAtOnce);
+        if (!made) return made;
     }
     if (settings.mouse) parts.machine.setInterrupt(0x33, &parts.mouse);
     parts.mouseInstalled = settings.mouse;

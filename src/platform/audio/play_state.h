@@ -47,7 +47,9 @@ struct PlayState {
     // Where the disc's tracks are flagged as pre-emphasised; nullptr: nowhere. Made once
     // for each disc, so that the same disc is the same pointer.
     std::shared_ptr<const FrameSpans> emphasis;
-    // Counts the snapshots published; a reader that saw the same number has nothing new.
+    // The snapshot's generation: counts the snapshots published, so a reader that saw the
+    // same number has nothing new. The audio thread's stream pieces and the sound clock's
+    // heard() name a play state by it.
     std::uint64_t changes = 0;
 };
 

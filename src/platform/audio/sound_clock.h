@@ -21,7 +21,7 @@ struct HeardPosition {
 class SoundClock {
   public:
     virtual ~SoundClock() = default;
-    // For the play state published as change number `changes`. Safe to call from the
+    // For the play state of the given generation (PlayState::generation). Safe to call from the
     // drive's thread while the audio thread runs.
     virtual HeardPosition heard(std::uint64_t changes) = 0;
 };

@@ -106,9 +106,10 @@ class Drive {
     // While it plays, what its position counts from, in its clock; nullopt otherwise, or
     // when it cannot tell.
     virtual std::optional<PlayAnchor> playAnchor() { return std::nullopt; }
-    // Its answers move on by its clock alone, as its moments say, until its next event or
-    // until it is asked to do something: a play's position counts on from its anchor. False
-    // for a drive whose plays follow another clock (the sound's, a device's own).
+    // Steady: its answers move on by its own clock alone until its next event or until it is
+    // asked to do something (a play's position counts on from its anchor), so a player may
+    // work them out instead of asking (drive_moments.h). False for a drive whose plays
+    // follow another clock (the sound's, a device's own).
     virtual bool steady() { return false; }
     // A count that moves on whenever the disc in the drive may have changed (put in, taken
     // out, swapped, or the drive itself replaced), the tray moving or not; 0 throughout

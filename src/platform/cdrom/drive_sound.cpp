@@ -71,4 +71,17 @@ HeardPosition DriveSound::heard(std::uint64_t changes) {
     return engine_ ? engine_->heard(changes) : HeardPosition{};
 }
 
+Done makeDriveSound(std::optional<DriveSound>& sound, Cdrom& cdrom, const MixerChip* mixer,
+                    const AudioSetting& audio, bool deemphasis, NamedOutput named) {
+    const bool none = audio.output == "none";
+    if (audio.output == kAutoAudio || (named == NamedOutput::LookFor && !none)) {
+        sound.emplace(cdrom, mixer, std::make_unique<SoundLookup>(audio), deemphasis);
+        return {};
+    }
+    auto output = openSoundOutput(audio);
+    if (!output) return output.failure();
+    sound.emplace(cdrom, mixer, *std::move(output), deemphasis);
+    return {};
+}
+
 }  // namespace tondel::platform

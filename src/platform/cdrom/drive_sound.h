@@ -11,14 +11,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/engine/audio_engine.h"
 #include "platform/audio/output/sound_lookup.h"
 #include "platform/audio/output/sound_output.h"
+#include "platform/audio/output/sound_outputs.h"
 #include "platform/audio/sound_clock.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -71,5 +74,16 @@ class DriveSound final : public SoundClock {
     std::string error_;
     std::unique_ptr<AudioEngine> engine_;
 };
+
+// When an output named on the command line is opened: at once, so that one that cannot play
+// ends the start with its reason (the player), or looked for beside the start as auto is,
+// its reason then the sound's error() (the drive's process, which serves on without sound).
+enum class NamedOutput { OpenAtOnce, LookFor };
+
+// The one place a drive's sound is made: `cdrom`'s play state played at `mixer`'s levels into
+// the output `audio` names, built in `sound`. Auto is always looked for and "none" always
+// taken at once; any other as `named` says. A failure only for an output opened at once.
+Done makeDriveSound(std::optional<DriveSound>& sound, Cdrom& cdrom, const MixerChip* mixer,
+                    const AudioSetting& audio, bool deemphasis, NamedOutput named);
 
 }  // namespace tondel::platform

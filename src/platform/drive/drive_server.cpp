@@ -21,7 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/audio/output/sound_lookup.h"
 #include "platform/cdrom/drive_sound.h"
 #include "platform/cdrom/hardware/hardware_cdrom.h"
 #include "platform/cdrom/hardware/hardware_drive.h"
@@ -731,11 +730,13 @@ int serveDrive(const DriveServerSettings& settings, std::ostream& log) {
         // Looked for while the drive already answers: the first frame of the player that
         // started it does not wait for the sound server or ALSA.
         holding.soundNote = "sound being looked for";
-        DriveSound sound =
-            settings.audio.output == "none"
-                ? DriveSound(*holding.cdrom, &holding.mixer, makeNoOutput(), settings.deemphasis)
-                : DriveSound(*holding.cdrom, &holding.mixer,
-                             std::make_unique<SoundLookup>(settings.audio), settings.deemphasis);
+        std::optional<DriveSound> made;
+        // Looked for, a named output too: a drive without sound still serves its players.
+        if (!makeDriveSound(made, *holding.cdrom, &holding.mixer, settings.audio,
+                            settings.deemphasis, NamedOutput::LookFor)) {
+            return kServerFailed;  // no output is opened here, so none fails
+        }
+        DriveSound& sound = *made;
         AudioSetting current = settings.audio;
         holding.switchSound = [&](const std::string& value) {
             Done switched = switchSound(sound, current, value, log);

@@ -1,10 +1,19 @@
-// What every reply of the drive's process ends with: the drive's state that the player's
-// waits and its held answers need, so that a device request costs one round trip. After the
-// reply's head (how it went, whether audio plays) and the request's own values come the
-// device status, the delays to the drive's next event and next step, the running play's
-// anchor, and whether the drive is steady (its answers follow from these by the clock until
-// its next event or a notice). A reply without them comes from a drive of an older build: the
-// player then reads its moments as "look again at the next tick" and holds no answer.
+// The drive's moments: a few words of the drive's state that end every reply of the drive's
+// process, so that one round trip answers the request and tells the player when to look
+// again. They say what Device Status answers, when the drive's next event is due (a play
+// reaching its end, the tray done moving: the status may change then) and its next step (the
+// Q-channel's position moving on), the running play's anchor (where its position counts
+// from), whether the drive is steady, and its count of media changes.
+//
+// Steady: until its next event the drive's answers change only as its own clock runs, and
+// anything else that changes them reaches the player as a notice. A steady drive's answers
+// can then be worked out by the player from the moments and its own clock, without asking;
+// a drive playing by the sound's clock, or a hardware device's, is not steady.
+// Held: an answer the player keeps from the last reply and gives again instead of asking,
+// for as long as the moments say it still holds (RemoteDrive, DriveLink::held()).
+//
+// A reply without the moments comes from a drive of an older build: the player then looks
+// again at the next tick and holds no answer.
 #pragma once
 
 #include "platform/internal.h"

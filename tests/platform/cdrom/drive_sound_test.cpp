@@ -77,5 +77,48 @@ TEST(DriveSound, TheFirstPlayTakesTheLookedForOutputAndEarlierRequestsDoNotWaitF
     std::filesystem::remove_all(folder);
 }
 
+// The player opens a named output at once and stops on one that cannot play; the drive's
+// process looks for it and serves on without sound. Auto is looked for and "none" is taken
+// at once by both.
+TEST(DriveSound, MadeForASettingOpensANamedOutputAtOnceOnlyWhereAskedTo) {
+    const std::string unwritable =
+        "file:" +
+        (std::filesystem::temp_directory_path() / "tondel-no-such-folder" / "out.wav").string();
+    struct Case {
+        const char* audio;
+        NamedOutput named;
+        const char* failure;  // the start of the reason the sound was not made; "": made
+        bool settled;         // made with its output, not looked for
+    };
+    const Case cases[] = {
+        {unwritable.c_str(), NamedOutput::OpenAtOnce, "audio output file: cannot write ", false},
+        {unwritable.c_str(), NamedOutput::LookFor, "", false},
+        {"none", NamedOutput::OpenAtOnce, "", true},
+        {"none", NamedOutput::LookFor, "", true},
+        {"auto", NamedOutput::OpenAtOnce, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.audio) + (c.named == NamedOutput::LookFor ? " looked for" : ""));
+        std::unique_ptr<Cdrom> cdrom = makeVirtualCdrom(monotonicClockMs, *openDisc("demo"));
+        std::optional<DriveSound> sound;
+        const Done made =
+            makeDriveSound(sound, *cdrom, nullptr, *parseAudioSetting(c.audio), true, c.named);
+        ASSERT_EQ(made.ok(), *c.failure == '\0');
+        if (!made) {
+            EXPECT_TRUE(made.error().starts_with(c.failure)) << made.error();
+            EXPECT_FALSE(sound.has_value());
+            continue;
+        }
+        ASSERT_TRUE(sound.has_value());
+        EXPECT_EQ(sound->settled(), c.settled);
+        // A named output looked for and not found leaves its reason, as one opened at once.
+        sound->settle();
+        if (c.named == NamedOutput::LookFor && !c.settled) {
+            EXPECT_TRUE(sound->error().starts_with("audio output file: cannot write "))
+                << sound->error();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tondel::platform

@@ -12,25 +12,6 @@
 
 namespace tondel::platform {
 
-bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
-    const std::lock_guard lock(reading_);
-    if (!reader_) {
-        std::ranges::fill(out, std::uint8_t{0});
-        return true;
-    }
-    return reader_->read(sector, out);
-}
-
-void DeviceSound::release() {
-    const std::lock_guard lock(reading_);
-    reader_.reset();
-}
-
-void DeviceSound::replace(std::unique_ptr<DriveReader> reader) {
-    const std::lock_guard lock(reading_);
-    reader_ = std::move(reader);
-}
-
 DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader)
     : device_(device),
       openReader_(std::move(openReader)),

@@ -61,6 +61,7 @@ class DiscCodeReader {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> job_;  // waiting for the thread
+    // Numbers the jobs (a stop too), so that codes read for a disc since gone are dropped.
     std::uint64_t generation_ = 0;
     std::optional<DiscCodes> done_;
     std::uint64_t doneGeneration_ = 0;

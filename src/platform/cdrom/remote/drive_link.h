@@ -95,7 +95,8 @@ class DriveLink {
     void takeUnconnected();
 
     // The moments the last reply ended with, and when their request was sent (by this
-    // link's clock, no later than the drive counted them from).
+    // link's clock, no later than the drive counted them from): held, that is kept to answer
+    // from without asking, while nothing may have changed the drive.
     struct Held {
         DriveMoments moments;
         std::int64_t askedMs = 0;
