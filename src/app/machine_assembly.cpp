@@ -14,8 +14,9 @@ using namespace platform;
 void attachMixer(AssembledMachine& parts, const std::string& blaster) {
     const auto port = blasterPort(blaster);
     if (!port) return;
-    if (PortDevice* ports = parts.cdrom->mixerPorts(*port)) {
-        parts.machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2, ports);
+    if (ForwardedMixer* forwarded = parts.cdrom->forwardedMixer()) {
+        parts.machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2,
+                                  &forwarded->ports(*port));
     } else {
         parts.mixer = std::make_unique<MixerChip>(*port);
         parts.mixer->attach(parts.machine);
@@ -29,8 +30,12 @@ AssembledMachine::~AssembledMachine() {
 }
 
 bool assembleMachine(AssembledMachine& parts, const MachineSettings& settings, std::string& error) {
-    parts.cdrom = makeCdrom(settings.cdrom, settings.cd, error);
-    if (!parts.cdrom) return false;
+    Result<std::unique_ptr<Cdrom>> cdrom = makeCdrom(settings.cdrom, settings.cd);
+    if (!cdrom) {
+        error = cdrom.error();
+        return false;
+    }
+    parts.cdrom = std::move(*cdrom);
     // A drive in its own process opens its output itself.
     const bool playsHere = settings.audio && parts.cdrom->playState() != nullptr;
     // An explicit --audio that cannot play ends the program with its reason, before the

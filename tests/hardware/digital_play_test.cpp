@@ -41,10 +41,10 @@ class DigitalPlay : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         std::string error;
-        cdrom = makeHardwareCdrom(
-            {node(), PlayMode::Digital, GetParam() ? ReadMode::Paranoia : ReadMode::Plain,
-             [this] { return ms(); }},
-            error);
+        cdrom = orNull(makeHardwareCdrom({node(), PlayMode::Digital,
+                                          GetParam() ? ReadMode::Paranoia : ReadMode::Plain,
+                                          [this] { return ms(); }}),
+                       error);
         ASSERT_NE(cdrom, nullptr) << error;
         ASSERT_NE(cdrom->playState(), nullptr);
         engine = std::make_unique<AudioEngine>(*output, *cdrom->playState(), &chip,

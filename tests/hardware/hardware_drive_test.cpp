@@ -58,9 +58,9 @@ class HardwareDriveTest : public ::testing::TestWithParam<bool> {
     bool analog() const { return GetParam(); }
 
     std::unique_ptr<Cdrom> open(std::string& error) {
-        return makeHardwareCdrom({node(), analog() ? PlayMode::Analog : PlayMode::Digital,
-                                  ReadMode::Plain, [this] { return nowMs_; }},
-                                 error);
+        return orNull(makeHardwareCdrom({node(), analog() ? PlayMode::Analog : PlayMode::Digital,
+                                         ReadMode::Plain, [this] { return nowMs_; }}),
+                      error);
     }
     std::unique_ptr<Cdrom> open() {
         std::string error;
@@ -381,7 +381,7 @@ TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
     for (const Case& c : cases) {
         control(std::string(kDefaultDisc) + c.control + "\n");
         std::string error;
-        EXPECT_EQ(makeHardwareCdrom({c.device, {}, {}, [] { return 0; }}, error), nullptr)
+        EXPECT_EQ(orNull(makeHardwareCdrom({c.device, {}, {}, [] { return 0; }}), error), nullptr)
             << c.control;
         EXPECT_EQ(error, c.error);
     }
@@ -394,50 +394,51 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
     CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     control(std::string(kDefaultDisc) + "openerror EBUSY\n");
-    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    EXPECT_EQ(orNull(makeCdrom(node(), settings), error), nullptr);
     EXPECT_EQ(error, node() + " is busy: another program is using the drive");
     EXPECT_TRUE(eventually([&] { return runtime.drivePid() == 0; })) << "it ends once it said why";
 
     control(kDefaultDisc);
     {
-        const auto player = makeCdrom(node(), settings, error);
+        const auto player = orNull(makeCdrom(node(), settings), error);
         ASSERT_NE(player, nullptr) << error;
         DiskInfo disk;
         ASSERT_EQ(player->drive()->diskInfo(disk), DeviceError::None);
         EXPECT_EQ(disk.highestTrack, 3);
         // The node's other name is the same drive; a player without --cdrom takes it over.
-        const auto same = makeCdrom(fs::read_symlink(node()).string(), settings, error);
+        const auto same = orNull(makeCdrom(fs::read_symlink(node()).string(), settings), error);
         ASSERT_NE(same, nullptr) << error;
-        EXPECT_TRUE(same->exitNotes().empty());
+        EXPECT_TRUE(same->exitNotes()->notes().empty());
         // Asked to play otherwise, a player has the stopped drive started anew to play so;
         // a drive in use is left as it is, and the player says why it cannot start.
         const pid_t digital = runtime.drivePid();
         CdromSettings analog = settings;
         analog.play = PlayMode::Analog;
         analog.playGiven = true;
-        const auto other = makeCdrom(node(), analog, error);
+        const auto other = orNull(makeCdrom(node(), analog), error);
         ASSERT_NE(other, nullptr) << error;
         EXPECT_NE(runtime.drivePid(), digital);
-        EXPECT_TRUE(other->exitNotes().empty());
+        EXPECT_TRUE(other->exitNotes()->notes().empty());
         ASSERT_EQ(other->drive()->diskInfo(disk), DeviceError::None);
         ASSERT_EQ(other->drive()->play(150, 75 * 10), DeviceError::None);
         CdromSettings paranoia = settings;
         paranoia.read = ReadMode::Paranoia;
         paranoia.playGiven = true;
-        EXPECT_EQ(makeCdrom(node(), paranoia, error), nullptr);
+        EXPECT_EQ(orNull(makeCdrom(node(), paranoia), error), nullptr);
         EXPECT_EQ(error,
                   "--play digital --read paranoia: the running drive plays --play analog and is "
                   "in use (tondel-drive off ends it)");
-        EXPECT_NE(makeCdrom(node(), settings, error), nullptr) << error;  // not asked: as it is
-        EXPECT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
-        EXPECT_EQ(makeCdrom("/dev/zero", settings, error), nullptr);
+        EXPECT_NE(orNull(makeCdrom(node(), settings), error), nullptr)
+            << error;  // not asked: as it is
+        EXPECT_NE(orNull(makeCdrom("virtual", settings), error), nullptr) << error;
+        EXPECT_EQ(orNull(makeCdrom("/dev/zero", settings), error), nullptr);
         EXPECT_EQ(error,
                   "the drive process serves " + node() + " already (tondel-drive off ends it)");
     }
     ASSERT_TRUE(signalDrive(runtime, SIGTERM));
     ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
-    ASSERT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
-    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    ASSERT_NE(orNull(makeCdrom("virtual", settings), error), nullptr) << error;
+    EXPECT_EQ(orNull(makeCdrom(node(), settings), error), nullptr);
     EXPECT_EQ(error,
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
 }
@@ -450,7 +451,7 @@ TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
     CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     {
-        const auto player = makeCdrom(node(), settings, error);
+        const auto player = orNull(makeCdrom(node(), settings), error);
         ASSERT_NE(player, nullptr) << error;
         ASSERT_EQ(player->drive()->lockDoor(true), DeviceError::None);
         ASSERT_TRUE(signalDrive(runtime, SIGKILL));
@@ -460,7 +461,7 @@ TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
     // A player meeting the killed drive's socket may be answered before the new drive is up.
     std::unique_ptr<Cdrom> player;
     ASSERT_TRUE(eventually([&] {
-        return (player = makeCdrom(node(), settings, error)) != nullptr;
+        return (player = orNull(makeCdrom(node(), settings), error)) != nullptr;
     })) << error;
     EXPECT_NE(player->drive()->deviceStatus() & kStatusDoorUnlocked, 0u);
     EXPECT_FALSE(keptLocked());
@@ -474,7 +475,7 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     std::int64_t nowMs = 1000;
     std::string error;
     DriveHolding holding([&] { return nowMs; },
-                         makeHardwareCdrom({node(), {}, {}, [&] { return nowMs; }}, error));
+                         orNull(makeHardwareCdrom({node(), {}, {}, [&] { return nowMs; }}), error));
     ASSERT_EQ(error, "");
     holding.soundNote = "sound to nowhere";
     EXPECT_EQ(holding.panel.status().silentWhy, "");
@@ -491,7 +492,8 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     EXPECT_NE(statusLine(holding).find("; sound to nowhere; "), std::string::npos);
     // Played digitally, a disc of data alone is no fault: there is nothing to play.
     control("tray closed\ndisc 0d,4500\n");
-    EXPECT_NE(makeHardwareCdrom({node(), {}, {}, [] { return 0; }}, error), nullptr) << error;
+    EXPECT_NE(orNull(makeHardwareCdrom({node(), {}, {}, [] { return 0; }}), error), nullptr)
+        << error;
     control(kDefaultDisc);
 }
 

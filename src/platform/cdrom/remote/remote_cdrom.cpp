@@ -64,8 +64,13 @@ bool sameDevice(const std::string& a, const std::string& b) {
 }
 
 // The link is watched by the console's waits, so a change through the drive's panel, or
-// the drive leaving, ends a wait at once instead of at the next reading's moment.
-class DriveProcessCdrom final : public Cdrom, private OutsideSource {
+// the drive leaving, ends a wait at once instead of at the next reading's moment. It offers
+// the mixer chip the drive holds, the notes at exit and the wait for a drive starting.
+class DriveProcessCdrom final : public Cdrom,
+                                private OutsideSource,
+                                private ForwardedMixer,
+                                private ExitNotes,
+                                private AwaitedDrive {
   public:
     DriveProcessCdrom(const CdromSettings& settings, const std::string& device)
         : link_(linkSettings(settings, device)),
@@ -89,19 +94,10 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 
     bool connectOrStart(std::string& error) { return link_.connectOrStart(error); }
 
-    bool awaitDrive(std::string& error) override {
-        if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
-        if (hardware_ && !playsAsAsked(error)) return false;
-        if (!deemphasisAsAsked(error)) return false;
-        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
-            // A drive started only to be refused is not left to idle with no sound.
-            if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
-            return false;
-        }
-        if (const std::optional<std::string> note = discNote()) {
-            titleNote_ = TitleNote{"tondel: " + *note, drive_.mediaChanges()};
-        }
-        return true;
+    Done await() override {
+        std::string error;
+        if (!checkedDrive(error)) return Failure{std::move(error)};
+        return {};
     }
 
     InterruptHandler* extension() override { return &extension_; }
@@ -110,13 +106,16 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     const PlayStateBoard* playState() override { return nullptr; }
     // The drive's process plays the sound on a clock of its own.
     void setSoundClock(SoundClock*) override {}
+    ForwardedMixer* forwardedMixer() override { return this; }
+    ExitNotes* exitNotes() override { return this; }
+    AwaitedDrive* awaitedDrive() override { return this; }
 
-    PortDevice* mixerPorts(std::uint16_t basePort) override {
+    PortDevice& ports(std::uint16_t basePort) override {
         if (!ports_) ports_.emplace(link_, basePort);
-        return &*ports_;
+        return *ports_;
     }
 
-    std::vector<std::string> exitNotes() override {
+    std::vector<std::string> notes() override {
         std::vector<std::string> notes;
         if (const std::optional<std::string> note = discNote()) notes.push_back(*note);
         if (drive_.deviceStatus() == kStatusGone) return notes;
@@ -161,6 +160,23 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
         std::string text;
         std::uint64_t mediaChanges = 0;  // the drive's count when it was made
     };
+
+    // The drive answers, and serves as the player asked: its device, its play, its
+    // de-emphasis and its sound output.
+    bool checkedDrive(std::string& error) {
+        if (!link_.awaitDrive(error) || (hardware_ && !serves(error))) return false;
+        if (hardware_ && !playsAsAsked(error)) return false;
+        if (!deemphasisAsAsked(error)) return false;
+        if (audio_ && wantedPlay_ != playingWords(PlayMode::Analog, {}) && !switchAudio(error)) {
+            // A drive started only to be refused is not left to idle with no sound.
+            if (link_.startedDrive()) link_.request(makeMessage(MessageKind::Off));
+            return false;
+        }
+        if (const std::optional<std::string> note = discNote()) {
+            titleNote_ = TitleNote{"tondel: " + *note, drive_.mediaChanges()};
+        }
+        return true;
+    }
 
     // The play mode the screen shows goes to the drive, for its media controls, when it
     // changes (or the drive is met anew); the screen is read only when it has changed.
@@ -295,37 +311,35 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 };
 
 // The set-up once its drive answers (or, with awaitLater, once a drive is starting).
-std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
-                               const CdromSettings& settings, std::string& error) {
-    if (!cdrom->connectOrStart(error)) return nullptr;
-    if (!settings.awaitLater && !cdrom->awaitDrive(error)) return nullptr;
+Result<std::unique_ptr<Cdrom>> started(std::unique_ptr<DriveProcessCdrom> cdrom,
+                                       const CdromSettings& settings) {
+    if (std::string error; !cdrom->connectOrStart(error)) return Failure{std::move(error)};
+    if (!settings.awaitLater) {
+        if (Done awaited = cdrom->awaitedDrive()->await(); !awaited) return awaited.failure();
+    }
     return cdrom;
 }
 
 }  // namespace
 
-std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeDriveProcessCdrom(const CdromSettings& settings) {
     // A value that names no disc is refused whether or not a drive runs to ignore it.
     if (OpenedDisc opened = openDisc(settings.disc); !opened.ok()) {
-        error = std::move(opened.error);
-        return nullptr;
+        return Failure{std::move(opened.error)};
     }
-    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);
+    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings);
 }
 
-std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeHardwareDriveCdrom(const CdromSettings& settings) {
     if (!hardwareDrivesBuiltIn()) {
-        error = "--cdrom " + argumentText(settings.device) +
-                ": hardware drives are not built in (this tondel was built without libcdio)";
-        return nullptr;
+        return Failure{
+            "--cdrom " + argumentText(settings.device) +
+            ": hardware drives are not built in (this tondel was built without libcdio)"};
     }
     const std::string device =
         settings.device == "auto" ? defaultCdDrive() : absoluteDisc(settings.device);
-    if (device.empty()) {
-        error = "--cdrom auto: libcdio finds no CD drive";
-        return nullptr;
-    }
-    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings, error);
+    if (device.empty()) return Failure{"--cdrom auto: libcdio finds no CD drive"};
+    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings);
 }
 
 }  // namespace tondel::platform
