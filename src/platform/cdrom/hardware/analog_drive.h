@@ -24,9 +24,7 @@ class AnalogDrive final : public HardwareDrive {
     DeviceError play(std::int64_t startFrame, std::int64_t count) override;
     DeviceError stopAudio() override;
     DeviceError resumeAudio() override;
-    DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
-    DeviceError closeTray() override;
     // Worked out from the sub-channel's position.
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
@@ -44,13 +42,13 @@ class AnalogDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
-    std::optional<Disc> heldDisc() override;
-    std::string refusal() const override { return device_.lastError(); }
-    void expectChange() override { watch_.lookAfresh(); }
     void setVolume(std::uint8_t left, std::uint8_t right) override;
 
   private:
-    void follow(bool force = false);
+    void follow(bool force = false) override;
+    // Its play stops before the tray opens; a refused eject leaves it stopped.
+    void releaseForEject() override;
+    void ejectRefused() override {}
     DeviceError discReady();
     // The drive's play now, read at most once a millisecond (every reply asks for it).
     AudioMode mode();
@@ -59,9 +57,7 @@ class AnalogDrive final : public HardwareDrive {
     void forgetReading() { readAtMs_.reset(); }
     std::int64_t msUntilPlayed(std::int64_t frame);
 
-    CdDevice& device_;
     std::function<std::int64_t()> clockMs_;
-    TrayWatch watch_;
     std::uint64_t mediaChanges_ = 0;
     std::int64_t playStart_ = 0;  // the last play's start, or where a resume goes on
     std::int64_t playEnd_ = 0;
