@@ -345,6 +345,16 @@ TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     EXPECT_TRUE(logged("CDROMVOLCTRL 10,255,0,0"));
 }
 
+// A drive whose sound we play is heard at the mixer chip's levels: the device's own volume,
+// which would scale its headphone socket, is left alone.
+TEST_P(HardwareDriveTest, OnlyADriveThatPlaysByItselfTakesTheMixersLevelsAsItsVolume) {
+    DriveHolding holding([this] { return nowMs_; }, open());
+    EXPECT_EQ(holding.cdrom->driveVolume() != nullptr, analog());
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {4, 0x28}));
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {5, 0x8F}));
+    EXPECT_EQ(logged("CDROMVOLCTRL 10,255,0,0"), analog()) << logText();
+}
+
 // Sends the drive's process a signal; false when there is none to send it to (kill(0, ...)
 // would signal this test's whole process group).
 bool signalDrive(const DriveRuntime& runtime, int signal) {

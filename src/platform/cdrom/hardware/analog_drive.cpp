@@ -185,10 +185,6 @@ std::optional<PlayAnchor> AnalogDrive::playAnchor() {
     return PlayAnchor{position(), clockMs_(), playEnd_};
 }
 
-void AnalogDrive::setVolume(std::uint8_t left, std::uint8_t right) {
-    device_.setVolume(left, right);
-}
-
 PanelStatus AnalogDrive::panelStatus() {
     follow();
     PanelStatus status;

@@ -1,6 +1,7 @@
 // A hardware drive that plays by itself: the drive's own play, pause, resume and stop, its
-// position read from the sub-channel, its output volume set from the mixer's levels. Its
-// sound goes out of the drive's headphone socket or analog cable, never through ours.
+// position read from the sub-channel (its output volume is set on the device by the set-up,
+// hardware_cdrom.cpp). Its sound goes out of the drive's headphone socket or analog cable,
+// never through ours.
 #pragma once
 
 #include "platform/internal.h"
@@ -42,7 +43,6 @@ class AnalogDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
-    void setVolume(std::uint8_t left, std::uint8_t right) override;
 
   private:
     void follow(bool force = false) override;

@@ -72,7 +72,7 @@ class HardwareCdrom final : public Cdrom, private DriveVolume, private MediaWatc
     MediaWatch* mediaWatch() override { return this; }
 
   private:
-    void set(std::uint8_t left, std::uint8_t right) override { drive_->setVolume(left, right); }
+    void set(std::uint8_t left, std::uint8_t right) override { device_->setVolume(left, right); }
     // Where the kernel announces a changed medium, the watch looks only now and then for
     // what it does not announce.
     std::int64_t watchEveryMs() override { return events_ ? kAnnouncedPollMs : kDevicePollMs; }

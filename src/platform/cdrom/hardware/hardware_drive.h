@@ -86,11 +86,6 @@ class HardwareDrive : public Drive {
     // Why the disc plays as silence (its sectors cannot be read at all), in one line; empty
     // when it does not, or when the drive plays by itself.
     virtual std::string silentWhy() const { return ""; }
-    // The drive's own output volume (0-255 a side), for a drive that plays by itself.
-    virtual void setVolume(std::uint8_t left, std::uint8_t right) {
-        static_cast<void>(left);
-        static_cast<void>(right);
-    }
 
   protected:
     HardwareDrive(CdDevice& device, const std::function<std::int64_t()>& clockMs)
