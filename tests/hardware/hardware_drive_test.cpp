@@ -652,6 +652,19 @@ TEST(HardwareDriveProcess, TheKernelsMediaEventsBringAChangeAtOnceToADriveThatSl
     EXPECT_FALSE(player.toldWithin(500)) << "a control change that moves nothing is not told";
 }
 
+// The virtual drive changes only when asked, so its set-up has no media watch: the drive's
+// process, with a player connected that asks nothing, does not wake to look at it.
+TEST(HardwareDriveProcess, ADriveWithoutAMediaWatchIsNotLookedAt) {
+    const DriveRuntime runtime;
+    DriveLink player(
+        DriveLinkSettings{runtime.place, "", {"--audio", "none"}, true, tondel::testing::nowMs});
+    std::string error;
+    ASSERT_TRUE(player.open(error)) << error;
+    const long before = driveSleeps(runtime.drivePid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_LE(driveSleeps(runtime.drivePid()) - before, 1) << "no look once a second";
+}
+
 // Where the kernel does not poll the disk, the watch still looks once a second.
 TEST(HardwareDriveProcess, WithoutTheKernelsPollTheWatchLooksEverySecond) {
     const DriveRuntime runtime;

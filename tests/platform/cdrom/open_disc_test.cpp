@@ -61,6 +61,14 @@ TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
         EXPECT_EQ(cdrom->drive() != nullptr, c.drive) << c.source;
         EXPECT_EQ(cdrom->frontPanel() != nullptr, c.drive) << c.source;
         EXPECT_EQ(cdrom->playState() != nullptr, c.drive) << c.source;
+        // What a drive elsewhere or a hardware drive has, a set-up in this process has not:
+        // the machine keeps a mixer chip of its own, nothing is said at exit, nothing waited
+        // for, and the drive changes only when asked.
+        EXPECT_EQ(cdrom->forwardedMixer(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->exitNotes(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->awaitedDrive(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->driveVolume(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->mediaWatch(), nullptr) << c.source;
     }
     EXPECT_EQ(cdromBackEnds().front().name, "virtual");  // the default
 }

@@ -125,6 +125,9 @@ TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     {
         auto cdrom = playerCdrom();
         ASSERT_NE(cdrom->forwardedMixer(), nullptr);
+        // The drive's own process watches its medium and sets its volume, not the player.
+        EXPECT_EQ(cdrom->mediaWatch(), nullptr);
+        EXPECT_EQ(cdrom->driveVolume(), nullptr);
         PortDevice& ports = cdrom->forwardedMixer()->ports(0x220);
         ports.writePort(0x224, 0x22);
         ports.writePort(0x225, 0x9A);
