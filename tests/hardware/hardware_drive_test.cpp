@@ -660,8 +660,9 @@ TEST(HardwareDriveProcess, ADriveWithoutAMediaWatchIsNotLookedAt) {
         DriveLinkSettings{runtime.place, "", {"--audio", "none"}, true, tondel::testing::nowMs});
     std::string error;
     ASSERT_TRUE(player.open(error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the drive's start
     const long before = driveSleeps(runtime.drivePid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_LE(driveSleeps(runtime.drivePid()) - before, 1) << "no look once a second";
 }
 
