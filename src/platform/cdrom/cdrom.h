@@ -1,8 +1,8 @@
 // What the machine has behind interrupt 2Fh: the CD extension and the drive it serves, made
 // by the back end the --cdrom value names. Every set-up has the core below; what only some
-// have is asked for as a capability, which is absent (nullptr) elsewhere. Each back end is one row
-// of a table; a new one (an image, a hardware drive, a drive in another process) plugs in by adding
-// its row.
+// have is asked for as a capability, which is nullptr where it is absent. Each back end is
+// one row of a table; a new one (an image, a hardware drive, a drive in another process)
+// plugs in by adding its row.
 #pragma once
 
 #include "platform/internal.h"
