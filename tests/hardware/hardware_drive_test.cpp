@@ -189,6 +189,19 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     EXPECT_TRUE(logged("CDROM_LOCKDOOR 0"));
 }
 
+// A close of a tray the device shows shut is done without asking the device (a drive that
+// cannot pull its tray in would refuse it); one opened by hand since the last look closes.
+TEST_P(HardwareDriveTest, CloseAsksTheDeviceOnlyForATrayItShowsOpen) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    clearLog();
+    EXPECT_EQ(drive.closeTray(), DeviceError::None);
+    EXPECT_FALSE(logged("CDROMCLOSETRAY")) << logText();
+    control("tray open\n");
+    EXPECT_EQ(drive.closeTray(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMCLOSETRAY")) << logText();
+}
+
 // A lock left on the door by a program that ended without taking it off (one killed, say):
 // the drive starts as it reports, unlocked, and an eject opens the tray.
 TEST_P(HardwareDriveTest, ALockLeftOnTheDoorIsTakenOffAtTheStart) {
@@ -333,6 +346,19 @@ TEST_P(AnalogDriveTest, AnUnlockWhilePlayingFreesTheDrivesOwnButton) {
     control(std::string(kDefaultDisc) + "# pressed again\nbutton eject\n");
     letTheDriveLook();
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u) << logText();
+}
+
+// The drive's own play stops before the tray opens, not left running into the eject.
+TEST_P(AnalogDriveTest, AnEjectStopsThePlayFirst) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.play(frameOf(4500), 750), DeviceError::None);
+    clearLog();
+    ASSERT_EQ(drive.eject(), DeviceError::None);
+    const std::string log = logText();
+    const std::size_t stopped = log.find("CDROMSTOP");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(stopped, log.find("CDROMEJECT")) << log;
 }
 
 TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
