@@ -12,8 +12,9 @@ using namespace platform;
 void attachMixer(AssembledMachine& parts, const std::string& blaster) {
     const auto port = blasterPort(blaster);
     if (!port) return;
-    if (PortDevice* ports = parts.cdrom->mixerPorts(*port)) {
-        parts.machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2, ports);
+    if (ForwardedMixer* forwarded = parts.cdrom->forwardedMixer()) {
+        parts.machine.attachPorts(static_cast<std::uint16_t>(*port + 4), 2,
+                                  &forwarded->ports(*port));
     } else {
         parts.mixer = std::make_unique<MixerChip>(*port);
         parts.mixer->attach(parts.machine);
@@ -27,9 +28,9 @@ AssembledMachine::~AssembledMachine() {
 }
 
 Done assembleMachine(AssembledMachine& parts, const MachineSettings& settings) {
-    std::string error;
-    parts.cdrom = makeCdrom(settings.cdrom, settings.cd, error);
-    if (!parts.cdrom) return Failure{error};
+    Result<std::unique_ptr<Cdrom>> cdrom = makeCdrom(settings.cdrom, settings.cd);
+    if (!cdrom) return cdrom.failure();
+    parts.cdrom = *std::move(cdrom);
     if (InterruptHandler* extension = parts.cdrom->extension()) {
         parts.machine.setInterrupt(0x2F, extension);
     }

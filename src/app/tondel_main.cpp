@@ -94,15 +94,18 @@ int playOnTerminal(AssembledMachine& parts, TerminalCapabilities terminal) {
     connectConsole(parts, console);
     // A drive that cannot serve says why on the terminal as it was: nothing is written to
     // the screen before the first frame.
-    std::string error;
-    if (!parts.cdrom->awaitDrive(error)) {
-        frontEnd.restore();
-        complain(error);
-        return kUsageError;
+    if (AwaitedDrive* awaited = parts.cdrom->awaitedDrive()) {
+        if (const Done ready = awaited->await(); !ready) {
+            frontEnd.restore();
+            complain(ready.error());
+            return kUsageError;
+        }
     }
     const int status = runProgram(frontEnd);
     // The terminal is given back by now, so these lines stay on it.
-    for (const std::string& note : parts.cdrom->exitNotes()) complain(note);
+    if (ExitNotes* notes = parts.cdrom->exitNotes()) {
+        for (const std::string& note : notes->notes()) complain(note);
+    }
     // The drive inside this process: its output's failure is said here.
     if (parts.sound && !parts.sound->faultNote().empty()) complain(parts.sound->faultNote());
     return status;

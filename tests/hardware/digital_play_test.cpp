@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cdrom_double/double_samples.h"
 #include "hardware/test_double.h"
 #include "platform/audio/engine/audio_engine.h"
@@ -41,10 +44,10 @@ class DigitalPlay : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         std::string error;
-        cdrom = makeHardwareCdrom(
-            {node(), PlayMode::Digital, GetParam() ? ReadMode::Paranoia : ReadMode::Plain,
-             [this] { return ms(); }},
-            error);
+        cdrom = orNull(makeHardwareCdrom({node(), PlayMode::Digital,
+                                          GetParam() ? ReadMode::Paranoia : ReadMode::Plain,
+                                          [this] { return ms(); }}),
+                       error);
         ASSERT_NE(cdrom, nullptr) << error;
         ASSERT_NE(cdrom->playState(), nullptr);
         engine = std::make_unique<AudioEngine>(*output, *cdrom->playState(), &chip,
@@ -103,6 +106,24 @@ TEST_P(DigitalPlay, TheSoundIsTheDrivesSamplesAcrossATrackBoundary) {
     const Bytes expected(all.begin() + 4 * kFade, all.begin() + 4 * (kFade + 3 * 75 * kSector));
     expectSame(recorded(began + kFade, 3 * 75 * kSector), expected);
     EXPECT_TRUE(logged("READCD"));
+}
+
+// The reader lets go of the device for an eject (the kernel ejects only a drive open once);
+// when the eject is refused, another program holding the drive open, the disc still in is
+// read again rather than played as silence.
+TEST_P(DigitalPlay, ADiscLeftInByARefusedEjectStillPlaysItsSamples) {
+    const int other = ::open(node().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(cdrom->drive()->eject(), DeviceError::GeneralFailure);
+    ::close(other);
+    nowNs += 2'000'000'000;  // past the spin-up of the disc read again
+    ASSERT_EQ(cdrom->drive()->play(frameOf(150), 30 * 75), DeviceError::None);
+    const std::int64_t began = written;
+    play(1.5);
+    output->close();
+    const Bytes all = doubleSectors(150, 2 * 75);
+    const Bytes expected(all.begin() + 4 * kFade, all.begin() + 4 * (kFade + 75 * kSector));
+    expectSame(recorded(began + kFade, 75 * kSector), expected);
 }
 
 // Track 2 flagged in the drive's TOC: played into from track 1, it is de-emphasised from its

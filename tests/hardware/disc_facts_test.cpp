@@ -47,8 +47,10 @@ TEST_P(HardwareDiscFacts, TheDiscsReportAndIdsComeFromTheDevicesToc) {
     std::int64_t nowMs = 1000;
     const auto clock = [&nowMs] { return nowMs; };
     std::string error;
-    std::unique_ptr<Cdrom> cdrom = makeHardwareCdrom(
-        {node(), GetParam() ? PlayMode::Analog : PlayMode::Digital, ReadMode::Plain, clock}, error);
+    std::unique_ptr<Cdrom> cdrom =
+        orNull(makeHardwareCdrom({node(), GetParam() ? PlayMode::Analog : PlayMode::Digital,
+                                  ReadMode::Plain, clock}),
+               error);
     ASSERT_NE(cdrom, nullptr) << error;
     DriveHolding holding(clock, std::move(cdrom));
     holding.source = node();

@@ -57,9 +57,9 @@ class DiscTextTest : public ::testing::TestWithParam<bool> {
     std::unique_ptr<Cdrom> open() {
         std::string error;
         std::unique_ptr<Cdrom> cdrom =
-            makeHardwareCdrom({node(), GetParam() ? PlayMode::Analog : PlayMode::Digital,
-                               ReadMode::Plain, [this] { return nowMs_; }},
-                              error);
+            orNull(makeHardwareCdrom({node(), GetParam() ? PlayMode::Analog : PlayMode::Digital,
+                                      ReadMode::Plain, [this] { return nowMs_; }}),
+                   error);
         EXPECT_NE(cdrom, nullptr) << error;
         return cdrom;
     }

@@ -61,9 +61,9 @@ class HardwareDriveTest : public ::testing::TestWithParam<bool> {
     bool analog() const { return GetParam(); }
 
     std::unique_ptr<Cdrom> open(std::string& error) {
-        return makeHardwareCdrom({node(), analog() ? PlayMode::Analog : PlayMode::Digital,
-                                  ReadMode::Plain, [this] { return nowMs_; }},
-                                 error);
+        return orNull(makeHardwareCdrom({node(), analog() ? PlayMode::Analog : PlayMode::Digital,
+                                         ReadMode::Plain, [this] { return nowMs_; }}),
+                      error);
     }
     std::unique_ptr<Cdrom> open() {
         std::string error;
@@ -190,6 +190,19 @@ TEST_P(HardwareDriveTest, EjectIsRefusedWhileLockedAndTheDoorUnlocksAtTheEnd) {
     clearLog();
     cdrom.reset();
     EXPECT_TRUE(logged("CDROM_LOCKDOOR 0"));
+}
+
+// A close of a tray the device shows shut is done without asking the device (a drive that
+// cannot pull its tray in would refuse it); one opened by hand since the last look closes.
+TEST_P(HardwareDriveTest, CloseAsksTheDeviceOnlyForATrayItShowsOpen) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    clearLog();
+    EXPECT_EQ(drive.closeTray(), DeviceError::None);
+    EXPECT_FALSE(logged("CDROMCLOSETRAY")) << logText();
+    control("tray open\n");
+    EXPECT_EQ(drive.closeTray(), DeviceError::None);
+    EXPECT_TRUE(logged("CDROMCLOSETRAY")) << logText();
 }
 
 // A lock left on the door by a program that ended without taking it off (one killed, say):
@@ -338,6 +351,19 @@ TEST_P(AnalogDriveTest, AnUnlockWhilePlayingFreesTheDrivesOwnButton) {
     EXPECT_NE(drive.deviceStatus() & kStatusDoorOpen, 0u) << logText();
 }
 
+// The drive's own play stops before the tray opens, not left running into the eject.
+TEST_P(AnalogDriveTest, AnEjectStopsThePlayFirst) {
+    const auto cdrom = open();
+    Drive& drive = *cdrom->drive();
+    ASSERT_EQ(drive.play(frameOf(4500), 750), DeviceError::None);
+    clearLog();
+    ASSERT_EQ(drive.eject(), DeviceError::None);
+    const std::string log = logText();
+    const std::size_t stopped = log.find("CDROMSTOP");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(stopped, log.find("CDROMEJECT")) << log;
+}
+
 TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     DriveHolding holding([this] { return nowMs_; }, open());
     followMixer(holding);
@@ -346,6 +372,16 @@ TEST_P(AnalogDriveTest, TheMixersCdLevelIsTheDrivesVolume) {
     answerRequest(holding, makeMessage(MessageKind::PortWrite, {4, 0x28}));
     answerRequest(holding, makeMessage(MessageKind::PortWrite, {5, 0x8F}));
     EXPECT_TRUE(logged("CDROMVOLCTRL 10,255,0,0"));
+}
+
+// A drive whose sound we play is heard at the mixer chip's levels: the device's own volume,
+// which would scale its headphone socket, is left alone.
+TEST_P(HardwareDriveTest, OnlyADriveThatPlaysByItselfTakesTheMixersLevelsAsItsVolume) {
+    DriveHolding holding([this] { return nowMs_; }, open());
+    EXPECT_EQ(holding.cdrom->driveVolume() != nullptr, analog());
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {4, 0x28}));
+    answerRequest(holding, makeMessage(MessageKind::PortWrite, {5, 0x8F}));
+    EXPECT_EQ(logged("CDROMVOLCTRL 10,255,0,0"), analog()) << logText();
 }
 
 // Sends the drive's process a signal; false when there is none to send it to (kill(0, ...)
@@ -384,7 +420,7 @@ TEST(HardwareDriveErrors, EachReasonIsOneLineAUserCanActOn) {
     for (const Case& c : cases) {
         control(std::string(kDefaultDisc) + c.control + "\n");
         std::string error;
-        EXPECT_EQ(makeHardwareCdrom({c.device, {}, {}, [] { return 0; }}, error), nullptr)
+        EXPECT_EQ(orNull(makeHardwareCdrom({c.device, {}, {}, [] { return 0; }}), error), nullptr)
             << c.control;
         EXPECT_EQ(error, c.error);
     }
@@ -397,50 +433,51 @@ TEST(HardwareDriveProcess, TheDrivesReasonReachesThePlayerAndADriveServingAnothe
     CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     control(std::string(kDefaultDisc) + "openerror EBUSY\n");
-    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    EXPECT_EQ(orNull(makeCdrom(node(), settings), error), nullptr);
     EXPECT_EQ(error, node() + " is busy: another program is using the drive");
     EXPECT_TRUE(eventually([&] { return runtime.drivePid() == 0; })) << "it ends once it said why";
 
     control(kDefaultDisc);
     {
-        const auto player = makeCdrom(node(), settings, error);
+        const auto player = orNull(makeCdrom(node(), settings), error);
         ASSERT_NE(player, nullptr) << error;
         DiskInfo disk;
         ASSERT_EQ(player->drive()->diskInfo(disk), DeviceError::None);
         EXPECT_EQ(disk.highestTrack, 3);
         // The node's other name is the same drive; a player without --cdrom takes it over.
-        const auto same = makeCdrom(fs::read_symlink(node()).string(), settings, error);
+        const auto same = orNull(makeCdrom(fs::read_symlink(node()).string(), settings), error);
         ASSERT_NE(same, nullptr) << error;
-        EXPECT_TRUE(same->exitNotes().empty());
+        EXPECT_TRUE(same->exitNotes()->notes().empty());
         // Asked to play otherwise, a player has the stopped drive started anew to play so;
         // a drive in use is left as it is, and the player says why it cannot start.
         const pid_t digital = runtime.drivePid();
         CdromSettings analog = settings;
         analog.play = PlayMode::Analog;
         analog.playGiven = true;
-        const auto other = makeCdrom(node(), analog, error);
+        const auto other = orNull(makeCdrom(node(), analog), error);
         ASSERT_NE(other, nullptr) << error;
         EXPECT_NE(runtime.drivePid(), digital);
-        EXPECT_TRUE(other->exitNotes().empty());
+        EXPECT_TRUE(other->exitNotes()->notes().empty());
         ASSERT_EQ(other->drive()->diskInfo(disk), DeviceError::None);
         ASSERT_EQ(other->drive()->play(150, 75 * 10), DeviceError::None);
         CdromSettings paranoia = settings;
         paranoia.read = ReadMode::Paranoia;
         paranoia.playGiven = true;
-        EXPECT_EQ(makeCdrom(node(), paranoia, error), nullptr);
+        EXPECT_EQ(orNull(makeCdrom(node(), paranoia), error), nullptr);
         EXPECT_EQ(error,
                   "--play digital --read paranoia: the running drive plays --play analog and is "
                   "in use (tondel-drive off ends it)");
-        EXPECT_NE(makeCdrom(node(), settings, error), nullptr) << error;  // not asked: as it is
-        EXPECT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
-        EXPECT_EQ(makeCdrom("/dev/zero", settings, error), nullptr);
+        EXPECT_NE(orNull(makeCdrom(node(), settings), error), nullptr)
+            << error;  // not asked: as it is
+        EXPECT_NE(orNull(makeCdrom("virtual", settings), error), nullptr) << error;
+        EXPECT_EQ(orNull(makeCdrom("/dev/zero", settings), error), nullptr);
         EXPECT_EQ(error,
                   "the drive process serves " + node() + " already (tondel-drive off ends it)");
     }
     ASSERT_TRUE(signalDrive(runtime, SIGTERM));
     ASSERT_TRUE(eventually([&] { return runtime.drivePid() == 0; }));
-    ASSERT_NE(makeCdrom("virtual", settings, error), nullptr) << error;
-    EXPECT_EQ(makeCdrom(node(), settings, error), nullptr);
+    ASSERT_NE(orNull(makeCdrom("virtual", settings), error), nullptr) << error;
+    EXPECT_EQ(orNull(makeCdrom(node(), settings), error), nullptr);
     EXPECT_EQ(error,
               "the drive process serves the virtual drive already (tondel-drive off ends it)");
 }
@@ -453,7 +490,7 @@ TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
     CdromSettings settings{"demo", tondel::testing::nowMs, false, {"none", ""}};
     std::string error;
     {
-        const auto player = makeCdrom(node(), settings, error);
+        const auto player = orNull(makeCdrom(node(), settings), error);
         ASSERT_NE(player, nullptr) << error;
         ASSERT_EQ(player->drive()->lockDoor(true), DeviceError::None);
         ASSERT_TRUE(signalDrive(runtime, SIGKILL));
@@ -463,7 +500,7 @@ TEST(HardwareDriveProcess, ALockLeftByAKilledDriveIsTakenOffByTheNext) {
     // A player meeting the killed drive's socket may be answered before the new drive is up.
     std::unique_ptr<Cdrom> player;
     ASSERT_TRUE(eventually([&] {
-        return (player = makeCdrom(node(), settings, error)) != nullptr;
+        return (player = orNull(makeCdrom(node(), settings), error)) != nullptr;
     })) << error;
     EXPECT_NE(player->drive()->deviceStatus() & kStatusDoorUnlocked, 0u);
     EXPECT_FALSE(keptLocked());
@@ -477,7 +514,7 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     std::int64_t nowMs = 1000;
     std::string error;
     DriveHolding holding([&] { return nowMs; },
-                         makeHardwareCdrom({node(), {}, {}, [&] { return nowMs; }}, error));
+                         orNull(makeHardwareCdrom({node(), {}, {}, [&] { return nowMs; }}), error));
     ASSERT_EQ(error, "");
     holding.soundNote = "sound to nowhere";
     EXPECT_EQ(holding.panel.status().silentWhy, "");
@@ -494,7 +531,8 @@ TEST(HardwareDriveStatus, ADiscThatCannotBeReadSaysWhyItIsSilent) {
     EXPECT_NE(statusLine(holding).find("; sound to nowhere; "), std::string::npos);
     // Played digitally, a disc of data alone is no fault: there is nothing to play.
     control("tray closed\ndisc 0d,4500\n");
-    EXPECT_NE(makeHardwareCdrom({node(), {}, {}, [] { return 0; }}, error), nullptr) << error;
+    EXPECT_NE(orNull(makeHardwareCdrom({node(), {}, {}, [] { return 0; }}), error), nullptr)
+        << error;
     control(kDefaultDisc);
 }
 
@@ -641,6 +679,19 @@ TEST(HardwareDriveProcess, TheKernelsMediaEventsBringAChangeAtOnceToADriveThatSl
     EXPECT_TRUE(player.toldWithin(3000));
     control(std::string(kDefaultDisc) + "readerror 1\n");
     EXPECT_FALSE(player.toldWithin(500)) << "a control change that moves nothing is not told";
+}
+
+// The virtual drive changes only when asked, so its set-up has no media watch: the drive's
+// process, with a player connected that asks nothing, does not wake to look at it.
+TEST(HardwareDriveProcess, ADriveWithoutAMediaWatchIsNotLookedAt) {
+    const DriveRuntime runtime;
+    DriveLink player(
+        DriveLinkSettings{runtime.place, "", {"--audio", "none"}, true, tondel::testing::nowMs});
+    ASSERT_TRUE(succeeded(player.open()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the drive's start
+    const long before = driveSleeps(runtime.drivePid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_LE(driveSleeps(runtime.drivePid()) - before, 1) << "no look once a second";
 }
 
 // Where the kernel does not poll the disk, the watch still looks once a second.

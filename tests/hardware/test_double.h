@@ -6,14 +6,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/disc/disc.h"
 
 namespace tondel::testing::hardware {
 
 namespace fs = std::filesystem;
+
+// The set-up made, or nullptr with the line why not in `error`, for checks that look at both.
+inline std::unique_ptr<platform::Cdrom> orNull(
+    platform::Result<std::unique_ptr<platform::Cdrom>> made, std::string& error) {
+    if (!made) {
+        error = made.error();
+        return nullptr;
+    }
+    error.clear();
+    return std::move(*made);
+}
 
 inline std::string env(const char* name) {
     const char* value = std::getenv(name);

@@ -49,20 +49,17 @@ class VirtualCdrom final : public Cdrom {
     VirtualDrivePanel panel_;
 };
 
-std::unique_ptr<Cdrom> makeBuiltin(const CdromSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeBuiltin(const CdromSettings& settings) {
     OpenedDisc opened = openDisc(settings.disc);
-    if (!opened.ok()) {
-        error = opened.error();
-        return nullptr;
-    }
+    if (!opened) return opened.failure();
     return makeVirtualCdrom(settings.clockMs, *std::move(opened));
 }
 
-std::unique_ptr<Cdrom> makeNone(const CdromSettings&, std::string&) {
+Result<std::unique_ptr<Cdrom>> makeNone(const CdromSettings&) {
     return std::make_unique<DrivelessCdrom>(nullptr);
 }
 
-std::unique_ptr<Cdrom> makeNoDrive(const CdromSettings&, std::string&) {
+Result<std::unique_ptr<Cdrom>> makeNoDrive(const CdromSettings&) {
     return std::make_unique<DrivelessCdrom>(std::make_unique<CdExtension>(nullptr));
 }
 
@@ -106,16 +103,12 @@ std::string Cdrom::windowTitle() {
     return panel == nullptr ? std::string() : discWindowTitle(panel->status());
 }
 
-std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& settings,
-                                 std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeCdrom(std::string_view source, const CdromSettings& settings) {
     const CdromBackEnd* backEnd = findCdromBackEnd(source);
-    if (backEnd == nullptr) {
-        error = "unknown CD-ROM source '" + argumentText(source) + "'";
-        return nullptr;
-    }
+    if (backEnd == nullptr) return Failure{"unknown CD-ROM source '" + argumentText(source) + "'"};
     CdromSettings chosen = settings;
     chosen.device = std::string(source);
-    return backEnd->make(chosen, error);
+    return backEnd->make(chosen);
 }
 
 }  // namespace tondel::platform

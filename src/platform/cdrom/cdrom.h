@@ -1,6 +1,8 @@
 // What the machine has behind interrupt 2Fh: the CD extension and the drive it serves, made
-// by the back end the --cdrom value names. Each back end is one row of a table; a new one
-// (an image, a hardware drive, a drive in another process) plugs in by adding its row.
+// by the back end the --cdrom value names. Every set-up has the core below; what only some
+// have is asked for as a capability, which is nullptr where it is absent. Each back end is
+// one row of a table; a new one (an image, a hardware drive, a drive in another process)
+// plugs in by adding its row.
 #pragma once
 
 #include "platform/internal.h"
@@ -12,16 +14,17 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/audio/output/sound_outputs.h"
 #include "platform/audio/play_state.h"
 #include "platform/audio/sound_clock.h"
+#include "platform/cdrom/cdrom_capabilities.h"
 #include "platform/cdrom/disc/disc.h"
 #include "platform/cdrom/drive.h"
 #include "platform/cdrom/front_panel.h"
 #include "platform/cdrom/play_mode.h"
 #include "platform/machine/machine_state.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -39,40 +42,17 @@ class Cdrom {
     // The sound that carries the drive's plays (nullptr: none): while it is set, the play
     // keeps its time. It must be set back to nullptr before it goes away.
     virtual void setSoundClock(SoundClock* sound) = 0;
-    // The mixer chip's two ports at basePort + 4 when the drive's process holds the chip;
-    // nullptr: the machine has a chip of its own.
-    virtual PortDevice* mixerPorts(std::uint16_t basePort) {
-        (void)basePort;
-        return nullptr;
-    }
-    // The drive's own output volume (0-255 a side), which only a drive that plays by itself
-    // has; the others play at the mixer chip's levels.
-    virtual void setDriveVolume(std::uint8_t left, std::uint8_t right) {
-        static_cast<void>(left);
-        static_cast<void>(right);
-    }
-    // Lines for the user once the terminal is given back: that the drive plays on, say.
-    virtual std::vector<std::string> exitNotes() { return {}; }
-    // How often the drive's device must be looked at for a change nobody asked for (a tray
-    // pushed or a disc swapped by hand); 0: the drive changes only when asked. The drive's
-    // process looks while players are connected and tells them of a change, so that they
-    // need not ask.
-    virtual std::int64_t watchEveryMs() { return 0; }
-    // A descriptor that turns readable when the kernel may have announced a change of the
-    // drive's medium (media_events.h); -1: the kernel announces nothing for this drive.
-    virtual int mediaEventsDescriptor() { return -1; }
-    // Reads what the kernel announced; true when the drive is to be looked at now, and the
-    // drive's next look then asks the device itself rather than its last look's answers.
-    virtual bool takeMediaEvents() { return false; }
-    // Waits for a drive being started in its own process (see CdromSettings::awaitLater);
-    // false with the one line why it cannot serve.
-    virtual bool awaitDrive(std::string& error) {
-        static_cast<void>(error);
-        return true;
-    }
     // The terminal window's title for what the drive holds (disc_title.h), asked before
     // every frame is sent; empty: the terminal's own.
     virtual std::string windowTitle();
+
+    // The capabilities only some back ends have (cdrom_capabilities.h); nullptr where this
+    // one has none.
+    virtual ForwardedMixer* forwardedMixer() { return nullptr; }
+    virtual ExitNotes* exitNotes() { return nullptr; }
+    virtual DriveVolume* driveVolume() { return nullptr; }
+    virtual MediaWatch* mediaWatch() { return nullptr; }
+    virtual AwaitedDrive* awaitedDrive() { return nullptr; }
 };
 
 // What a back end needs to build the set-up.
@@ -95,7 +75,7 @@ struct CdromSettings {
     // when it stands stopped, and refused with one line while it plays.
     bool deemphasisGiven = false;
     // A drive that has to be started in its own process is not waited for: the caller sets
-    // itself up meanwhile and calls awaitDrive() before the first request.
+    // itself up meanwhile and awaits the drive (AwaitedDrive) before the first request.
     bool awaitLater = false;
 };
 
@@ -104,8 +84,8 @@ struct CdromBackEnd {
     std::string_view help;  // one line for the usage text
     // Whether a --cdrom value names this back end; nullptr: only its name does.
     bool (*matches)(std::string_view source);
-    // The set-up; nullptr with a one-line message in error when it cannot be made.
-    std::unique_ptr<Cdrom> (*make)(const CdromSettings& settings, std::string& error);
+    // The set-up, or the one line why it cannot be made.
+    Result<std::unique_ptr<Cdrom>> (*make)(const CdromSettings& settings);
 };
 
 // Every back end, in the order the usage text lists them; the first is the default.
@@ -120,9 +100,8 @@ std::unique_ptr<Cdrom> makeVirtualCdrom(std::function<std::int64_t()> clockMs,
 // A --cdrom value that names a device node: it holds a "/".
 bool looksLikeDevice(std::string_view source);
 
-// Makes the set-up the --cdrom value `source` names. nullptr with a one-line message in
-// error for an unknown source, or when the back end cannot be made.
-std::unique_ptr<Cdrom> makeCdrom(std::string_view source, const CdromSettings& settings,
-                                 std::string& error);
+// Makes the set-up the --cdrom value `source` names; a failure for an unknown source, or
+// when the back end cannot be made.
+Result<std::unique_ptr<Cdrom>> makeCdrom(std::string_view source, const CdromSettings& settings);
 
 }  // namespace tondel::platform

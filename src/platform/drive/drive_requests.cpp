@@ -232,7 +232,7 @@ void followMixer(DriveHolding& holding) {
     const auto both = static_cast<std::uint16_t>(left << 8 | right);
     if (holding.driveVolume == both) return;
     holding.driveVolume = both;
-    holding.cdrom->setDriveVolume(left, right);
+    if (DriveVolume* volume = holding.cdrom->driveVolume()) volume->set(left, right);
 }
 
 std::string statusLine(DriveHolding& holding) {

@@ -408,8 +408,9 @@ void Server::tellOthers(int except, MessageKind kind) {
 
 // Until the device is to be looked at again; -1: it changes only when asked.
 std::int64_t Server::watchTimeoutMs(std::int64_t now) const {
-    std::int64_t every = holding_.cdrom->watchEveryMs();
-    if (every <= 0) return -1;
+    MediaWatch* watch = holding_.cdrom->mediaWatch();
+    if (watch == nullptr) return -1;
+    std::int64_t every = watch->watchEveryMs();
     // The kernel announces no stray of a play the drive makes by itself (a skip at the
     // drive): such a play is looked at once a second, however rarely the device's medium
     // needs it. A play whose sound we make keeps our clock, and cannot stray.
@@ -461,7 +462,8 @@ bool Server::playStrayed() {
 // The kernel announced a change of the drive's medium: it is looked at now. Read even with
 // no player connected, so that the socket does not keep the loop awake.
 void Server::takeMediaEvents() {
-    if (holding_.cdrom->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
+    MediaWatch* watch = holding_.cdrom->mediaWatch();
+    if (watch != nullptr && watch->takeMediaEvents() && !clients_.empty()) lookAtDevice(-1);
 }
 
 // Each key of a transport button goes to every player as a press of its own key.
@@ -497,7 +499,7 @@ bool Server::serve(Client& client) {
     const bool sent = sendMessageNow(fd, answer.reply) == Sent::Whole;
     // The request had the drive look at its device: that look serves the watch too. A change
     // a query came upon was made by hand, so the asking player is told as well.
-    if (holding_.cdrom->watchEveryMs() > 0) {
+    if (holding_.cdrom->mediaWatch() != nullptr) {
         lookAtDevice(changesDrive(receipt.message.kind) ? fd : -1);
     }
     if (answer.off) {
@@ -567,7 +569,8 @@ std::vector<pollfd> Server::sleepOn() const {
     std::vector<pollfd> watched{{listenerRestsUntilMs_ ? -1 : listener_, POLLIN, 0}};
     for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     watched.push_back({sound_ != nullptr ? sound_->lookupDescriptor() : -1, POLLIN, 0});
-    watched.push_back({holding_.cdrom->mediaEventsDescriptor(), POLLIN, 0});
+    MediaWatch* watch = holding_.cdrom->mediaWatch();
+    watched.push_back({watch != nullptr ? watch->mediaEventsDescriptor() : -1, POLLIN, 0});
     watched.push_back({lookup_->descriptor(), POLLIN, 0});
     watched.push_back({bus_.descriptor(), bus_.events(), 0});
     return watched;
@@ -682,8 +685,10 @@ DriveServerSettings driveServerSettings() {
 // drive with the reason, which the first player to ask is told before the drive ends.
 std::unique_ptr<Cdrom> hardwareCdrom(const DriveServerSettings& settings, std::string& error) {
     const HardwareSettings hardware{settings.cdrom, settings.play, settings.read, monotonicClockMs};
-    std::unique_ptr<Cdrom> cdrom = makeHardwareCdrom(hardware, error);
-    return cdrom ? std::move(cdrom) : makeVirtualCdrom(monotonicClockMs, std::nullopt);
+    Result<std::unique_ptr<Cdrom>> cdrom = makeHardwareCdrom(hardware);
+    if (cdrom) return std::move(*cdrom);
+    error = cdrom.error();
+    return makeVirtualCdrom(monotonicClockMs, std::nullopt);
 }
 
 int serveDrive(const DriveServerSettings& settings, std::ostream& log) {

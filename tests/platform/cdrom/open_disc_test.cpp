@@ -57,21 +57,29 @@ TEST(CdromBackEnds, EachSourceMakesItsSetUp) {
     ASSERT_EQ(cdromBackEnds().size(), std::size(cases) + 3);
     for (const Case& c : cases) {
         ASSERT_NE(findCdromBackEnd(c.source), nullptr) << c.source;
-        std::string error;
-        const auto cdrom = makeCdrom(c.source, {"short", [] { return 0; }}, error);
-        ASSERT_NE(cdrom, nullptr) << error;
+        const auto made = makeCdrom(c.source, {"short", [] { return 0; }});
+        ASSERT_TRUE(made) << made.error();
+        const std::unique_ptr<Cdrom>& cdrom = *made;
         EXPECT_EQ(cdrom->extension() != nullptr, c.extension) << c.source;
         EXPECT_EQ(cdrom->drive() != nullptr, c.drive) << c.source;
         EXPECT_EQ(cdrom->frontPanel() != nullptr, c.drive) << c.source;
         EXPECT_EQ(cdrom->playState() != nullptr, c.drive) << c.source;
+        // What a drive elsewhere or a hardware drive has, a set-up in this process has not:
+        // the machine keeps a mixer chip of its own, nothing is said at exit, nothing waited
+        // for, and the drive changes only when asked.
+        EXPECT_EQ(cdrom->forwardedMixer(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->exitNotes(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->awaitedDrive(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->driveVolume(), nullptr) << c.source;
+        EXPECT_EQ(cdrom->mediaWatch(), nullptr) << c.source;
     }
     EXPECT_EQ(cdromBackEnds().front().name, "virtual");  // the default
 }
 
 TEST(CdromBackEnds, UnknownSourceIsAnError) {
-    std::string error;
-    EXPECT_EQ(makeCdrom("sr0", {"demo", [] { return 0; }}, error), nullptr);
-    EXPECT_EQ(error, "unknown CD-ROM source 'sr0'");
+    const auto made = makeCdrom("sr0", {"demo", [] { return 0; }});
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "unknown CD-ROM source 'sr0'");
     EXPECT_EQ(findCdromBackEnd("Virtual"), nullptr);
     // DEVICE stands for any value with a "/", and is not a value itself.
     EXPECT_EQ(findCdromBackEnd("DEVICE"), nullptr);
@@ -83,9 +91,9 @@ TEST(CdromBackEnds, UnknownSourceIsAnError) {
 // The front panel and the drive the extension serves are one drive.
 TEST(CdromBackEnds, ThePanelPressesTheDriveTheExtensionServes) {
     std::int64_t nowMs = 0;
-    std::string error;
-    const auto cdrom = makeCdrom("builtin", {"short", [&] { return nowMs; }}, error);
-    ASSERT_NE(cdrom, nullptr);
+    const auto made = makeCdrom("builtin", {"short", [&] { return nowMs; }});
+    ASSERT_TRUE(made);
+    const std::unique_ptr<Cdrom>& cdrom = *made;
     ASSERT_EQ(cdrom->drive()->play(msfFrames(0, 2, 0), 750), DeviceError::None);
     EXPECT_EQ(cdrom->playState()->read().mode, AudioMode::Playing);
     ASSERT_TRUE(cdrom->frontPanel()->eject());

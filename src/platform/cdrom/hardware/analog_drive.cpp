@@ -23,7 +23,7 @@ std::int64_t restingFrame(const std::optional<Disc>& disc) {
 }  // namespace
 
 AnalogDrive::AnalogDrive(CdDevice& device, std::function<std::int64_t()> clockMs)
-    : device_(device), clockMs_(std::move(clockMs)), watch_(device, clockMs_) {
+    : HardwareDrive(device, clockMs), clockMs_(std::move(clockMs)) {
     rest_ = restingFrame(watch_.view().disc);
 }
 
@@ -147,24 +147,12 @@ DeviceError AnalogDrive::resumeAudio() {
     return device_.resumeAnalog() ? DeviceError::None : DeviceError::GeneralFailure;
 }
 
-DeviceError AnalogDrive::eject() {
-    if (!device_.mayEject()) return DeviceError::GeneralFailure;
+void AnalogDrive::releaseForEject() {
     if (mode() != AudioMode::Idle) device_.stopAnalog();
-    const bool ejected = device_.eject();
-    follow(true);
-    return ejected ? DeviceError::None : DeviceError::GeneralFailure;
 }
 
 DeviceError AnalogDrive::lockDoor(bool lock) {
     return device_.lock(lock) ? DeviceError::None : DeviceError::GeneralFailure;
-}
-
-DeviceError AnalogDrive::closeTray() {
-    follow(true);  // the tray may have been opened by hand since the last look
-    if (!watch_.view().trayOpen) return DeviceError::None;
-    if (!device_.closeTray()) return DeviceError::GeneralFailure;
-    follow(true);
-    return DeviceError::None;
 }
 
 std::int64_t AnalogDrive::msUntilPlayed(std::int64_t frame) {
@@ -197,10 +185,6 @@ std::optional<PlayAnchor> AnalogDrive::playAnchor() {
     return PlayAnchor{position(), clockMs_(), playEnd_};
 }
 
-void AnalogDrive::setVolume(std::uint8_t left, std::uint8_t right) {
-    device_.setVolume(left, right);
-}
-
 PanelStatus AnalogDrive::panelStatus() {
     follow();
     PanelStatus status;
@@ -216,11 +200,6 @@ PanelStatus AnalogDrive::panelStatus() {
         nameTracks(status, *view.disc, titlesFor(*view.disc, nullptr));
     }
     return status;
-}
-
-std::optional<Disc> AnalogDrive::heldDisc() {
-    follow();
-    return watch_.view().disc;
 }
 
 }  // namespace tondel::platform

@@ -1,6 +1,7 @@
 // A hardware drive that plays by itself: the drive's own play, pause, resume and stop, its
-// position read from the sub-channel, its output volume set from the mixer's levels. Its
-// sound goes out of the drive's headphone socket or analog cable, never through ours.
+// position read from the sub-channel (its output volume is set on the device by the set-up,
+// hardware_cdrom.cpp). Its sound goes out of the drive's headphone socket or analog cable,
+// never through ours.
 #pragma once
 
 #include "platform/internal.h"
@@ -24,9 +25,7 @@ class AnalogDrive final : public HardwareDrive {
     DeviceError play(std::int64_t startFrame, std::int64_t count) override;
     DeviceError stopAudio() override;
     DeviceError resumeAudio() override;
-    DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
-    DeviceError closeTray() override;
     // Worked out from the sub-channel's position.
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
@@ -44,13 +43,12 @@ class AnalogDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
-    std::optional<Disc> heldDisc() override;
-    std::string refusal() const override { return device_.lastError(); }
-    void expectChange() override { watch_.lookAfresh(); }
-    void setVolume(std::uint8_t left, std::uint8_t right) override;
 
   private:
-    void follow(bool force = false);
+    void follow(bool force = false) override;
+    // Its play stops before the tray opens; a refused eject leaves it stopped.
+    void releaseForEject() override;
+    void ejectRefused() override {}
     DeviceError discReady();
     // The drive's play now, read at most once a millisecond (every reply asks for it).
     AudioMode mode();
@@ -59,9 +57,7 @@ class AnalogDrive final : public HardwareDrive {
     void forgetReading() { readAtMs_.reset(); }
     std::int64_t msUntilPlayed(std::int64_t frame);
 
-    CdDevice& device_;
     std::function<std::int64_t()> clockMs_;
-    TrayWatch watch_;
     std::uint64_t mediaChanges_ = 0;
     std::int64_t playStart_ = 0;  // the last play's start, or where a resume goes on
     std::int64_t playEnd_ = 0;

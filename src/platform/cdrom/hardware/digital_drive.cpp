@@ -13,9 +13,8 @@
 namespace tondel::platform {
 
 DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader)
-    : device_(device),
+    : HardwareDrive(device, clockMs),
       openReader_(std::move(openReader)),
-      watch_(device, clockMs),
       virtual_(clockMs, withSound(watch_.view())) {
     if (watch_.view().trayOpen) virtual_.eject();
 }
@@ -126,27 +125,13 @@ DeviceError DigitalDrive::resumeAudio() {
     return virtual_.resumeAudio();
 }
 
-// The reader holds the device open too, and the kernel ejects only a drive open once.
-DeviceError DigitalDrive::eject() {
-    if (!device_.mayEject()) return DeviceError::GeneralFailure;
-    letGoOfSound();
-    const bool ejected = device_.eject();
-    follow(true);
-    if (!ejected && sound_ == nullptr) load(watch_.view());  // still in: read it again
-    return ejected ? DeviceError::None : DeviceError::GeneralFailure;
+void DigitalDrive::ejectRefused() {
+    if (sound_ == nullptr) load(watch_.view());
 }
 
 DeviceError DigitalDrive::lockDoor(bool lock) {
     if (!device_.lock(lock)) return DeviceError::GeneralFailure;
     return virtual_.lockDoor(lock);
-}
-
-DeviceError DigitalDrive::closeTray() {
-    follow(true);  // the tray may have been opened by hand since the last look
-    if (!watch_.view().trayOpen) return DeviceError::None;
-    if (!device_.closeTray()) return DeviceError::GeneralFailure;
-    follow(true);
-    return DeviceError::None;
 }
 
 std::optional<std::int64_t> DigitalDrive::msUntilEvent() {
@@ -174,11 +159,6 @@ PanelStatus DigitalDrive::panelStatus() {
     PanelStatus status = panelStatusOf(virtual_);
     status.silentWhy = silentWhy();
     return status;
-}
-
-std::optional<Disc> DigitalDrive::heldDisc() {
-    follow();
-    return watch_.view().disc;
 }
 
 }  // namespace tondel::platform

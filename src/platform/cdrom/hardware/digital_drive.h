@@ -32,9 +32,7 @@ class DigitalDrive final : public HardwareDrive {
     DeviceError play(std::int64_t startFrame, std::int64_t count) override;
     DeviceError stopAudio() override;
     DeviceError resumeAudio() override;
-    DeviceError eject() override;
     DeviceError lockDoor(bool lock) override;
-    DeviceError closeTray() override;
     std::optional<std::int64_t> msUntilEvent() override;
     std::optional<std::int64_t> msUntilStep() override;
     std::optional<std::int64_t> msUntilFrame(std::int64_t frame) override;
@@ -49,9 +47,6 @@ class DigitalDrive final : public HardwareDrive {
     }
 
     PanelStatus panelStatus() override;
-    std::optional<Disc> heldDisc() override;
-    std::string refusal() const override { return device_.lastError(); }
-    void expectChange() override { watch_.lookAfresh(); }
     const PlayStateBoard* playState() override { return &virtual_.playState(); }
     std::string silentWhy() const override { return sound_ ? readerError_ : ""; }
     void setSoundClock(SoundClock* sound) override { virtual_.setSoundClock(sound); }
@@ -60,13 +55,15 @@ class DigitalDrive final : public HardwareDrive {
     std::optional<Disc> withSound(const DeviceView& view);
     std::unique_ptr<DriveReader> openReader();
     void readAfresh();
-    void follow(bool force = false);
+    void follow(bool force = false) override;
+    // The reader holds the device open too: it lets go before the tray opens, and a disc
+    // still in after a refused eject is read again.
+    void releaseForEject() override { letGoOfSound(); }
+    void ejectRefused() override;
     void load(const DeviceView& view);
     void letGoOfSound();
 
-    CdDevice& device_;
     ReaderOpener openReader_;
-    TrayWatch watch_;
     std::shared_ptr<DeviceSound> sound_;
     bool readerStopped_ = false;  // the reader said it met another disc, or none
     std::string readerError_;     // why the disc's reader would not open

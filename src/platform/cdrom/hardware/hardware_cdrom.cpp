@@ -52,14 +52,17 @@ std::unique_ptr<HardwareDrive> makeDrive(CdDevice& device, const HardwareSetting
     return std::make_unique<DigitalDrive>(device, settings.clockMs, readerOpener(device, settings));
 }
 
-class HardwareCdrom final : public Cdrom {
+// It offers the media watch, and an analog drive's own volume: a digital drive is heard at
+// the mixer chip's levels.
+class HardwareCdrom final : public Cdrom, private DriveVolume, private MediaWatch {
   public:
     HardwareCdrom(std::unique_ptr<CdDevice> device, const HardwareSettings& settings)
         : device_(std::move(device)),
           drive_(makeDrive(*device_, settings)),
           extension_(drive_.get()),
           panel_(*drive_),
-          events_(MediaEvents::open(settings.device)) {}
+          events_(MediaEvents::open(settings.device)),
+          analog_(settings.play == PlayMode::Analog) {}
 
     InterruptHandler* extension() override { return &extension_; }
     Drive* drive() override { return drive_.get(); }
@@ -67,9 +70,11 @@ class HardwareCdrom final : public Cdrom {
     const PlayStateBoard* playState() override { return drive_->playState(); }
     std::string silentWhy() const { return drive_->silentWhy(); }
     void setSoundClock(SoundClock* sound) override { drive_->setSoundClock(sound); }
-    void setDriveVolume(std::uint8_t left, std::uint8_t right) override {
-        drive_->setVolume(left, right);
-    }
+    DriveVolume* driveVolume() override { return analog_ ? this : nullptr; }
+    MediaWatch* mediaWatch() override { return this; }
+
+  private:
+    void set(std::uint8_t left, std::uint8_t right) override { device_->setVolume(left, right); }
     // Where the kernel announces a changed medium, the watch looks only now and then for
     // what it does not announce.
     std::int64_t watchEveryMs() override { return events_ ? kAnnouncedPollMs : kDevicePollMs; }
@@ -80,12 +85,12 @@ class HardwareCdrom final : public Cdrom {
         return true;
     }
 
-  private:
     std::unique_ptr<CdDevice> device_;
     std::unique_ptr<HardwareDrive> drive_;
     CdExtension extension_;
     HardwarePanel panel_;
     std::unique_ptr<MediaEvents> events_;
+    bool analog_;
 };
 
 }  // namespace
@@ -94,16 +99,12 @@ bool hardwareDrivesBuiltIn() {
     return true;
 }
 
-std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeHardwareCdrom(const HardwareSettings& settings) {
     auto device = CdDevice::open(settings.device);
-    if (!device) {
-        error = device.error();
-        return nullptr;
-    }
+    if (!device) return device.failure();
     auto cdrom = std::make_unique<HardwareCdrom>(*std::move(device), settings);
     // The disc in the drive at the start cannot be read: as for a device that does not open.
-    error = cdrom->silentWhy();
-    if (!error.empty()) return nullptr;
+    if (std::string silent = cdrom->silentWhy(); !silent.empty()) return Failure{std::move(silent)};
     return cdrom;
 }
 
@@ -113,9 +114,8 @@ bool hardwareDrivesBuiltIn() {
     return false;
 }
 
-std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings&, std::string& error) {
-    error = "--cdrom DEVICE is not built in: this tondel was built without libcdio";
-    return nullptr;
+Result<std::unique_ptr<Cdrom>> makeHardwareCdrom(const HardwareSettings&) {
+    return Failure{"--cdrom DEVICE is not built in: this tondel was built without libcdio"};
 }
 
 #endif

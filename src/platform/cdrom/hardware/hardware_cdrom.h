@@ -12,6 +12,7 @@
 
 #include "platform/cdrom/cdrom.h"
 #include "platform/cdrom/play_mode.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
@@ -25,8 +26,8 @@ struct HardwareSettings {
 // Whether this build reaches hardware drives (it needs libcdio).
 bool hardwareDrivesBuiltIn();
 
-// nullptr with a one-line reason when the device cannot be used.
-std::unique_ptr<Cdrom> makeHardwareCdrom(const HardwareSettings& settings, std::string& error);
+// The set-up, or the one line why the device cannot be used.
+Result<std::unique_ptr<Cdrom>> makeHardwareCdrom(const HardwareSettings& settings);
 
 // How a hardware drive plays, in the options' words: "--play analog" or "--play digital
 // --read plain|paranoia".

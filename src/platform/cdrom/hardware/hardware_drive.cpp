@@ -33,6 +33,23 @@ bool sameToc(const std::optional<Disc>& a, const std::optional<Disc>& b) {
 
 }  // namespace
 
+DeviceError HardwareDrive::eject() {
+    if (!device_.mayEject()) return DeviceError::GeneralFailure;
+    releaseForEject();
+    const bool ejected = device_.eject();
+    follow(true);
+    if (!ejected) ejectRefused();
+    return ejected ? DeviceError::None : DeviceError::GeneralFailure;
+}
+
+DeviceError HardwareDrive::closeTray() {
+    follow(true);
+    if (!watch_.view().trayOpen) return DeviceError::None;
+    if (!device_.closeTray()) return DeviceError::GeneralFailure;
+    follow(true);
+    return DeviceError::None;
+}
+
 std::optional<DeviceView> TrayWatch::look(bool force, bool changed) {
     takeCodes();
     const std::int64_t now = clockMs_();

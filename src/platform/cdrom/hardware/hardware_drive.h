@@ -1,8 +1,8 @@
 // What the two kinds of hardware drive share: the Drive interface, what their front panel
-// shows, and a watch on the device's tray and disc. A tray moved by hand, a disc changed or
-// taken out at the drive is seen at the next request after the watch looks again (at most
-// every kWatchMs); a drive that is left alone is looked at every kDevicePollMs by the drive's
-// process, which tells the players what changed, so a player's wait never sleeps past a
+// shows, the device's tray, and a watch on the tray and the disc in it. A tray moved by hand, a
+// disc changed or taken out at the drive is seen at the next request after the watch looks again
+// (at most every kWatchMs); a drive that is left alone is looked at every kDevicePollMs by the
+// drive's process, which tells the players what changed, so a player's wait never sleeps past a
 // change made at the drive for longer than that.
 #pragma once
 
@@ -60,15 +60,25 @@ class TrayWatch {
 
 class HardwareDrive : public Drive {
   public:
+    // Opens the tray, unless the door is locked: the drive first lets go of what would keep
+    // the device from ejecting, and takes it up again when the device refuses.
+    DeviceError eject() final;
+    // Pushes the tray in, unless the device shows it closed (it may have been opened by hand
+    // since the last look).
+    DeviceError closeTray() final;
+
     // What the drive's front panel shows.
     virtual PanelStatus panelStatus() = 0;
     // The disc in the tray as the drive tells of it (TOC, CD-Text, and the catalog number
     // and ISRCs once read); nullopt: none.
-    virtual std::optional<Disc> heldDisc() = 0;
+    std::optional<Disc> heldDisc() {
+        follow(false);
+        return watch_.view().disc;
+    }
     // Why the device refused the last eject, close or lock.
-    virtual std::string refusal() const = 0;
+    std::string refusal() const { return device_.lastError(); }
     // The kernel announced a change: the next look asks the device itself.
-    virtual void expectChange() = 0;
+    void expectChange() { watch_.lookAfresh(); }
     // The play state for the audio thread, and the sound that carries it: only a drive whose
     // sound we play ourselves has them.
     virtual const PlayStateBoard* playState() { return nullptr; }
@@ -76,11 +86,21 @@ class HardwareDrive : public Drive {
     // Why the disc plays as silence (its sectors cannot be read at all), in one line; empty
     // when it does not, or when the drive plays by itself.
     virtual std::string silentWhy() const { return ""; }
-    // The drive's own output volume (0-255 a side), for a drive that plays by itself.
-    virtual void setVolume(std::uint8_t left, std::uint8_t right) {
-        static_cast<void>(left);
-        static_cast<void>(right);
-    }
+
+  protected:
+    HardwareDrive(CdDevice& device, const std::function<std::int64_t()>& clockMs)
+        : device_(device), watch_(device, clockMs) {}
+
+    // Brings the drive to what the watch sees; `force`: the watch asks the device now.
+    virtual void follow(bool force) = 0;
+    // Before the tray opens: a play the drive makes stops, a reader that holds the device
+    // open lets go (the kernel ejects only a drive open once).
+    virtual void releaseForEject() = 0;
+    // The device kept the tray shut: what was let go of is taken up again.
+    virtual void ejectRefused() = 0;
+
+    CdDevice& device_;
+    TrayWatch watch_;
 };
 
 }  // namespace tondel::platform

@@ -64,8 +64,13 @@ bool sameDevice(const std::string& a, const std::string& b) {
 }
 
 // The link is watched by the console's waits, so a change through the drive's panel, or
-// the drive leaving, ends a wait at once instead of at the next reading's moment.
-class DriveProcessCdrom final : public Cdrom, private OutsideSource {
+// the drive leaving, ends a wait at once instead of at the next reading's moment. It offers
+// the mixer chip the drive holds, the notes at exit and the wait for a drive starting.
+class DriveProcessCdrom final : public Cdrom,
+                                private OutsideSource,
+                                private ForwardedMixer,
+                                private ExitNotes,
+                                private AwaitedDrive {
   public:
     DriveProcessCdrom(const CdromSettings& settings, const std::string& device)
         : link_(linkSettings(settings, device)),
@@ -89,16 +94,12 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 
     Done connectOrStart() { return link_.connectOrStart(); }
 
-    bool awaitDrive(std::string& error) override {
-        const Done ready = readyAsAsked();
-        if (!ready) {
-            error = ready.error();
-            return false;
-        }
+    Done await() override {
+        if (Done ready = readyAsAsked(); !ready) return ready;
         if (const std::optional<std::string> note = discNote()) {
             titleNote_ = TitleNote{"tondel: " + *note, drive_.mediaChanges()};
         }
-        return true;
+        return {};
     }
 
     InterruptHandler* extension() override { return &extension_; }
@@ -107,13 +108,16 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
     const PlayStateBoard* playState() override { return nullptr; }
     // The drive's process plays the sound on a clock of its own.
     void setSoundClock(SoundClock*) override {}
+    ForwardedMixer* forwardedMixer() override { return this; }
+    ExitNotes* exitNotes() override { return this; }
+    AwaitedDrive* awaitedDrive() override { return this; }
 
-    PortDevice* mixerPorts(std::uint16_t basePort) override {
+    PortDevice& ports(std::uint16_t basePort) override {
         if (!ports_) ports_.emplace(link_, basePort);
-        return &*ports_;
+        return *ports_;
     }
 
-    std::vector<std::string> exitNotes() override {
+    std::vector<std::string> notes() override {
         std::vector<std::string> notes;
         if (const std::optional<std::string> note = discNote()) notes.push_back(*note);
         if (drive_.deviceStatus() == kStatusGone) return notes;
@@ -307,40 +311,35 @@ class DriveProcessCdrom final : public Cdrom, private OutsideSource {
 };
 
 // The set-up once its drive answers (or, with awaitLater, once a drive is starting).
-std::unique_ptr<Cdrom> started(std::unique_ptr<DriveProcessCdrom> cdrom,
-                               const CdromSettings& settings, std::string& error) {
-    if (Done connected = cdrom->connectOrStart(); !connected) {
-        error = connected.error();
-        return nullptr;
+Result<std::unique_ptr<Cdrom>> started(std::unique_ptr<DriveProcessCdrom> cdrom,
+                                       const CdromSettings& settings) {
+    if (Done connected = cdrom->connectOrStart(); !connected) return connected.failure();
+    if (!settings.awaitLater) {
+        if (Done awaited = cdrom->awaitedDrive()->await(); !awaited) return awaited.failure();
     }
-    if (!settings.awaitLater && !cdrom->awaitDrive(error)) return nullptr;
     return cdrom;
 }
 
 }  // namespace
 
-std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeDriveProcessCdrom(const CdromSettings& settings) {
     // A value that names no disc is refused whether or not a drive runs to ignore it.
     if (OpenedDisc opened = openDisc(settings.disc); !opened.ok()) {
-        error = opened.error();
-        return nullptr;
+        return opened.failure();
     }
-    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings, error);
+    return started(std::make_unique<DriveProcessCdrom>(settings, ""), settings);
 }
 
-std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error) {
+Result<std::unique_ptr<Cdrom>> makeHardwareDriveCdrom(const CdromSettings& settings) {
     if (!hardwareDrivesBuiltIn()) {
-        error = "--cdrom " + argumentText(settings.device) +
-                ": hardware drives are not built in (this tondel was built without libcdio)";
-        return nullptr;
+        return Failure{
+            "--cdrom " + argumentText(settings.device) +
+            ": hardware drives are not built in (this tondel was built without libcdio)"};
     }
     const std::string device =
         settings.device == "auto" ? defaultCdDrive() : absoluteDisc(settings.device);
-    if (device.empty()) {
-        error = "--cdrom auto: libcdio finds no CD drive";
-        return nullptr;
-    }
-    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings, error);
+    if (device.empty()) return Failure{"--cdrom auto: libcdio finds no CD drive"};
+    return started(std::make_unique<DriveProcessCdrom>(settings, device), settings);
 }
 
 }  // namespace tondel::platform

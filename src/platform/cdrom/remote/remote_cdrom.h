@@ -8,18 +8,19 @@
 #include <string>
 
 #include "platform/cdrom/cdrom.h"
+#include "platform/result.h"
 
 namespace tondel::platform {
 
 // Connects to the running drive, or starts one with the settings' disc and sound output;
-// nullptr with a one-line reason when no drive can be reached.
-std::unique_ptr<Cdrom> makeDriveProcessCdrom(const CdromSettings& settings, std::string& error);
+// the one line why not when no drive can be reached.
+Result<std::unique_ptr<Cdrom>> makeDriveProcessCdrom(const CdromSettings& settings);
 
 // The same for a hardware drive (the settings' device: auto or a path): a drive this player
-// starts serves that device; a running drive must serve it already. nullptr with the one
+// starts serves that device; a running drive must serve it already. A failure with the one
 // line the drive (or the device) gives for why not.
 // With the settings' awaitLater, both return once a drive is starting, and what is said
-// here of a drive that cannot be reached or cannot serve comes from awaitDrive() instead.
-std::unique_ptr<Cdrom> makeHardwareDriveCdrom(const CdromSettings& settings, std::string& error);
+// here of a drive that cannot be reached or cannot serve comes from its AwaitedDrive instead.
+Result<std::unique_ptr<Cdrom>> makeHardwareDriveCdrom(const CdromSettings& settings);
 
 }  // namespace tondel::platform

@@ -190,9 +190,9 @@ TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
         {"none", false, 0, false},
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto cdrom = platform::makeCdrom(c.source, {"demo", [] { return 0; }}, error);
-        ASSERT_NE(cdrom, nullptr) << error;
+        auto made = platform::makeCdrom(c.source, {"demo", [] { return 0; }});
+        ASSERT_TRUE(made) << made.error();
+        const std::unique_ptr<platform::Cdrom>& cdrom = *made;
         EXPECT_EQ(cdrom->extension() != nullptr, c.installed);
         EXPECT_EQ(cdrom->drive() != nullptr, c.checkAx != 0);
         if (!c.installed) continue;
@@ -226,12 +226,12 @@ TEST(CdExtension, InstallationAndDriveChecksInEachSetUp) {
 }
 
 TEST(CdExtension, UnknownDiscNameIsAnError) {
-    std::string error;
-    EXPECT_EQ(platform::makeCdrom("builtin", {"blank", [] { return 0; }}, error), nullptr);
-    EXPECT_EQ(error, "unknown disc 'blank'");
-    auto empty = platform::makeCdrom("builtin", {"empty", [] { return 0; }}, error);
-    ASSERT_NE(empty, nullptr);
-    EXPECT_FALSE(empty->frontPanel()->status().disc);
+    const auto blank = platform::makeCdrom("builtin", {"blank", [] { return 0; }});
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error(), "unknown disc 'blank'");
+    auto empty = platform::makeCdrom("builtin", {"empty", [] { return 0; }});
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE((*empty)->frontPanel()->status().disc);
 }
 
 // The built-in discs read through the program's own queries, track by track.
@@ -254,9 +254,9 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
     };
     for (const Case& c : cases) {
         std::int64_t nowMs = 0;
-        std::string error;
-        auto cdrom = platform::makeCdrom("builtin", {c.disc, [&] { return nowMs; }}, error);
-        testing::CdMachine cd(cdrom->drive());
+        auto made = platform::makeCdrom("builtin", {c.disc, [&] { return nowMs; }});
+        ASSERT_TRUE(made) << c.disc;
+        testing::CdMachine cd((*made)->drive());
         DriveState drive;
         ASSERT_TRUE(MSCDEXTEST(drive));
         DiscInfo disc;
@@ -276,8 +276,9 @@ TEST(CdExtension, BuiltInDiscsReadAsTheirTables) {
 }
 
 TEST(CdExtension, DataDiscIsOneTrackToTheLeadOutAt52Minutes) {
-    std::string error;
-    auto cdrom = platform::makeCdrom("builtin", {"data", [] { return 0; }}, error);
+    auto made = platform::makeCdrom("builtin", {"data", [] { return 0; }});
+    ASSERT_TRUE(made);
+    const std::unique_ptr<platform::Cdrom>& cdrom = *made;
     testing::CdMachine cd(cdrom->drive());
     DriveState drive{4};
     DiscInfo disc;

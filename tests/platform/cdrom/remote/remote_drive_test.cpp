@@ -48,11 +48,12 @@ using tondel::testing::succeeded;
 
 std::unique_ptr<Cdrom> playerCdrom(const std::string& disc = "demo",
                                    const std::string& audio = "none") {
-    std::string error;
-    auto cdrom =
-        makeCdrom("virtual", CdromSettings{disc, nowMs, true, *parseAudioSetting(audio)}, error);
-    EXPECT_NE(cdrom, nullptr) << error;
-    return cdrom;
+    auto cdrom = makeCdrom("virtual", CdromSettings{disc, nowMs, true, *parseAudioSetting(audio)});
+    if (!cdrom) {
+        ADD_FAILURE() << cdrom.error();
+        return nullptr;
+    }
+    return std::move(*cdrom);
 }
 
 DriveLink panelLink(const DriveRuntime& runtime) {
@@ -94,20 +95,22 @@ TEST(DriveProcess, AnswersAsTheInProcessDriveDoes) {
 }
 
 // The player sets itself up while its drive starts: the set-up returns without waiting, and
-// the first request waits for the drive instead, here with no awaitDrive() between.
+// the first request waits for the drive instead, here with no await between.
 TEST(DriveProcess, ADriveStartedWithoutWaitingAnswersTheFirstRequest) {
     DriveRuntime runtime;
     CdromSettings settings{"short", nowMs, true, {"none", ""}};
     settings.awaitLater = true;
-    std::string error;
-    auto cdrom = makeCdrom("virtual", settings, error);
-    ASSERT_NE(cdrom, nullptr) << error;
+    auto made = makeCdrom("virtual", settings);
+    ASSERT_TRUE(made) << made.error();
+    const std::unique_ptr<Cdrom>& cdrom = *made;
     DiskInfo remote, local;
     ASSERT_EQ(cdrom->drive()->diskInfo(remote), DeviceError::None);
     VirtualDrive([] { return 0; }, builtInDisc("short")).diskInfo(local);
     EXPECT_EQ(remote.highestTrack, local.highestTrack);
     EXPECT_EQ(remote.leadOut, local.leadOut);
-    EXPECT_TRUE(cdrom->awaitDrive(error)) << error;
+    ASSERT_NE(cdrom->awaitedDrive(), nullptr);
+    const Done awaited = cdrom->awaitedDrive()->await();
+    EXPECT_TRUE(awaited) << (awaited ? "" : awaited.error());
 }
 
 // A drive's program that cannot be run is said at once, not after the wait for its answer.
@@ -123,15 +126,19 @@ TEST(DriveProcess, TheMixerLevelsLiveInTheDriveAndOutlastThePlayer) {
     DriveRuntime runtime;
     {
         auto cdrom = playerCdrom();
-        PortDevice* ports = cdrom->mixerPorts(0x220);
-        ASSERT_NE(ports, nullptr);
-        ports->writePort(0x224, 0x22);
-        ports->writePort(0x225, 0x9A);
+        ASSERT_NE(cdrom->forwardedMixer(), nullptr);
+        // The drive's own process watches its medium and sets its volume, not the player.
+        EXPECT_EQ(cdrom->mediaWatch(), nullptr);
+        EXPECT_EQ(cdrom->driveVolume(), nullptr);
+        PortDevice& ports = cdrom->forwardedMixer()->ports(0x220);
+        ports.writePort(0x224, 0x22);
+        ports.writePort(0x225, 0x9A);
     }
     auto again = playerCdrom();
-    PortDevice* ports = again->mixerPorts(0x220);
-    ports->writePort(0x224, 0x22);
-    EXPECT_EQ(ports->readPort(0x225), 0x9A);
+    ASSERT_NE(again->forwardedMixer(), nullptr);
+    PortDevice& ports = again->forwardedMixer()->ports(0x220);
+    ports.writePort(0x224, 0x22);
+    EXPECT_EQ(ports.readPort(0x225), 0x9A);
     DriveLink panel = panelLink(runtime);
     std::string error;
     ASSERT_TRUE(succeeded(panel.open()));
@@ -461,8 +468,9 @@ TEST(DriveProcess, ARecordingThatFailedIsSaidAtThePlayersExit) {
     const std::string note =
         "audio output file failed while the drive played: cannot write " + wav + ": File too large";
     std::vector<std::string> notes;
+    ASSERT_NE(cdrom->exitNotes(), nullptr);
     EXPECT_TRUE(eventually([&] {
-        notes = cdrom->exitNotes();
+        notes = cdrom->exitNotes()->notes();
         return std::find(notes.begin(), notes.end(), note) != notes.end();
     })) << ::testing::PrintToString(notes);
     ASSERT_FALSE(notes.empty());
@@ -534,9 +542,10 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
     const std::string wav = runtime.folder() + "/out.wav";
     CdromSettings wanted{"demo", nowMs, false, {"file", wav}};
     wanted.audioGiven = true;
+    auto made = makeCdrom("virtual", wanted);
+    ASSERT_TRUE(made) << made.error();
+    const std::unique_ptr<Cdrom>& second = *made;
     std::string error;
-    auto second = makeCdrom("virtual", wanted, error);
-    ASSERT_NE(second, nullptr) << error;
     DriveLink panelSide = panelLink(runtime);
     ASSERT_TRUE(succeeded(panelSide.open()));
     RemotePanel panel(panelSide);
@@ -549,8 +558,9 @@ TEST(DriveProcess, AnExplicitAudioSwitchesTheRunningDrivesSoundAndThePlayGoesOn)
 
     CdromSettings unwritable = wanted;
     unwritable.audio = {"file", runtime.folder() + "/no-folder/out.wav"};
-    EXPECT_EQ(makeCdrom("virtual", unwritable, error), nullptr);
-    EXPECT_EQ(error.rfind("audio output file: ", 0), 0u) << error;
+    const auto refused = makeCdrom("virtual", unwritable);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind("audio output file: ", 0), 0u) << refused.error();
     EXPECT_NE(panel.statusLine()->find("; sound to file; "), std::string::npos)
         << *panel.statusLine();
     EXPECT_GT(runtime.drivePid(), 0);  // the drive plays on
@@ -579,9 +589,9 @@ TEST(DriveProcess, AnExplicitDeemphasisRestartsAStoppedDriveAndIsRefusedByAPlayi
     CdromSettings off{"demo", nowMs, false, {"none", ""}};
     off.deemphasis = false;
     off.deemphasisGiven = true;
-    std::string error;
-    EXPECT_EQ(makeCdrom("virtual", off, error), nullptr);
-    EXPECT_EQ(error,
+    const auto refused = makeCdrom("virtual", off);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
               "--deemphasis off: the running drive has --deemphasis auto and is in use "
               "(tondel-drive off ends it)");
     EXPECT_EQ(runtime.drivePid(), playing);
@@ -589,14 +599,14 @@ TEST(DriveProcess, AnExplicitDeemphasisRestartsAStoppedDriveAndIsRefusedByAPlayi
 
     ASSERT_EQ(drive.stopAudio(), DeviceError::None);  // paused
     ASSERT_EQ(drive.stopAudio(), DeviceError::None);  // stopped
-    auto second = makeCdrom("virtual", off, error);
-    ASSERT_NE(second, nullptr) << error;
+    const auto second = makeCdrom("virtual", off);
+    ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(drivesDeemphasis(runtime), "--deemphasis off");
     EXPECT_NE(runtime.drivePid(), playing);
     // Asked for what it does already, the drive is kept.
     const pid_t kept = runtime.drivePid();
-    auto third = makeCdrom("virtual", off, error);
-    ASSERT_NE(third, nullptr) << error;
+    const auto third = makeCdrom("virtual", off);
+    ASSERT_TRUE(third) << third.error();
     EXPECT_EQ(runtime.drivePid(), kept);
 }
 
@@ -618,7 +628,8 @@ TEST(DriveProcess, AnIgnoredDiscIsSaidInTheTitleUntilTheDiscChanges) {
     EXPECT_EQ(second->windowTitle(), "tondel: " + note);
     second->drive()->deviceStatus();
     EXPECT_EQ(second->windowTitle(), "tondel: " + note);
-    EXPECT_EQ(second->exitNotes().front(), note);
+    ASSERT_NE(second->exitNotes(), nullptr);
+    EXPECT_EQ(second->exitNotes()->notes().front(), note);
     ASSERT_TRUE(panel.eject());
     ASSERT_TRUE(panel.insert("short"));
     EXPECT_TRUE(eventually([&] {
