@@ -22,8 +22,7 @@ std::int64_t VirtualDrive::now() const {
     return clockMs_();
 }
 
-void VirtualDrive::followSound() {
-    if (sound_ == nullptr || audio_ == AudioMode::Idle) return;
+void VirtualDrive::followHeard() {
     const HeardPosition heard = sound_->heard(board_.changes());
     if (heard.kind == HeardPosition::Kind::NoSound) {
         ownClock_ = true;

@@ -86,7 +86,12 @@ class VirtualDrive final : public Drive {
     DeviceError discReady();
     void dropPlay();
     void publish();
-    void followSound();
+    // Asked at every request. Without sound to follow it is one test here, not a call into
+    // followHeard, whose frame the hardened build guards with a stack canary.
+    void followSound() {
+        if (sound_ != nullptr && audio_ != AudioMode::Idle) followHeard();
+    }
+    void followHeard();
     std::int64_t msUntilPlayed(std::int64_t frame) const;
     // The running play's segment: where it began, when, and where it ends.
     PlayAnchor segment() const { return PlayAnchor{segmentFrame_, segmentMs_, playEnd_}; }
