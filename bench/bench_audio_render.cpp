@@ -29,7 +29,7 @@ void renderOneSecond(benchmark::State& s, VolumeRegisters levels, bool flagged =
     play.endFrame = disc.leadOut - 150;
     play.audio = disc.audio;
     play.emphasis = preEmphasisSpans(disc);
-    play.changes = 1;
+    play.generation = 1;
     auto renderer = std::make_unique<AudioRenderer>();
     std::vector<std::int16_t> block(2 * kBlock);
     std::vector<StreamPiece> pieces;

@@ -20,7 +20,7 @@
 
 #include "cdrom_double/double_samples.h"
 #include "platform/audio/disc_audio.h"
-#include "platform/cdrom/hardware/cdda_audio.h"
+#include "platform/cdrom/hardware/cdda_reader.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ double processCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-std::unique_ptr<CddaAudio> openReader(CddaReadMode mode) {
+std::unique_ptr<CddaReader> openReader(CddaReadMode mode) {
     CddaSettings settings;
     settings.device = std::getenv("TONDEL_CDROM_DOUBLE_DEVICE");
     settings.mode = mode;
-    auto audio = openCddaAudio(settings);
+    auto audio = openCddaReader(settings);
     if (!audio) {
         std::fprintf(stderr, "%s\n", audio.error().c_str());
         return nullptr;
@@ -49,7 +49,7 @@ std::unique_ptr<CddaAudio> openReader(CddaReadMode mode) {
 }
 
 // Reads `seconds` of audio from `lba` on, as the audio thread does; false on a miss.
-bool readOn(CddaAudio& audio, std::int64_t lba, std::int64_t seconds) {
+bool readOn(CddaReader& audio, std::int64_t lba, std::int64_t seconds) {
     std::vector<std::uint8_t> out(kBlock * kSectorBytes);
     bool ok = true;
     for (std::int64_t at = lba; at < lba + seconds * 75; at += kBlock) {
@@ -63,7 +63,7 @@ void ReadAudio(benchmark::State& state, CddaReadMode mode) {
     double cpuMs = 0;
     for (auto _ : state) {
         const double before = processCpuMs();
-        std::unique_ptr<CddaAudio> audio = openReader(mode);
+        std::unique_ptr<CddaReader> audio = openReader(mode);
         if (!audio || !readOn(*audio, 0, kSeconds)) state.SkipWithError("a read failed");
         audio.reset();
         cpuMs += processCpuMs() - before;
@@ -82,7 +82,7 @@ void ReadAudio(benchmark::State& state, CddaReadMode mode) {
 
 // Each iteration jumps far from the last and reads the first block there.
 void Jump(benchmark::State& state, CddaReadMode mode) {
-    std::unique_ptr<CddaAudio> audio = openReader(mode);
+    std::unique_ptr<CddaReader> audio = openReader(mode);
     if (!audio) {
         state.SkipWithError("cannot open");
         return;
@@ -100,7 +100,7 @@ void HeapWhenFull(benchmark::State& state, CddaReadMode mode) {
     double kib = 0;
     for (auto _ : state) {
         const auto before = static_cast<double>(mallinfo2().uordblks);
-        std::unique_ptr<CddaAudio> audio = openReader(mode);
+        std::unique_ptr<CddaReader> audio = openReader(mode);
         if (!audio || !readOn(*audio, 1000, state.range(0))) state.SkipWithError("a read failed");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the read-ahead fills
         kib = (static_cast<double>(mallinfo2().uordblks) - before) / 1024;

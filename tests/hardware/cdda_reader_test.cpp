@@ -21,8 +21,8 @@
 #include "cdrom_double/double_samples.h"
 #include "hardware/test_double.h"
 #include "platform/audio/disc_audio.h"
-#include "platform/cdrom/hardware/cdda_audio.h"
-#include "platform/cdrom/hardware/cdda_sectors.h"
+#include "platform/cdrom/hardware/cdda_reader.h"
+#include "platform/cdrom/hardware/cdda_source.h"
 
 namespace tondel::platform {
 namespace {
@@ -61,25 +61,26 @@ class CddaTest : public ::testing::Test {
     }
     void TearDown() override { control(kDefaultDisc); }
 
-    // The reader as openCddaAudio makes it, but for its waits: these reads come many times
+    // The reader as openCddaReader makes it, but for its waits: these reads come many times
     // faster than a play's (and slower builds read slower), so a read here may wait as long
     // as it takes. The waits themselves are the read-ahead's own test's.
-    static std::unique_ptr<CddaAudio> open(CddaReadMode mode = CddaReadMode::Plain, int speed = 4) {
+    static std::unique_ptr<CddaReader> open(CddaReadMode mode = CddaReadMode::Plain,
+                                            int speed = 4) {
         CddaSettings settings;
         settings.device = node();
         settings.mode = mode;
         settings.speed = speed;
-        auto source = openCddaSectors(settings);
+        auto source = openCddaSource(settings);
         EXPECT_TRUE(source) << source.error();
         if (!source) return nullptr;
         ReadAheadSettings readAhead = readAheadFor(settings);
         readAhead.jumpWait = readAhead.catchUpWait = 30s;
-        return std::make_unique<CddaAudio>(*std::move(source), readAhead);
+        return std::make_unique<CddaReader>(*std::move(source), readAhead);
     }
 
     // Reads the sectors of LBAs [from, to) a block at a time and says where they differ from
     // the double's samples, or where a read said false.
-    static ::testing::AssertionResult readsTheDisc(CddaAudio& audio, std::int64_t from,
+    static ::testing::AssertionResult readsTheDisc(CddaReader& audio, std::int64_t from,
                                                    std::int64_t to) {
         std::vector<std::uint8_t> out(kBlock * kSectorBytes);
         for (std::int64_t lba = from; lba < to; lba += kBlock) {
@@ -106,7 +107,7 @@ bool readAsFarAs(std::int64_t lba) {
 class CddaModeTest : public CddaTest, public ::testing::WithParamInterface<CddaReadMode> {};
 
 TEST_P(CddaModeTest, ReadsAWholeTrackAndAcrossTheBoundariesOnEitherSide) {
-    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    std::unique_ptr<CddaReader> audio = open(GetParam());
     ASSERT_NE(audio, nullptr);
     // Track 2 is LBA 4500-8999: from the end of track 1 into the start of track 3.
     EXPECT_TRUE(readsTheDisc(*audio, 4400, 9100));
@@ -114,7 +115,7 @@ TEST_P(CddaModeTest, ReadsAWholeTrackAndAcrossTheBoundariesOnEitherSide) {
 }
 
 TEST_P(CddaModeTest, AJumpReadsTheSectorsJumpedTo) {
-    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    std::unique_ptr<CddaReader> audio = open(GetParam());
     ASSERT_NE(audio, nullptr);
     for (const std::int64_t lba : {100, 10234, 500, 13000, 4000}) {
         EXPECT_TRUE(readsTheDisc(*audio, lba, lba + 40)) << "after a jump to " << lba;
@@ -123,7 +124,7 @@ TEST_P(CddaModeTest, AJumpReadsTheSectorsJumpedTo) {
 
 TEST_P(CddaModeTest, AnUnreadableSectorIsSilenceAndThePlayGoesOn) {
     control("tray closed\ndisc 0,4500,9000,13500\nreaderror 5002\n");
-    std::unique_ptr<CddaAudio> audio = open(GetParam());
+    std::unique_ptr<CddaReader> audio = open(GetParam());
     ASSERT_NE(audio, nullptr);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(readsTheDisc(*audio, 4900, 5000));
@@ -159,7 +160,7 @@ TEST_P(CddaModeTest, SectorsThatWillNotReadAreSilenceHoweverMany) {
         std::string faults = kDefaultDisc;
         for (const std::int64_t lba : c.bad) faults += "readerror " + std::to_string(lba) + "\n";
         control(faults);
-        std::unique_ptr<CddaAudio> audio = open(GetParam());
+        std::unique_ptr<CddaReader> audio = open(GetParam());
         ASSERT_NE(audio, nullptr);
         testing::hardware::clearLog();  // after the reader's own probes at open
         std::vector<std::uint8_t> out(kBlock * kSectorBytes);
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CddaModeTest,
 
 TEST_F(CddaTest, WhatTheDriveDoesNotHoldReadsAsSilence) {
     control("tray closed\ndisc 0,4500,9000d,13500\n");
-    std::unique_ptr<CddaAudio> audio = open();
+    std::unique_ptr<CddaReader> audio = open();
     ASSERT_NE(audio, nullptr);
     struct Case {
         const char* what;
@@ -208,7 +209,7 @@ TEST_F(CddaTest, WhatTheDriveDoesNotHoldReadsAsSilence) {
 
 // A disc put in is opened on every load: the drive should not seek all over it each time.
 TEST_F(CddaTest, OpeningAndAPlayReadOnlyWhereThePlayIs) {
-    std::unique_ptr<CddaAudio> audio = open();
+    std::unique_ptr<CddaReader> audio = open();
     ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(readsTheDisc(*audio, 6000, 6100));
     audio.reset();
@@ -224,7 +225,7 @@ TEST_F(CddaTest, OpensAtTheSpeedAsked) {
     CddaSettings settings;
     settings.device = node();
     settings.speed = 2;
-    auto audio = openCddaAudio(settings);
+    auto audio = openCddaReader(settings);
     ASSERT_TRUE(audio) << audio.error();
     EXPECT_NE(logText().find("CDROM_SELECT_SPEED 2"), std::string::npos) << logText();
     std::vector<std::uint8_t> out(kBlock * kSectorBytes);
@@ -238,7 +239,7 @@ TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
     for (const char* change : {"disc 0,3000,6000", "tray open", "disc none"}) {
         SCOPED_TRACE(change);
         control("tray closed\ndisc 0,4500,9000,13500\n");
-        std::unique_ptr<CddaAudio> audio = open();
+        std::unique_ptr<CddaReader> audio = open();
         ASSERT_NE(audio, nullptr);
         ASSERT_TRUE(readsTheDisc(*audio, 1000, 1100));
         control(std::string("tray closed\n") + change + "\n");
@@ -255,7 +256,7 @@ TEST_F(CddaTest, ADiscChangedOrTakenOutWhilePlayingIsMet) {
 
 TEST_F(CddaTest, ClosingStopsTheReadingPromptly) {
     for (const CddaReadMode mode : {CddaReadMode::Plain, CddaReadMode::Paranoia}) {
-        std::unique_ptr<CddaAudio> audio = open(mode);
+        std::unique_ptr<CddaReader> audio = open(mode);
         ASSERT_NE(audio, nullptr);
         std::vector<std::uint8_t> out(kBlock * kSectorBytes);
         audio->read(2000 + kLeadIn, out);  // the read-ahead is now filling
@@ -283,7 +284,7 @@ TEST_F(CddaTest, OpeningFailsWithALineNamingTheDeviceAndTheReason) {
         CddaSettings settings;
         settings.device = node();
         ::testing::internal::CaptureStderr();
-        const auto audio = openCddaAudio(settings);
+        const auto audio = openCddaReader(settings);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.control;
         ASSERT_FALSE(audio) << c.control;
         const std::string& error = audio.error();
@@ -298,7 +299,7 @@ TEST_F(CddaTest, ADeviceThatIsNoCdDriveIsRefusedByName) {
     std::ofstream(file) << "hello";
     CddaSettings settings;
     settings.device = file;
-    const auto audio = openCddaAudio(settings);
+    const auto audio = openCddaReader(settings);
     ASSERT_FALSE(audio);
     EXPECT_EQ(audio.error().rfind(file + ": not a CD drive", 0), 0U) << audio.error();
 }

@@ -27,10 +27,10 @@ void PlayStateBoard::publish(const PlayState& state) {
     {
         const std::lock_guard lock(mutex_);
         if (samePlay(state, current_)) return;
-        const std::uint64_t changes = current_.changes + 1;
+        const std::uint64_t generation = current_.generation + 1;
         current_ = state;
-        current_.changes = changes;
-        changes_.store(current_.changes, std::memory_order_release);
+        current_.generation = generation;
+        generation_.store(current_.generation, std::memory_order_release);
         if (waker_) waker_();
     }
     changed_.notify_all();
@@ -39,8 +39,8 @@ void PlayStateBoard::publish(const PlayState& state) {
 bool PlayStateBoard::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
                                    const std::atomic<bool>* stop) const {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return current_.changes > seen || (stop && *stop); });
-    return current_.changes > seen;
+    changed_.wait_for(lock, timeout, [&] { return current_.generation > seen || (stop && *stop); });
+    return current_.generation > seen;
 }
 
 void PlayStateBoard::wakeReaders() const {

@@ -50,7 +50,7 @@ struct PlayState {
     // The snapshot's generation: counts the snapshots published, so a reader that saw the
     // same number has nothing new. The audio thread's stream pieces and the sound clock's
     // heard() name a play state by it.
-    std::uint64_t changes = 0;
+    std::uint64_t generation = 0;
 };
 
 bool samePlay(const PlayState& a, const PlayState& b);
@@ -76,7 +76,7 @@ class PlayStateBoard {
     void publish(const PlayState& state);
     // The reader's side.
     PlayState read() const;
-    std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+    std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
     // Sleeps until the change counter is past `seen`, or `timeout` has gone by, or `stop`
     // (when given) is set and wakeReaders() called; true when the counter is past.
     bool waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout,
@@ -91,7 +91,7 @@ class PlayStateBoard {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PlayState current_;
-    std::atomic<std::uint64_t> changes_ = 0;
+    std::atomic<std::uint64_t> generation_ = 0;
 };
 
 }  // namespace tondel::platform

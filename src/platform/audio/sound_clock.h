@@ -23,7 +23,7 @@ class SoundClock {
     virtual ~SoundClock() = default;
     // For the play state of the given generation (PlayState::generation). Safe to call from the
     // drive's thread while the audio thread runs.
-    virtual HeardPosition heard(std::uint64_t changes) = 0;
+    virtual HeardPosition heard(std::uint64_t generation) = 0;
 };
 
 }  // namespace tondel::platform

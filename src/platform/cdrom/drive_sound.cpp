@@ -66,9 +66,9 @@ std::string DriveSound::faultNote() const {
            " failed while the drive played: " + why;
 }
 
-HeardPosition DriveSound::heard(std::uint64_t changes) {
+HeardPosition DriveSound::heard(std::uint64_t generation) {
     settle();
-    return engine_ ? engine_->heard(changes) : HeardPosition{};
+    return engine_ ? engine_->heard(generation) : HeardPosition{};
 }
 
 Done makeDriveSound(std::optional<DriveSound>& sound, Cdrom& cdrom, const MixerChip* mixer,

@@ -61,7 +61,7 @@ class DriveSound final : public SoundClock {
     // it has got to.
     void switchOutput(std::unique_ptr<SoundOutput> output);
 
-    HeardPosition heard(std::uint64_t changes) override;
+    HeardPosition heard(std::uint64_t generation) override;
 
   private:
     void startEngine();

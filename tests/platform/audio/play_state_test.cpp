@@ -55,7 +55,7 @@ TEST(CdPlayState, EveryChangeOfThePlayIsPublishedOnce) {
     PlayState state = board.read();
     expectState(state, {AudioMode::Idle, f(0, 2, 0), 0, f(0, 2, 0)}, "loaded");
     EXPECT_EQ(state.audio, audio);
-    std::uint64_t changes = board.changes();
+    std::uint64_t generation = board.generation();
 
     // Each step: what the drive is asked at which time, and what it then publishes.
     struct Step {
@@ -86,9 +86,9 @@ TEST(CdPlayState, EveryChangeOfThePlayIsPublishedOnce) {
         ASSERT_EQ(step.act(drive), DeviceError::None) << step.name;
         state = board.read();
         expectState(state, step.published, step.name);
-        EXPECT_EQ(board.changes(), changes + 1) << step.name;
-        EXPECT_EQ(state.changes, board.changes()) << step.name;
-        changes = board.changes();
+        EXPECT_EQ(board.generation(), generation + 1) << step.name;
+        EXPECT_EQ(state.generation, board.generation()) << step.name;
+        generation = board.generation();
     }
 
     // Queries and requests that change nothing publish nothing.
@@ -97,7 +97,7 @@ TEST(CdPlayState, EveryChangeOfThePlayIsPublishedOnce) {
     drive.diskInfo(info);
     drive.positionFrames();
     drive.stopAudio();  // already idle
-    EXPECT_EQ(board.changes(), changes);
+    EXPECT_EQ(board.generation(), generation);
 
     // The disc taken out: its audio is no longer offered, but a reader's copy keeps it.
     const PlayState before = board.read();
@@ -119,8 +119,8 @@ TEST(CdPlayState, AReaderThreadSeesWholeSnapshotsInOrder) {
             // Every play below starts at frame 75 × k and lasts k seconds.
             const bool whole = state.mode != AudioMode::Playing ||
                                state.endFrame - state.anchorFrame == state.anchorFrame;
-            if (!whole || state.changes < last) ++torn;
-            last = state.changes;
+            if (!whole || state.generation < last) ++torn;
+            last = state.generation;
         }
     });
     for (std::int64_t k = 2; k < 1300; ++k) {
@@ -137,7 +137,7 @@ TEST(CdPlayState, AWaitingReaderWakesAtTheNextChange) {
     std::int64_t nowMs = 0;
     VirtualDrive drive([&] { return nowMs; }, builtInDisc("short"));
     const PlayStateBoard& board = drive.playState();
-    const std::uint64_t seen = board.changes();
+    const std::uint64_t seen = board.generation();
     EXPECT_FALSE(board.waitForChange(seen, std::chrono::milliseconds(1)));
 
     // The reader is woken by the play, not by its time-out: a wake that never came would

@@ -53,8 +53,8 @@ void AudioEngine::noteFault(std::string why) {
     fault_ = std::move(why);
 }
 
-HeardPosition AudioEngine::heard(std::uint64_t changes) {
-    return clock_.heard(changes);
+HeardPosition AudioEngine::heard(std::uint64_t generation) {
+    return clock_.heard(generation);
 }
 
 bool AudioEngine::step() {
@@ -64,8 +64,8 @@ bool AudioEngine::step() {
         if (lost_) return reconnect(order);
         // Only a play the renderer has not begun opens the stream, and only once.
         const bool newPlay = order.mode == AudioMode::Playing &&
-                             order.changes != renderer_.generation() &&
-                             order.changes != refusedGeneration_;
+                             order.generation != renderer_.generation() &&
+                             order.generation != refusedGeneration_;
         if (!newPlay || !openStream(order)) return false;
     }
     if (corked_) {
@@ -92,7 +92,7 @@ bool AudioEngine::openStream(const PlayState& order) {
         // A lost server that is not back yet is looked for again, not refused.
         if (!lost_) {
             noteFault(opened.error());
-            refusedGeneration_ = order.changes;
+            refusedGeneration_ = order.generation;
         }
         clock_.setSound(false);
         return false;
@@ -100,7 +100,7 @@ bool AudioEngine::openStream(const PlayState& order) {
     open_ = true;
     corked_ = false;
     silentFrames_ = 0;
-    writtenFor_ = order.changes;
+    writtenFor_ = order.generation;
     writtenLevels_ = levels();
     clock_.setSound(true);
     clock_.setRunning(true);
@@ -122,7 +122,7 @@ void AudioEngine::closeStream() {
 bool AudioEngine::writeBlock(const PlayState& order) {
     block_.resize(static_cast<std::size_t>(2 * kBlockFrames));
     pieces_.clear();
-    writtenFor_ = order.changes;
+    writtenFor_ = order.generation;
     writtenLevels_ = levels();
     renderer_.render(order, writtenLevels_, block_, pieces_);
     return sendBlock(order);
@@ -139,7 +139,7 @@ bool AudioEngine::sendBlock(const PlayState& order) {
 }
 
 bool AudioEngine::changed(const PlayState& order) const {
-    return order.changes != writtenFor_ || !sameLevels(levels(), writtenLevels_);
+    return order.generation != writtenFor_ || !sameLevels(levels(), writtenLevels_);
 }
 
 // A deep buffer holds seconds not yet heard: what it holds beyond the heard position (and a
@@ -188,9 +188,9 @@ void AudioEngine::outputFailed(const PlayState& order) {
     open_ = false;
     corked_ = false;
     if (output_.deep()) {
-        const HeardPosition heard = clock_.heard(order.changes);
+        const HeardPosition heard = clock_.heard(order.generation);
         lostMs_ = clockMs_();
-        lostGeneration_ = order.changes;
+        lostGeneration_ = order.generation;
         lostSample_ = heard.kind == HeardPosition::Kind::Heard
                           ? heard.sample
                           : reached(order, lostMs_).anchorFrame * kSectorFrames;
@@ -199,7 +199,7 @@ void AudioEngine::outputFailed(const PlayState& order) {
         output_.close();
     } else {
         noteFault(output_.writeError());
-        refusedGeneration_ = order.changes;
+        refusedGeneration_ = order.generation;
     }
     clock_.setRunning(false);
     clock_.setSound(false);
@@ -232,7 +232,7 @@ bool AudioEngine::reconnect(const PlayState& order) {
 PlayState AudioEngine::reached(const PlayState& order, std::int64_t nowMs) const {
     PlayState at = order;
     if (order.mode != AudioMode::Playing) return at;
-    if (order.changes == lostGeneration_) {
+    if (order.generation == lostGeneration_) {
         const std::int64_t sample = lostSample_ + (nowMs - lostMs_) * kSampleRate / 1000;
         at.anchorFrame = std::min(order.endFrame, sample / kSectorFrames);
     } else {
@@ -243,7 +243,7 @@ PlayState AudioEngine::reached(const PlayState& order, std::int64_t nowMs) const
 
 void AudioEngine::run() {
     while (!quit_) {
-        const std::uint64_t seen = play_.changes();
+        const std::uint64_t seen = play_.generation();
         if (!step()) idle(seen);
     }
     fadeAndClose();
@@ -254,7 +254,7 @@ void AudioEngine::idle(std::uint64_t seen) {
         play_.waitForChange(seen, std::chrono::milliseconds(*napMs_), &quit_);
     } else if (open_ && output_.deep()) {
         // Corked: asleep in the output, which tells at once of a server gone.
-        if (play_.changes() == seen && !quit_ && !output_.sleepUntilWoken())
+        if (play_.generation() == seen && !quit_ && !output_.sleepUntilWoken())
             outputFailed(play_.read());
     } else {
         play_.waitForChange(seen, std::chrono::hours(1), &quit_);
@@ -267,7 +267,7 @@ void AudioEngine::fadeAndClose() {
     // the output has played the fade, since closing drops what it still holds; a deep one
     // plays out what it holds as it closes, taken back to the fade first.
     PlayState quiet;
-    quiet.changes = kNoGeneration - 1;
+    quiet.generation = kNoGeneration - 1;
     if (output_.deep() && !corked_) takeBackUnheard(quiet);
     for (int blocks = 0; open_ && renderer_.sounding() && blocks < 4; ++blocks) {
         if (!writeBlock(quiet)) return;

@@ -66,7 +66,7 @@ class AudioEngine final : public SoundClock {
     // has. Kept once said: a recording that failed misses what played meanwhile. Any thread.
     std::string fault() const;
 
-    HeardPosition heard(std::uint64_t changes) override;
+    HeardPosition heard(std::uint64_t generation) override;
 
   private:
     bool openStream(const PlayState& order);

@@ -42,7 +42,7 @@ void AudioRenderer::render(const PlayState& order, VolumeRegisters levels,
 }
 
 void AudioRenderer::follow(const PlayState& order) {
-    if (adopted_ && order.changes == generation_) return;
+    if (adopted_ && order.generation == generation_) return;
     if (sounding_) {
         if (fadeOutLeft_ == 0) fadeOutLeft_ = kFadeFrames;
         return;
@@ -58,7 +58,7 @@ void AudioRenderer::adopt(const PlayState& order) {
                             order.anchorFrame == position_ / kSectorFrames;
     const bool holdHere = adopted_ && order.mode == AudioMode::Paused && stoppedByFade_;
     adopted_ = true;
-    generation_ = order.changes;
+    generation_ = order.generation;
     fadeOutLeft_ = 0;
     stoppedByFade_ = false;
     reader_.use(order.audio);
@@ -95,8 +95,8 @@ std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::i
     // The sound that fades out at a pause is heard as the pause's own: the drive then
     // stands where it ends. At any other change it is the old order's last sound.
     const bool pausing =
-        fadeOutLeft_ > 0 && order.changes != generation_ && order.mode == AudioMode::Paused;
-    addPiece(pieces, pausing ? order.changes : generation_, position_, true);
+        fadeOutLeft_ > 0 && order.generation != generation_ && order.mode == AudioMode::Paused;
+    addPiece(pieces, pausing ? order.generation : generation_, position_, true);
     const std::span<std::int16_t> part = out.first(static_cast<std::size_t>(2 * frames));
     reader_.read(position_, part);
     deemphasize(part);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/engine/deemphasis.h"
-#include "platform/audio/engine/sector_reader.h"
+#include "platform/audio/engine/sample_reader.h"
 #include "platform/audio/play_state.h"
 #include "platform/audio/sound_clock.h"
 #include "platform/machine/sound_blaster/mixer_chip.h"
@@ -78,7 +78,7 @@ class AudioRenderer {
     std::uint64_t generation_ = 0;  // the order whose sound is being rendered
     bool sounding_ = false;
     bool stoppedByFade_ = false;  // the last sound ended in a fade-out, at position_
-    SectorReader reader_;
+    SampleReader reader_;
     bool deemphasisOn_ = true;
     std::shared_ptr<const FrameSpans> emphasis_;  // the order's flagged spans, when filtered
     Deemphasis deemphasis_;

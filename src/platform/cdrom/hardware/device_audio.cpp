@@ -6,7 +6,7 @@
 
 namespace tondel::platform {
 
-bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
+bool DeviceAudio::read(std::int64_t sector, std::span<std::uint8_t> out) {
     const std::lock_guard lock(reading_);
     if (!reader_) {
         std::ranges::fill(out, std::uint8_t{0});
@@ -15,12 +15,12 @@ bool DeviceSound::read(std::int64_t sector, std::span<std::uint8_t> out) {
     return reader_->read(sector, out);
 }
 
-void DeviceSound::release() {
+void DeviceAudio::release() {
     const std::lock_guard lock(reading_);
     reader_.reset();
 }
 
-void DeviceSound::replace(std::unique_ptr<DriveReader> reader) {
+void DeviceAudio::replace(std::unique_ptr<DeviceReader> reader) {
     const std::lock_guard lock(reading_);
     reader_ = std::move(reader);
 }

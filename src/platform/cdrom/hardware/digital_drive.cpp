@@ -12,31 +12,32 @@
 
 namespace tondel::platform {
 
-DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader)
+DigitalDrive::DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs,
+                           DeviceReaderOpener openReader)
     : HardwareDrive(device, clockMs),
       openReader_(std::move(openReader)),
-      virtual_(clockMs, withSound(watch_.view())) {
+      virtual_(clockMs, withAudio(watch_.view())) {
     if (watch_.view().trayOpen) virtual_.eject();
 }
 
 DigitalDrive::~DigitalDrive() {
-    letGoOfSound();
+    letGoOfAudio();
 }
 
 // The disc the view shows, with a fresh reader for its sectors.
-std::optional<Disc> DigitalDrive::withSound(const DeviceView& view) {
+std::optional<Disc> DigitalDrive::withAudio(const DeviceView& view) {
     if (!view.disc) return std::nullopt;
     Disc disc = *view.disc;
     // A disc of data tracks alone has nothing to play, and nothing to say about it.
     const bool audio = std::ranges::any_of(disc.tracks, [](const DiscTrack& t) { return !t.data; });
     readerError_.clear();
-    sound_ = std::make_shared<DeviceSound>(audio ? openReader() : nullptr);
+    audio_ = std::make_shared<DeviceAudio>(audio ? openReader() : nullptr);
     readerStopped_ = false;
-    disc.audio = sound_;
+    disc.audio = audio_;
     return disc;
 }
 
-std::unique_ptr<DriveReader> DigitalDrive::openReader() {
+std::unique_ptr<DeviceReader> DigitalDrive::openReader() {
     readerError_.clear();
     if (!openReader_) return nullptr;
     auto reader = openReader_();
@@ -50,19 +51,19 @@ std::unique_ptr<DriveReader> DigitalDrive::openReader() {
 // A reader that met another disc, or none, reads nothing more. Where the device still holds
 // the disc it had (the same one put back, say), a new play reads it with a fresh reader.
 void DigitalDrive::readAfresh() {
-    if (!readerStopped_ || !sound_) return;
-    sound_->replace(openReader());
+    if (!readerStopped_ || !audio_) return;
+    audio_->replace(openReader());
     readerStopped_ = false;
 }
 
-void DigitalDrive::letGoOfSound() {
-    if (sound_) sound_->release();
-    sound_.reset();
+void DigitalDrive::letGoOfAudio() {
+    if (audio_) audio_->release();
+    audio_.reset();
 }
 
 void DigitalDrive::follow(bool force) {
     // The reader's word counts once: a disc it cannot read at all stays in, silent.
-    const bool swapped = sound_ && !readerStopped_ && sound_->discChanged();
+    const bool swapped = audio_ && !readerStopped_ && audio_->discChanged();
     if (swapped) readerStopped_ = true;
     if (std::optional<DeviceView> view = watch_.look(force, swapped)) load(*view);
 }
@@ -72,8 +73,8 @@ void DigitalDrive::load(const DeviceView& view) {
     virtual_.lockDoor(false);
     virtual_.eject();
     virtual_.remove();
-    letGoOfSound();
-    if (std::optional<Disc> disc = withSound(view)) virtual_.insert(std::move(*disc));
+    letGoOfAudio();
+    if (std::optional<Disc> disc = withAudio(view)) virtual_.insert(std::move(*disc));
     if (!view.trayOpen) virtual_.closeTray();
     virtual_.lockDoor(locked);
 }
@@ -126,7 +127,7 @@ DeviceError DigitalDrive::resumeAudio() {
 }
 
 void DigitalDrive::ejectRefused() {
-    if (sound_ == nullptr) load(watch_.view());
+    if (audio_ == nullptr) load(watch_.view());
 }
 
 DeviceError DigitalDrive::lockDoor(bool lock) {

@@ -18,7 +18,7 @@ namespace tondel::platform {
 
 class DigitalDrive final : public HardwareDrive {
   public:
-    DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, ReaderOpener openReader);
+    DigitalDrive(CdDevice& device, VirtualDrive::Clock clockMs, DeviceReaderOpener openReader);
     ~DigitalDrive() override;
     DigitalDrive(const DigitalDrive&) = delete;
     DigitalDrive& operator=(const DigitalDrive&) = delete;
@@ -48,23 +48,23 @@ class DigitalDrive final : public HardwareDrive {
 
     PanelStatus panelStatus() override;
     const PlayStateBoard* playState() override { return &virtual_.playState(); }
-    std::string silentWhy() const override { return sound_ ? readerError_ : ""; }
+    std::string silentWhy() const override { return audio_ ? readerError_ : ""; }
     void setSoundClock(SoundClock* sound) override { virtual_.setSoundClock(sound); }
 
   private:
-    std::optional<Disc> withSound(const DeviceView& view);
-    std::unique_ptr<DriveReader> openReader();
+    std::optional<Disc> withAudio(const DeviceView& view);
+    std::unique_ptr<DeviceReader> openReader();
     void readAfresh();
     void follow(bool force = false) override;
     // The reader holds the device open too: it lets go before the tray opens, and a disc
     // still in after a refused eject is read again.
-    void releaseForEject() override { letGoOfSound(); }
+    void releaseForEject() override { letGoOfAudio(); }
     void ejectRefused() override;
     void load(const DeviceView& view);
-    void letGoOfSound();
+    void letGoOfAudio();
 
-    ReaderOpener openReader_;
-    std::shared_ptr<DeviceSound> sound_;
+    DeviceReaderOpener openReader_;
+    std::shared_ptr<DeviceAudio> audio_;
     bool readerStopped_ = false;  // the reader said it met another disc, or none
     std::string readerError_;     // why the disc's reader would not open
     VirtualDrive virtual_;        // last: built from what the watch saw first

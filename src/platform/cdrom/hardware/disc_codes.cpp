@@ -52,7 +52,7 @@ DiscCodeReader::~DiscCodeReader() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        ++generation_;
+        ++jobs_;
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
@@ -60,11 +60,11 @@ DiscCodeReader::~DiscCodeReader() {
 
 void DiscCodeReader::start(const std::optional<Disc>& disc) {
     const std::lock_guard lock(mutex_);
-    ++generation_;
+    ++jobs_;
     done_.reset();
     job_.reset();
     if (!disc) return;
-    Job job{generation_, {}, disc->firstTrack, disc->tracks.size()};
+    Job job{jobs_, {}, disc->firstTrack, disc->tracks.size()};
     for (std::size_t i = 0; i < disc->tracks.size(); ++i) {
         if (!disc->tracks[i].data)
             job.audioTracks.push_back(disc->firstTrack + static_cast<int>(i));
@@ -76,15 +76,15 @@ void DiscCodeReader::start(const std::optional<Disc>& disc) {
 
 std::optional<DiscCodes> DiscCodeReader::take() {
     const std::lock_guard lock(mutex_);
-    if (!done_ || doneGeneration_ != generation_) return std::nullopt;
+    if (!done_ || doneJob_ != jobs_) return std::nullopt;
     std::optional<DiscCodes> codes = std::move(done_);
     done_.reset();
     return codes;
 }
 
-bool DiscCodeReader::current(std::uint64_t generation) {
+bool DiscCodeReader::current(std::uint64_t number) {
     const std::lock_guard lock(mutex_);
-    return !stopping_ && generation == generation_;
+    return !stopping_ && number == jobs_;
 }
 
 std::optional<DiscCodes> DiscCodeReader::readFor(const Job& job) {
@@ -92,7 +92,7 @@ std::optional<DiscCodes> DiscCodeReader::readFor(const Job& job) {
     codes.isrc.resize(job.trackCount);
     codes.catalog = device_.readCatalog();
     for (const int track : job.audioTracks) {
-        if (!current(job.generation)) return std::nullopt;
+        if (!current(job.number)) return std::nullopt;
         codes.isrc[static_cast<std::size_t>(track - job.firstTrack)] = device_.readIsrc(track);
     }
     return checkedCodes(std::move(codes));
@@ -108,9 +108,9 @@ void DiscCodeReader::run() {
         lock.unlock();
         std::optional<DiscCodes> codes = readFor(job);
         lock.lock();
-        if (codes && job.generation == generation_) {
+        if (codes && job.number == jobs_) {
             done_ = std::move(codes);
-            doneGeneration_ = job.generation;
+            doneJob_ = job.number;
         }
     }
 }

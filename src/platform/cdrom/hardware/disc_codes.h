@@ -48,23 +48,23 @@ class DiscCodeReader {
 
   private:
     struct Job {
-        std::uint64_t generation = 0;
+        std::uint64_t number = 0;
         std::vector<int> audioTracks;  // track numbers; data tracks carry no ISRC
         int firstTrack = 1;
         std::size_t trackCount = 0;
     };
     void run();
     std::optional<DiscCodes> readFor(const Job& job);
-    bool current(std::uint64_t generation);
+    bool current(std::uint64_t number);
 
     const CdDevice& device_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> job_;  // waiting for the thread
     // Numbers the jobs (a stop too), so that codes read for a disc since gone are dropped.
-    std::uint64_t generation_ = 0;
+    std::uint64_t jobs_ = 0;
     std::optional<DiscCodes> done_;
-    std::uint64_t doneGeneration_ = 0;
+    std::uint64_t doneJob_ = 0;
     bool stopping_ = false;
     std::thread thread_;  // started with the first disc
 };

@@ -10,7 +10,7 @@
 #include "platform/cdrom/extension/cd_extension.h"
 #include "platform/cdrom/hardware/analog_drive.h"
 #include "platform/cdrom/hardware/cd_device.h"
-#include "platform/cdrom/hardware/cdda_audio.h"
+#include "platform/cdrom/hardware/cdda_reader.h"
 #include "platform/cdrom/hardware/digital_drive.h"
 #include "platform/cdrom/hardware/hardware_panel.h"
 #include "platform/cdrom/hardware/media_events.h"
@@ -35,12 +35,12 @@ namespace {
 
 // Each disc's sectors are read through libcdio's cdda reader on a handle of its own; a disc
 // whose reader will not open plays as silence, and the drive says why.
-ReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settings) {
+DeviceReaderOpener readerOpener(const CdDevice& device, const HardwareSettings& settings) {
     CddaSettings cdda;
     cdda.device = device.path();
     cdda.mode = settings.read == ReadMode::Paranoia ? CddaReadMode::Paranoia : CddaReadMode::Plain;
-    return [cdda]() -> Result<std::unique_ptr<DriveReader>> {
-        auto audio = openCddaAudio(cdda);
+    return [cdda]() -> Result<std::unique_ptr<DeviceReader>> {
+        auto audio = openCddaReader(cdda);
         if (!audio) return audio.failure();
         return *std::move(audio);
     };

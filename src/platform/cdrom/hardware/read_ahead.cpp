@@ -22,7 +22,7 @@ void silence(std::span<std::uint8_t> out) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(std::unique_ptr<SectorSource> source, ReadAheadSettings settings)
+ReadAhead::ReadAhead(std::unique_ptr<ReadAheadSource> source, ReadAheadSettings settings)
     : source_(std::move(source)), settings_(settings) {
     bytes_.resize(static_cast<std::size_t>(settings_.capacitySectors) * kSectorBytes);
     unreadable_.resize(static_cast<std::size_t>(settings_.capacitySectors));
@@ -74,7 +74,7 @@ bool ReadAhead::needsRestart(std::int64_t sector) const {
 void ReadAhead::restartAt(std::int64_t sector) {
     asked_ = true;
     start_ = end_ = sector;
-    ++generation_;
+    ++jumps_;
     wanted_.notify_one();
 }
 
@@ -116,7 +116,7 @@ void ReadAhead::run() {
 
 void ReadAhead::readChunk(std::unique_lock<std::mutex>& lock, std::int64_t count) {
     const std::int64_t first = end_;
-    const std::uint64_t generation = generation_;
+    const std::uint64_t jumps = jumps_;
     lock.unlock();
     chunkBytes_.assign(static_cast<std::size_t>(count) * kSectorBytes, 0);
     chunkUnreadable_.assign(static_cast<std::size_t>(count), 0);
@@ -127,13 +127,13 @@ void ReadAhead::readChunk(std::unique_lock<std::mutex>& lock, std::int64_t count
         arrived_.notify_all();
         return;
     }
-    commit(first, count, generation);
+    commit(first, count, jumps);
 }
 
-void ReadAhead::commit(std::int64_t first, std::int64_t count, std::uint64_t generation) {
+void ReadAhead::commit(std::int64_t first, std::int64_t count, std::uint64_t jumps) {
     // A jump since the chunk was asked for, or a play that has passed it: the part still
     // wanted is what lies at and after end_.
-    if (generation != generation_ || first > end_) return;
+    if (jumps != jumps_ || first > end_) return;
     for (std::int64_t i = end_ - first; i < count; ++i) {
         const std::size_t at = slot(first + i);
         std::memcpy(bytes_.data() + at * kSectorBytes,

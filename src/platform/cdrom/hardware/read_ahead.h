@@ -19,9 +19,9 @@
 namespace tondel::platform {
 
 // What the reading thread reads from: a drive's sectors, a run at a time.
-class SectorSource {
+class ReadAheadSource {
   public:
-    virtual ~SectorSource() = default;
+    virtual ~ReadAheadSource() = default;
     // Reads the sectors from the absolute frame `first` on into `out` (a whole number of
     // sectors). A sector that could not be read is silence and has its `unreadable` byte set.
     // Returns false once the disc has gone (changed or removed): the source is then done and
@@ -44,7 +44,7 @@ struct ReadAheadSettings {
 
 class ReadAhead {
   public:
-    ReadAhead(std::unique_ptr<SectorSource> source, ReadAheadSettings settings);
+    ReadAhead(std::unique_ptr<ReadAheadSource> source, ReadAheadSettings settings);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -60,7 +60,7 @@ class ReadAhead {
     void run();
     std::int64_t chunkWanted() const;
     void readChunk(std::unique_lock<std::mutex>& lock, std::int64_t count);
-    void commit(std::int64_t first, std::int64_t count, std::uint64_t generation);
+    void commit(std::int64_t first, std::int64_t count, std::uint64_t jumps);
     bool needsRestart(std::int64_t sector) const;
     void restartAt(std::int64_t sector);
     bool holds(std::int64_t sector) const { return sector >= start_ && sector < end_; }
@@ -69,7 +69,7 @@ class ReadAhead {
     bool copyOut(std::int64_t sector, std::span<std::uint8_t> out) const;
     void dropBefore(std::int64_t sector);
 
-    const std::unique_ptr<SectorSource> source_;
+    const std::unique_ptr<ReadAheadSource> source_;
     const ReadAheadSettings settings_;
 
     mutable std::mutex mutex_;
@@ -80,7 +80,7 @@ class ReadAhead {
     bool asked_ = false;
     std::int64_t start_ = 0;
     std::int64_t end_ = 0;
-    std::uint64_t generation_ = 0;  // counts jumps, so a chunk read before one is dropped
+    std::uint64_t jumps_ = 0;  // counts jumps, so a chunk read before one is dropped
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> unreadable_;
     bool quit_ = false;

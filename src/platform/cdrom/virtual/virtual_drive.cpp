@@ -23,7 +23,7 @@ std::int64_t VirtualDrive::now() const {
 }
 
 void VirtualDrive::followHeard() {
-    const HeardPosition heard = sound_->heard(board_.changes());
+    const HeardPosition heard = sound_->heard(board_.generation());
     if (heard.kind == HeardPosition::Kind::NoSound) {
         ownClock_ = true;
         return;

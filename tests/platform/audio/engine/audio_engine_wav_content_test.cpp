@@ -72,7 +72,7 @@ class SoundWavContent : public ::testing::Test {
     }
     std::vector<std::int16_t> source(std::int64_t sample, std::int64_t frames) {
         std::vector<std::int16_t> out(static_cast<std::size_t>(2 * frames));
-        SectorReader reader;
+        SampleReader reader;
         reader.use(drive.disc()->audio);
         reader.read(sample, out);
         return out;

@@ -36,7 +36,7 @@ struct RendererRig {
         made.endFrame = end;
         made.endsAtLeadOut = end >= disc.leadOut;
         made.audio = disc.audio;
-        made.changes = ++changes;
+        made.generation = ++generation;
         return made;
     }
 
@@ -68,9 +68,9 @@ struct RendererRig {
 
     Disc disc;
     AudioRenderer renderer;
-    SectorReader reader;
+    SampleReader reader;
     VolumeRegisters levels;
-    std::uint64_t changes = 0;
+    std::uint64_t generation = 0;
     std::vector<std::int16_t> out;
     std::vector<StreamPiece> pieces;
 };
@@ -150,7 +150,7 @@ TEST(SoundRenderer, AForwardStepLandsExactlyOnTheRequestedFrame) {
 
     // The old sound fades out over 10 ms; the new one begins at the requested frame's first
     // sample and, once faded in, is the source sample for sample.
-    const StreamPiece& begins = rig.firstPiece(step.changes);
+    const StreamPiece& begins = rig.firstPiece(step.generation);
     EXPECT_EQ(begins.streamFrame, asked + kFade);
     EXPECT_EQ(begins.sample, target * kSector);
     const std::int64_t n = rig.frames() - begins.streamFrame;
@@ -217,19 +217,19 @@ TEST(SoundRenderer, AResumeGoesOnFromTheSampleWhereThePauseFadedOut) {
     const PlayState paused = rig.pause(from + 5);  // the drive's idea lags what was written
     rig.render(paused, 2 * kSector);
     // The fade-out is the pause's own sound, then the pause stands where it ended.
-    EXPECT_EQ(rig.firstPiece(paused.changes).sample, faded - kFade);
+    EXPECT_EQ(rig.firstPiece(paused.generation).sample, faded - kFade);
     EXPECT_EQ(rig.pieces.back().sample, faded);
     EXPECT_FALSE(rig.pieces.back().advancing);
     EXPECT_FALSE(rig.renderer.sounding());
 
     const PlayState resumed = rig.play(faded / kSector, msfFrames(45, 10, 0));
     rig.render(resumed, 2 * kSector);
-    EXPECT_EQ(rig.firstPiece(resumed.changes).sample, faded);
+    EXPECT_EQ(rig.firstPiece(resumed.generation).sample, faded);
     // A play from elsewhere begins at its frame, as asked.
     rig.render(rig.pause(faded / kSector), 2 * kSector);
     const PlayState elsewhere = rig.play(msfFrames(9, 0, 0), msfFrames(45, 10, 0));
     rig.render(elsewhere, 2 * kSector);
-    EXPECT_EQ(rig.firstPiece(elsewhere.changes).sample, msfFrames(9, 0, 0) * kSector);
+    EXPECT_EQ(rig.firstPiece(elsewhere.generation).sample, msfFrames(9, 0, 0) * kSector);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<std::uint8_t> patternOf(std::int64_t sector, std::int64_t count) {
 
 // A drive in memory: each sector holds a pattern naming it. It can be held (reads wait
 // until it is let go or cancelled), have unreadable sectors, and lose its disc at a sector.
-class FakeSource final : public SectorSource {
+class FakeSource final : public ReadAheadSource {
   public:
     struct State {
         std::mutex mutex;

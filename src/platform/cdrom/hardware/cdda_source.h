@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/cdrom/hardware/cdda_audio.h"
+#include "platform/cdrom/hardware/cdda_reader.h"
 #include "platform/cdrom/hardware/read_ahead.h"
 #include "platform/result.h"
 
@@ -17,6 +17,6 @@ namespace tondel::platform {
 
 // Opens the device as settings say (read mode, speed), or one line naming the device and the
 // reason. In a build without libcdio, always a failure.
-Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings);
+Result<std::unique_ptr<ReadAheadSource>> openCddaSource(const CddaSettings& settings);
 
 }  // namespace tondel::platform

@@ -13,7 +13,7 @@
 
 namespace tondel::platform {
 
-class SectorReader {
+class SampleReader {
   public:
     // Reads from `audio` from now on (nullptr: silence).
     void use(std::shared_ptr<DiscAudio> audio);

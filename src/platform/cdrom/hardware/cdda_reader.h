@@ -26,9 +26,9 @@ struct CddaSettings {
     int readAheadSeconds = 4;
 };
 
-class CddaAudio final : public DriveReader {
+class CddaReader final : public DeviceReader {
   public:
-    CddaAudio(std::unique_ptr<SectorSource> source, const ReadAheadSettings& settings);
+    CddaReader(std::unique_ptr<ReadAheadSource> source, const ReadAheadSettings& settings);
     // The sectors from the absolute frame `sector` (LBA + 150). What the drive does not
     // hold (before LBA 0, a data track, past the lead-out) is silence. A sector unreadable
     // or not read in time is silence, and the answer is false. Waits at most a second after
@@ -46,6 +46,6 @@ ReadAheadSettings readAheadFor(const CddaSettings& settings);
 
 // Opens settings.device for reading its audio. On failure, nullptr and one line in `error`
 // naming the device and the reason.
-Result<std::unique_ptr<CddaAudio>> openCddaAudio(const CddaSettings& settings);
+Result<std::unique_ptr<CddaReader>> openCddaReader(const CddaSettings& settings);
 
 }  // namespace tondel::platform

@@ -1,5 +1,5 @@
 // A few sectors of the disc's audio at hand, decoded from little-endian bytes a run at a time.
-#include "platform/audio/engine/sector_reader.h"
+#include "platform/audio/engine/sample_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -24,19 +24,19 @@ void decode(const std::uint8_t* bytes, std::span<std::int16_t> out) {
 
 }  // namespace
 
-void SectorReader::use(std::shared_ptr<DiscAudio> audio) {
+void SampleReader::use(std::shared_ptr<DiscAudio> audio) {
     if (audio == audio_) return;
     audio_ = std::move(audio);
     firstSector_ = -1;
 }
 
-void SectorReader::fill(std::int64_t sector) {
+void SampleReader::fill(std::int64_t sector) {
     bytes_.assign(static_cast<std::size_t>(kSectorsAtHand) * kSectorBytes, 0);
     if (audio_) audio_->read(sector, bytes_);
     firstSector_ = sector;
 }
 
-void SectorReader::read(std::int64_t sample, std::span<std::int16_t> out) {
+void SampleReader::read(std::int64_t sample, std::span<std::int16_t> out) {
     // A run of frames at a time, each within one sector and on one side of the disc's start.
     while (!out.empty()) {
         const auto frames = static_cast<std::int64_t>(out.size() / 2);

@@ -4,7 +4,7 @@
 // short the sector it stops at is silence. Paranoia so gets the same silence at each try of
 // a bad sector and settles, where a read error would otherwise keep it re-reading for ever.
 // The disc's state comes from the kernel's CD-ROM ioctls on a descriptor of our own.
-#include "platform/cdrom/hardware/cdda_sectors.h"
+#include "platform/cdrom/hardware/cdda_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +33,7 @@ namespace tondel::platform {
 
 #ifndef TONDEL_HAVE_CDIO
 
-Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings) {
+Result<std::unique_ptr<ReadAheadSource>> openCddaSource(const CddaSettings& settings) {
     return Failure{settings.device + ": hardware drives are not built in (no libcdio)"};
 }
 
@@ -65,16 +65,16 @@ struct AudioSpan {
     lsn_t last = 0;  // inclusive
 };
 
-class CddaSectors;
+class CddaSource;
 // The source whose thread is reading now: the cdda reader's read hook has no context.
-thread_local CddaSectors* tReading = nullptr;
+thread_local CddaSource* tReading = nullptr;
 
-class CddaSectors final : public SectorSource {
+class CddaSource final : public ReadAheadSource {
   public:
-    CddaSectors(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaReadMode mode);
-    ~CddaSectors() override;
-    CddaSectors(const CddaSectors&) = delete;
-    CddaSectors& operator=(const CddaSectors&) = delete;
+    CddaSource(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaReadMode mode);
+    ~CddaSource() override;
+    CddaSource(const CddaSource&) = delete;
+    CddaSource& operator=(const CddaSource&) = delete;
 
     bool readSectors(std::int64_t first, std::span<std::uint8_t> out,
                      std::span<std::uint8_t> unreadable) override;
@@ -112,7 +112,7 @@ class CddaSectors final : public SectorSource {
 
 void noParanoiaReport(long /*position*/, paranoia_cb_mode_t /*what*/) {}
 
-CddaSectors::CddaSectors(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaReadMode mode)
+CddaSource::CddaSource(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaReadMode mode)
     : statusFd_(statusFd), cdio_(cdio), drive_(drive) {
     for (track_t track = 1; track <= cdio_cddap_tracks(drive_); ++track) {
         if (cdio_cddap_track_audiop(drive_, track) != 1) continue;
@@ -130,7 +130,7 @@ CddaSectors::CddaSectors(int statusFd, CdIo_t* cdio, cdrom_drive_t* drive, CddaR
     }
 }
 
-CddaSectors::~CddaSectors() {
+CddaSource::~CddaSource() {
     if (paranoia_ != nullptr) cdio_paranoia_free(paranoia_);
     drive_->read_audio = originalRead_;
     cdio_cddap_close_no_free_cdio(drive_);
@@ -138,15 +138,15 @@ CddaSectors::~CddaSectors() {
     ::close(statusFd_);
 }
 
-const AudioSpan* CddaSectors::spanOf(lsn_t lsn) const {
+const AudioSpan* CddaSource::spanOf(lsn_t lsn) const {
     for (const AudioSpan& span : audio_) {
         if (lsn >= span.first && lsn <= span.last) return &span;
     }
     return nullptr;
 }
 
-bool CddaSectors::readSectors(std::int64_t first, std::span<std::uint8_t> out,
-                              std::span<std::uint8_t> unreadable) {
+bool CddaSource::readSectors(std::int64_t first, std::span<std::uint8_t> out,
+                             std::span<std::uint8_t> unreadable) {
     tReading = this;
     std::ranges::fill(out, std::uint8_t{0});
     const auto count = static_cast<std::int64_t>(unreadable.size());
@@ -172,7 +172,7 @@ bool CddaSectors::readSectors(std::int64_t first, std::span<std::uint8_t> out,
 }
 
 // Reads `count` audio sectors; returns how many of them were read (the rest is silence).
-long CddaSectors::readRun(lsn_t first, long count, std::uint8_t* out) {
+long CddaSource::readRun(lsn_t first, long count, std::uint8_t* out) {
     const long got =
         paranoia_ != nullptr ? readParanoia(first, count, out) : readPlain(first, count, out);
     if constexpr (std::endian::native == std::endian::big) {
@@ -189,7 +189,7 @@ long CddaSectors::readRun(lsn_t first, long count, std::uint8_t* out) {
     return got;
 }
 
-long CddaSectors::readPlain(lsn_t first, long count, std::uint8_t* out) {
+long CddaSource::readPlain(lsn_t first, long count, std::uint8_t* out) {
     // The cdda reader reads at most its own batch size at a time.
     long done = 0;
     while (done < count && !gone_ && !cancelled_) {
@@ -201,7 +201,7 @@ long CddaSectors::readPlain(lsn_t first, long count, std::uint8_t* out) {
     return done;
 }
 
-long CddaSectors::readParanoia(lsn_t first, long count, std::uint8_t* out) {
+long CddaSource::readParanoia(lsn_t first, long count, std::uint8_t* out) {
     if (paranoiaAt_ != first) cdio_paranoia_seek(paranoia_, first, SEEK_SET);
     paranoiaAt_ = -1;
     long done = 0;
@@ -220,8 +220,8 @@ long CddaSectors::readParanoia(lsn_t first, long count, std::uint8_t* out) {
     return done;
 }
 
-long CddaSectors::hookedRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors) {
-    CddaSectors* self = tReading;
+long CddaSource::hookedRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors) {
+    CddaSource* self = tReading;
     if (self == nullptr || self->drive_ != drive) return -1;
     if (self->paranoia_ != nullptr) self->limitParanoia();
     if (buffer == nullptr) {
@@ -236,7 +236,7 @@ long CddaSectors::hookedRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, lo
 // Called for each device read paranoia makes: a read that is to end (the reader closing,
 // the disc gone) or that has gone on too long is finished without paranoia's checks, which
 // is the only way out of a paranoia read once it has begun.
-void CddaSectors::limitParanoia() {
+void CddaSource::limitParanoia() {
     ++paranoiaReads_;
     if (!paranoiaChecks_) return;
     if (gone_ || cancelled_ || paranoiaReads_ > kParanoiaReadsPerSector) {
@@ -245,7 +245,7 @@ void CddaSectors::limitParanoia() {
     }
 }
 
-long CddaSectors::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
+long CddaSource::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
     for (long done = 0; done < sectors && !gone_ && !cancelled_;) {
         const lsn_t lsn = after(begin, done);
         const long run = readableRun(lsn, sectors - done);
@@ -263,7 +263,7 @@ long CddaSectors::readCarefully(std::uint8_t* out, lsn_t begin, long sectors) {
 
 // Reads a run whole, or where that fails sector by sector, so that only the sectors that
 // will not read are lost. False when the first sector is one of them.
-bool CddaSectors::readRunOrEachSector(std::uint8_t* out, lsn_t first, long count) {
+bool CddaSource::readRunOrEachSector(std::uint8_t* out, lsn_t first, long count) {
     if (originalRead_(drive_, out, first, count) == count) return true;
     for (long i = 0; i < count && !gone_ && !cancelled_; ++i) {
         std::uint8_t* at = out + i * kSectorBytes;
@@ -276,30 +276,30 @@ bool CddaSectors::readRunOrEachSector(std::uint8_t* out, lsn_t first, long count
 }
 
 // How many sectors from `begin` on may be tried before one known to be unreadable.
-long CddaSectors::readableRun(lsn_t begin, long sectors) const {
+long CddaSource::readableRun(lsn_t begin, long sectors) const {
     const auto next = unreadable_.lower_bound(begin);
     if (next == unreadable_.end()) return sectors;
     return std::min<long>(sectors, *next - begin);
 }
 
-void CddaSectors::markUnreadable(lsn_t lsn) {
+void CddaSource::markUnreadable(lsn_t lsn) {
     if (unreadable_.size() < kRememberedUnreadable) unreadable_.insert(lsn);
 }
 
 // However many sectors fail, a scratch is silence and the play goes on: only the drive
 // itself says that the disc has gone.
-void CddaSectors::noteFailure() {
+void CddaSource::noteFailure() {
     if (!discPresent() || mediaChanged()) gone_ = true;
 }
 
-bool CddaSectors::discPresent() const {
+bool CddaSource::discPresent() const {
     const int status = ::ioctl(statusFd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
     return status != CDS_TRAY_OPEN && status != CDS_NO_DISC;
 }
 
 // The kernel's media-changed flag is the drive's, not this descriptor's: whoever asks first
 // takes it. The drive learns of a change the reader took through discChanged().
-bool CddaSectors::mediaChanged() const {
+bool CddaSource::mediaChanged() const {
     return ::ioctl(statusFd_, CDROM_MEDIA_CHANGED, CDSL_CURRENT) == 1;
 }
 
@@ -357,7 +357,7 @@ Result<cdrom_drive_t*> openCddaReader(const std::string& device, CdIo_t* cdio) {
 
 }  // namespace
 
-Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settings) {
+Result<std::unique_ptr<ReadAheadSource>> openCddaSource(const CddaSettings& settings) {
     captureCdioLog();
     const std::string& device = settings.device;
     const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -384,7 +384,7 @@ Result<std::unique_ptr<SectorSource>> openCddaSectors(const CddaSettings& settin
     cdio_cddap_speed_set(drive, settings.speed);
     // Whatever changed before now is this disc: the reader watches for changes after it.
     ::ioctl(fd, CDROM_MEDIA_CHANGED, CDSL_CURRENT);
-    return std::make_unique<CddaSectors>(fd, cdio, drive, settings.mode);
+    return std::make_unique<CddaSource>(fd, cdio, drive, settings.mode);
 }
 
 #endif
