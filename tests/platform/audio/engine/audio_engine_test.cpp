@@ -304,11 +304,12 @@ TEST_F(DeepSoundEngine, AStepAndALevelChangeAreHeardAtTheHeardPositionNotAfterTh
     hear(output.frames() - kUnheard - output.heard);
     heardAt = output.heard;
 
-    // Track 2 from its start: the old sound fades out there and the new one is heard next.
+    // Track 2 from its start: the new sound crossfades in there, over the old one's fade-out,
+    // and the position counts from the frame it begins at.
     ASSERT_EQ(drive.play(msfFrames(1, 0, 0), 60 * 75), DeviceError::None);
     ASSERT_TRUE(engine.step());
     ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
-    hear(kMargin + kFade + 1);
+    hear(kMargin + 1);
     EXPECT_EQ(drive.positionFrames(), msfFrames(1, 0, 0));
     ASSERT_TRUE(engine.step());
     hear(kSector + kSector / 2);
