@@ -74,11 +74,12 @@ void AudioRenderer::follow(const PlayState& order) {
     if (adopted_ && order.changes == generation_) return;
     if (!sounding_) {
         adopt(order);
-    } else if (fadeOutLeft_ == 0 && !leaving_) {
-        // One fade at a time: a change during one is followed once it has ended.
+    } else if (!leaving_) {
+        // A play crossfades, also from a fade-out under way; a change during a crossfade is
+        // followed once it has ended.
         if (soundsAt(order)) {
             crossTo(order);
-        } else {
+        } else if (fadeOutLeft_ == 0) {
             fadeOutLeft_ = kFadeFrames;
         }
     }
@@ -98,7 +99,7 @@ void AudioRenderer::crossTo(const PlayState& order) {
                        end_,
                        endsAtLeadOut_ ? end_ + kFadeFrames : end_,
                        sinceStart_,
-                       kFadeFrames,
+                       fadeOutLeft_ > 0 ? fadeOutLeft_ : kFadeFrames,
                        gain_,
                        step_,
                        rampLeft_};
@@ -114,6 +115,7 @@ void AudioRenderer::adopt(const PlayState& order) {
                             order.anchorFrame == position_ / kSectorFrames;
     const bool holdHere = adopted_ && order.mode == AudioMode::Paused && stoppedByFade_;
     adopted_ = true;
+    if (order.mode == AudioMode::Playing) fadeOut_.reset();
     generation_ = order.changes;
     fadeOutLeft_ = 0;
     stoppedByFade_ = false;
@@ -155,6 +157,7 @@ std::int64_t AudioRenderer::renderSound(const PlayState& order, std::span<std::i
     const bool pausing =
         fadeOutLeft_ > 0 && order.changes != generation_ && order.mode == AudioMode::Paused;
     addPiece(pieces, pausing ? order.changes : generation_, position_, true);
+    if (fadeOutLeft_ == kFadeFrames && !leaving_) noteFadeOut(*lastPiece_);
     const std::span<std::int16_t> part = out.first(static_cast<std::size_t>(2 * frames));
     reader_.read(position_, part);
     deemphasize(part);
@@ -195,6 +198,7 @@ std::int64_t AudioRenderer::takeBack(std::int64_t frames) {
     if (frames <= 0 || !lastPiece_ || lastPiece_->advancing != sounding_ || fadeOutLeft_ > 0 ||
         leaving_)
         return 0;
+    if (const std::int64_t intoFade = takeBackIntoFade(frames); intoFade > 0) return intoFade;
     std::int64_t taken = std::min(frames, streamFrame_ - lastPiece_->streamFrame);
     if (sounding_) {
         if (rampLeft_ > 0) return 0;
@@ -205,6 +209,47 @@ std::int64_t AudioRenderer::takeBack(std::int64_t frames) {
     }
     taken = std::max<std::int64_t>(0, taken);
     streamFrame_ -= taken;
+    return taken;
+}
+
+void AudioRenderer::noteFadeOut(const StreamPiece& piece) {
+    if (rampLeft_ > 0) {
+        fadeOut_.reset();
+        return;
+    }
+    fadeOut_ =
+        FadeOut{piece, reader_.audio(), generation_, sinceStart_, emphasis_, deemphasis_, gain_};
+}
+
+// All the silence after a fade-out, and the part of the fade not yet heard: the renderer
+// stands again where the fade had got to there, the fade under way. Only while nothing but
+// that silence has followed, at the same levels. The frames taken back; 0: none.
+std::int64_t AudioRenderer::takeBackIntoFade(std::int64_t frames) {
+    if (sounding_ || !fadeOut_ || gain_ != fadeOut_->gain || reader_.audio() != fadeOut_->audio)
+        return 0;
+    const StreamPiece& fade = fadeOut_->piece;
+    if (lastPiece_->streamFrame != fade.streamFrame + kFadeFrames) return 0;
+    const std::int64_t to = std::max(streamFrame_ - frames, fade.streamFrame);
+    if (to >= lastPiece_->streamFrame) return 0;  // within the silence: taken back as such
+    const std::int64_t into = to - fade.streamFrame;
+    const std::int64_t taken = streamFrame_ - to;
+    sounding_ = true;
+    stoppedByFade_ = false;
+    generation_ = fadeOut_->generation;
+    position_ = fade.sample + into;
+    sinceStart_ = fadeOut_->sinceStart + into;
+    fadeOutLeft_ = kFadeFrames - into;
+    emphasis_ = fadeOut_->emphasis;
+    deemphasis_ = fadeOut_->deemphasis;
+    filterMarks_.clear();
+    if (emphasis_ && into > 0) {
+        scratch_.resize(static_cast<std::size_t>(2 * into));
+        reader_.read(fade.sample, scratch_);
+        deemphasizeRun(*emphasis_, deemphasis_, fade.sample, scratch_);
+    }
+    streamFrame_ = to;
+    lastPiece_ = fade;
+    fadeOut_.reset();
     return taken;
 }
 

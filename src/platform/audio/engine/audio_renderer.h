@@ -76,6 +76,17 @@ class AudioRenderer {
         std::array<double, 2> step{0.0, 0.0};
         std::int64_t rampLeft = 0;
     };
+    // A fade-out to silence (a pause, a stop) as it began: a take-back into it, before it is
+    // heard, turns it back into sound, so that a play that follows at once crossfades.
+    struct FadeOut {
+        StreamPiece piece;  // its first frame
+        const DiscAudio* audio = nullptr;
+        std::uint64_t generation = 0;
+        std::int64_t sinceStart = 0;
+        std::shared_ptr<const FrameSpans> emphasis;
+        Deemphasis deemphasis;
+        std::array<double, 2> gain{1.0, 1.0};
+    };
     // The de-emphasis filter as it stood before the source sample `position`.
     struct FilterMark {
         std::int64_t position = 0;
@@ -93,6 +104,8 @@ class AudioRenderer {
     void deemphasize(std::span<std::int16_t> out);
     void markFilter();
     std::int64_t rewindFilter(std::int64_t frames);
+    void noteFadeOut(const StreamPiece& piece);
+    std::int64_t takeBackIntoFade(std::int64_t frames);
     void shape(std::span<std::int16_t> out);
     void mixLeaving(std::span<std::int16_t> out);
     void addPiece(std::vector<StreamPiece>& pieces, std::uint64_t generation, std::int64_t sample,
@@ -110,6 +123,7 @@ class AudioRenderer {
     Deemphasis deemphasis_;
     std::deque<FilterMark> filterMarks_;  // one a block, for a take-back to rewind the filter to
     std::optional<Leaving> leaving_;
+    std::optional<FadeOut> fadeOut_;  // the last fade-out to silence, while silence follows it
     std::vector<std::int16_t> scratch_;
     std::int64_t position_ = 0;   // next source sample while sounding; the held one when not
     std::int64_t end_ = 0;        // the sample the play ends before

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "platform/audio/engine/audio_renderer.h"
 #include "platform/cdrom/virtual/builtin_discs.h"
@@ -147,53 +148,71 @@ int fadeSteps(int peak) {
     return static_cast<int>(std::ceil(peak * std::numbers::pi / static_cast<double>(kFade))) + 2;
 }
 
+// A step is heard at once: directly, or as the player makes it, a stop and then the play, the
+// stop's fade-out rendered but taken back before it is heard.
 TEST(SoundRenderer, AStepIsHeardAtOnceCrossfadedAndLandsOnTheRequestedFrame) {
     // From the middle of track 1 to 15 s on in track 2: tones of different pitch.
     const std::int64_t from = msfFrames(1, 0, 0);
     const std::int64_t end = msfFrames(45, 10, 0);
     const std::int64_t target = from + 75 + 15 * 75;
-    const auto playThen = [&](bool step) {
+    const std::int64_t asked = 75 * kSector;
+    const auto playThen = [&](std::optional<std::int64_t> stopHeardFor) {
         RendererRig rig("demo");
-        rig.render(rig.play(from, end), 75 * kSector);
-        rig.render(step ? rig.play(target, end) : rig.pause(from + 75), 10 * kSector);
+        rig.render(rig.play(from, end), asked);
+        if (stopHeardFor) {
+            rig.render(rig.pause(from + 75), kSector);  // the fade-out, then silence
+            const std::int64_t back = rig.frames() - asked - *stopHeardFor;
+            EXPECT_EQ(rig.renderer.takeBack(back), back);
+            rig.out.resize(rig.out.size() - static_cast<std::size_t>(2 * back));
+        }
+        rig.render(rig.play(target, end), 10 * kSector);
         return rig;
     };
-    RendererRig stepped = playThen(true);
-    const RendererRig paused = playThen(false);  // the old sound on its own, faded out
-    const std::int64_t asked = 75 * kSector;
+    RendererRig paused("demo");  // the old sound on its own, faded out
+    paused.render(paused.play(from, end), asked);
+    paused.render(paused.pause(from + 75), 10 * kSector);
 
-    // The new place's frames count from the first frame after the step: it sounds from there.
-    const StreamPiece& begins = stepped.firstPiece(stepped.changes);
-    EXPECT_EQ(begins.streamFrame, asked);
-    EXPECT_EQ(begins.sample, target * kSector);
-    // What the step adds to the old sound's fade-out is the new place's sound, fading in from
-    // the first frames on; once faded in, the source sample for sample.
-    const auto fresh = stepped.source(target * kSector, 10 * kSector);
-    const auto added = [&](std::int64_t i) {
-        const auto at = static_cast<std::size_t>(2 * (asked + i));
-        return stepped.out[at] - paused.out[at];
-    };
-    const auto freshAt = [&](std::int64_t i) { return fresh[static_cast<std::size_t>(2 * i)]; };
-    double early = 0;
-    for (std::int64_t i = 0; i < kFade / 4; ++i) early = std::max(early, std::abs(added(i) / 1.0));
-    EXPECT_GT(early, 100.0) << "the new place is not heard in the step's first 2.5 ms";
-    for (std::int64_t i = kFade / 2 - 5; i < kFade / 2 + 5; ++i) {
-        if (std::abs(freshAt(i)) > 1000) {
-            EXPECT_NEAR(added(i) / 1.0 / freshAt(i), 0.5, 0.03) << i;
+    for (const std::optional<std::int64_t> stopHeardFor :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0},
+          std::optional<std::int64_t>{100}}) {
+        SCOPED_TRACE(stopHeardFor ? "a stop, then the play" : "a play");
+        RendererRig stepped = playThen(stopHeardFor);
+        const std::int64_t crossAt = asked + stopHeardFor.value_or(0);
+
+        // The new place's frames count from the first frame after the step: it sounds there.
+        const StreamPiece& begins = stepped.firstPiece(stepped.changes);
+        EXPECT_EQ(begins.streamFrame, crossAt);
+        EXPECT_EQ(begins.sample, target * kSector);
+        // What the step adds to the old sound's fade-out is the new place's sound, fading in
+        // from the first frames on; once faded in, the source sample for sample.
+        const auto fresh = stepped.source(target * kSector, 5 * kSector);
+        const auto added = [&](std::int64_t i) {
+            const auto at = static_cast<std::size_t>(2 * (crossAt + i));
+            return stepped.out[at] - paused.out[at];
+        };
+        const auto freshAt = [&](std::int64_t i) { return fresh[static_cast<std::size_t>(2 * i)]; };
+        double early = 0;
+        for (std::int64_t i = 0; i < kFade / 4; ++i)
+            early = std::max(early, std::abs(added(i) / 1.0));
+        EXPECT_GT(early, 100.0) << "the new place is not heard in the step's first 2.5 ms";
+        for (std::int64_t i = kFade / 2 - 5; i < kFade / 2 + 5; ++i) {
+            if (std::abs(freshAt(i)) > 1000) {
+                EXPECT_NEAR(added(i) / 1.0 / freshAt(i), 0.5, 0.03) << i;
+            }
         }
-    }
-    EXPECT_TRUE(std::equal(fresh.begin() + 2 * kFade, fresh.end(),
-                           stepped.out.begin() + 2 * (asked + kFade)));
+        EXPECT_TRUE(std::equal(fresh.begin() + 2 * kFade, fresh.end(),
+                               stepped.out.begin() + 2 * (crossAt + kFade)));
 
-    // The sum steps no more than the tones do, and the fades add to that.
-    for (int which : {0, 1}) {
-        const auto old = side(stepped.source(from * kSector, 4410), which, 0, 4410);
-        const auto now = side(fresh, which, 0, 4410);
-        const int own = std::max(largestStep(old), largestStep(now));
-        const double peak =
-            std::max(*std::ranges::max_element(old), *std::ranges::max_element(now));
-        const auto around = side(stepped.out, which, asked - 100, asked + kFade + 100);
-        EXPECT_LE(largestStep(around), own + fadeSteps(static_cast<int>(peak))) << which;
+        // The sum steps no more than the tones do, and the fades add to that.
+        for (int which : {0, 1}) {
+            const auto old = side(stepped.source(from * kSector, 4410), which, 0, 4410);
+            const auto now = side(fresh, which, 0, 4410);
+            const int own = std::max(largestStep(old), largestStep(now));
+            const double peak =
+                std::max(*std::ranges::max_element(old), *std::ranges::max_element(now));
+            const auto around = side(stepped.out, which, asked - 100, crossAt + kFade + 100);
+            EXPECT_LE(largestStep(around), own + fadeSteps(static_cast<int>(peak))) << which;
+        }
     }
 }
 
