@@ -56,7 +56,9 @@ class AudioRenderer {
     // Takes back up to the last `frames` frames rendered, so that they are rendered again as
     // the next order and levels say: an output that drops what it has not yet played asks
     // this. Only within the last run of sound or of silence, and none while a fade-out, a
-    // crossfade or a gain ramp is under way. The frames taken back.
+    // crossfade or a gain ramp is under way; the silence after a fade-out to a pause or a
+    // stop goes back into that fade too, so that a play that follows crossfades from it. The
+    // frames taken back.
     std::int64_t takeBack(std::int64_t frames);
     // The order being rendered; kNoGeneration before the first.
     std::uint64_t generation() const { return adopted_ ? generation_ : kNoGeneration; }
