@@ -297,6 +297,7 @@ TEST(SoundRenderer, ATakeBackThenRenderingAgainIsBitExactWithDeemphasisOn) {
     };
     const Case cases[] = {{"within the last block", 40 * kSector, 100},
                           {"back over several blocks", 40 * kSector + 300, 5 * kSector + 17},
+                          {"back to a block's first frame", 40 * kSector, 5 * kSector},
                           {"into the play's first block", 3 * kSector, 3 * kSector - kFade - 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
