@@ -12,6 +12,7 @@
 #   file     tondel --audio file:PATH (the same audio thread and mixing into a WAV file)
 #   old      a second tondel (e.g. the build before a change) with --audio pulse
 #   cmus     cmus playing a WAV of the same length and format, when installed
+#   cmus-pipewire  cmus playing that WAV into a private PipeWire of its own, as pipewire
 #   mpv      mpv playing that WAV, when installed
 # The tondel cases play the demo disc in Disc Time in tmux panes (80x25, TERM=tmux-256color).
 # Over N seconds (default 30) each case's CPU time, all threads of all its processes, is
@@ -20,6 +21,7 @@
 # THREADS=1 every thread is listed as well. With PHASE=paused or PHASE=stopped every player
 # is paused (stopped) 1 s before the window instead: what an idle player and its server cost.
 # A case "image" plays a CUE/BIN image of the same sound as the demo disc's first track.
+# CASES="pipewire cmus-pipewire" (say) runs only the cases named.
 # Usage: bash bench/sound_cpu.sh [path/to/tondel] [seconds] [path/to/other/tondel]
 set -euo pipefail
 
@@ -35,7 +37,9 @@ cases=(pulse builtin image none file)
 command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null && cases+=(pipewire)
 [[ -n $OLD ]] && cases+=(old)
 command -v cmus >/dev/null && cases+=(cmus)
+[[ " ${cases[*]} " == *" pipewire "* ]] && command -v cmus >/dev/null && cases+=(cmus-pipewire)
 command -v mpv >/dev/null && cases+=(mpv)
+[[ -n ${CASES:-} ]] && read -ra cases <<<"$CASES"
 declare -A server_pid
 # The players go first: a player whose drive has gone starts another.
 stop_all() {
@@ -50,7 +54,7 @@ stop_all() {
     done
     for pid in ${server_pid[@]+${server_pid[@]}}; do kill "$pid" 2>/dev/null || true; done
     for c in "${cases[@]}"; do XDG_RUNTIME_DIR=$WORK/$c/run stop_drives; done
-    if [[ -n ${bus_pid:-} ]]; then kill "$bus_pid" 2>/dev/null || true; fi
+    for pid in ${bus_pids:-}; do kill "$pid" 2>/dev/null || true; done
     cleanup
 }
 trap stop_all EXIT
@@ -62,7 +66,7 @@ needs_server() { [[ $1 != none && $1 != file ]]; }
 start_pipewire() {
     local dir=$WORK/$1 deadline=$((SECONDS + 10)) bus
     dbus-daemon --session --nofork --print-address=3 3>"$dir/bus" >/dev/null 2>&1 &
-    bus_pid=$!
+    bus_pids+=" $!"
     until [[ -s $dir/bus ]]; do
         ((SECONDS < deadline)) || fail "no session bus for $1"
         sleep 0.1
@@ -90,7 +94,7 @@ start_pipewire() {
 sox -n -r 44100 -b 16 -c 2 -t raw -e signed -L "$WORK/image.bin" synth 600 sine 220 sine 275 gain -12
 printf 'FILE "image.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' >"$WORK/image.cue"
 start_server() {
-    [[ $1 == pipewire ]] && { start_pipewire "$1"; return; }
+    [[ $1 == *pipewire ]] && { start_pipewire "$1"; return; }
     local dir=$WORK/$1 deadline=$((SECONDS + 10))
     env $(case_env "$1") pulseaudio --daemonize=no --exit-idle-time=-1 -n \
         --log-target="file:$dir/pa.log" -L module-native-protocol-unix \
@@ -109,12 +113,13 @@ done
 # The peers play 10 minutes of a tone like the demo disc's first track: 16-bit stereo at
 # 44,100 Hz, -12 dBFS; cmus repeats it and plays through PulseAudio.
 has_case() { [[ " ${cases[*]} " == *" $1 "* ]]; }
-if has_case cmus || has_case mpv; then
+if has_case cmus || has_case cmus-pipewire || has_case mpv; then
     sox -n -r 44100 -b 16 -c 2 "$WORK/tone.wav" synth 600 sine 220 sine 275 gain -12
 fi
-if has_case cmus; then
-    printf 'set output_plugin=pulse\nset repeat_current=true\n' >"$WORK/cmus/home/.config/cmus/rc"
-fi
+for c in cmus cmus-pipewire; do
+    has_case $c || continue
+    printf 'set output_plugin=pulse\nset repeat_current=true\n' >"$WORK/$c/home/.config/cmus/rc"
+done
 
 # Each pane's shell records its PID and then becomes the player.
 declare -A command=(
@@ -126,6 +131,7 @@ declare -A command=(
     [file]="$TONDEL --audio file:$WORK/out.wav --disc demo"
     [old]="$OLD --audio pulse --disc demo"
     [cmus]="cmus"
+    [cmus-pipewire]="cmus"
     [mpv]="mpv --no-video --loop=inf --ao=pulse --input-ipc-server=$WORK/mpv.sock $WORK/tone.wav"
 )
 for c in "${cases[@]}"; do
@@ -134,11 +140,11 @@ for c in "${cases[@]}"; do
 done
 for PANE in "${cases[@]}"; do
     case $PANE in
-    cmus)
+    cmus | cmus-pipewire)
         # Without a session bus cmus stops at start-up until a key is pressed.
         sleep 1
-        screen | grep -qF "Press <enter>" && tm send-keys -t cmus Enter
-        env $(case_env cmus) timeout 5 cmus-remote -f "$WORK/tone.wav" ||
+        screen | grep -qF "Press <enter>" && tm send-keys -t "$PANE" Enter
+        env $(case_env "$PANE") timeout 5 cmus-remote -f "$WORK/tone.wav" ||
             fail "cmus does not answer"
         ;;
     mpv) ;;
@@ -158,7 +164,9 @@ sleep 2 # let the key presses and the streams' start settle
 if [[ $PHASE != playing ]]; then
     for c in "${cases[@]}"; do
         case $c in
-        cmus) env $(case_env cmus) cmus-remote "$([[ $PHASE == paused ]] && echo -u || echo -s)" ;;
+        cmus | cmus-pipewire)
+            env $(case_env "$c") cmus-remote "$([[ $PHASE == paused ]] && echo -u || echo -s)"
+            ;;
         mpv)
             # mpv has no stop that keeps its stream: both are its pause.
             echo '{"command": ["set_property", "pause", true]}' |
@@ -221,7 +229,7 @@ for c in "${cases[@]}"; do
 done
 for PANE in "${cases[@]}"; do
     case $PANE in
-    cmus | mpv) ;;
+    cmus | cmus-pipewire | mpv) ;;
     *)
         [[ $PHASE != playing ]] || screen | grep -qF "Playing" || fail "the play of case $PANE stopped"
         tm send-keys -t "$PANE" x

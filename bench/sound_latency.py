@@ -15,6 +15,23 @@ above 1,000 (-30 dBFS) on the left; silence: 30 ms of samples below 100. Beside 
 the largest step between two samples within 30 ms of the change is kept: the tone's own is
 about 257, a click far more.
 
+A pause is also timed to the change's start: the first frame after which the tone's level
+falls below 90 % of its steady level (the largest sample of the 100 ms before the key). The
+level at a frame is the largest sample of the half period of the left tone that follows it
+(100 frames: one peak of a 220 Hz sine), so a cut shows at the cut and a fade where it has
+come down by a tenth (2 ms into a 10 ms raised-cosine fade). Key to silence less key to the
+change's start is the fade's own length; key to the change's start is the pipeline's.
+
+The server's own floor is measured on a bare pacat, in the same run, on a private server of
+its own: pacat plays raw samples from a pipe into a stream with a 10 ms target latency. For
+sound, pacat is started and connected 0.5 s before the key, its stream waiting for data; the
+key is the first write of the tone into the pipe, so neither process start nor connection is
+counted: what is left is the server's path from a client's first samples to the sink. For
+silence the key is SIGKILL: the connection closes and the server drops the stream with all it
+holds, the quickest any client can silence it (a flush does the same). SIGSTOP would not
+measure the server: the stream would play out what pacat had already written, pacat's own
+buffer, before it fell silent. pacat has no step, so that column stays empty for it.
+
 Usage: bench/sound_latency.py [path/to/tondel] [rounds]     (default build/tondel, 10)
 """
 import array
@@ -40,6 +57,9 @@ SOUND = 1000
 QUIET = 100
 QUIET_FRAMES = RATE * 30 // 1000
 EARLY_S = 0.2
+STEADY_S = 0.1
+LEVEL_FRAMES = RATE // (2 * 220) + 1
+CHANGE_LEVEL = 0.9
 
 
 def make_sound(folder):
@@ -150,6 +170,20 @@ class Recorder:
         near = self.left[max(1, frame - QUIET_FRAMES):min(len(self.left), frame + QUIET_FRAMES)]
         return max((abs(b - a) for a, b in zip(near, near[1:])), default=0)
 
+    def change_start(self, t):
+        """Key to the first frame after which the tone's level is below 90 % of its steady one."""
+        self.wait_past(t, 1.0)
+        with self.lock:
+            first = self.frame_at(t - EARLY_S)
+            before = self.left[max(0, first - int(STEADY_S * RATE)):first]
+            if not before:
+                return None
+            steady = max(abs(v) for v in before)
+            for f in range(first, len(self.left) - LEVEL_FRAMES):
+                if max(abs(v) for v in self.left[f:f + LEVEL_FRAMES]) < CHANGE_LEVEL * steady:
+                    return self.time_of(f) - t, 0
+        return None
+
     def first_silence(self, t):
         self.wait_past(t, 1.0)
         with self.lock:
@@ -227,6 +261,47 @@ class TondelBuiltin(Tondel):
 
     def __init__(self, server, binary, cue):
         super().__init__(server, binary, cue, ("--cdrom", "builtin"))
+
+
+class Pacat:
+    """The server's floor: a bare pacat given sound through a pipe, and killed."""
+    name = "pacat (server floor)"
+
+    def __init__(self, server, tone):
+        self.env = server.env
+        with open(tone, "rb") as f:
+            self.samples = f.read()
+        self.process = None
+
+    def ready(self):
+        self.process = subprocess.Popen(
+            ["pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+             "--latency-msec=10", "--device=tondel_test"], env=self.env,
+            stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def feed(self, process, first):
+        try:
+            process.stdin.write(first)
+            process.stdin.write(self.samples[len(first):])
+        except (BrokenPipeError, ValueError, OSError):
+            pass
+
+    def sound(self):
+        process = self.process
+        first = self.samples[:4096]
+        now = time.monotonic()
+        threading.Thread(target=self.feed, args=(process, first), daemon=True).start()
+        return now
+
+    def cut(self):
+        now = time.monotonic()
+        self.process.kill()
+        self.process.wait()
+        return now
+
+    def close(self):
+        if self.process and self.process.poll() is None:
+            self.cut()
 
 
 class Cmus:
@@ -311,14 +386,30 @@ class Mpv:
         self.process.wait(timeout=5)
 
 
-def measure(player, recorder, rounds, results):
-    got = {key: [] for key in ("pause", "resume", "long", "step")}
+KEYS = ("pause", "pause_start", "resume", "long", "step")
+
+
+def noter():
+    got = {key: [] for key in KEYS}
     steps = {key: 0 for key in got}
 
     def note(key, value):
         if value is not None:
             got[key].append(value[0] * 1000)
             steps[key] = max(steps[key], value[1])
+    return got, steps, note
+
+
+def note_pause(note, recorder, t):
+    note("pause", recorder.first_silence(t))
+    note("pause_start", recorder.change_start(t))
+
+
+def measure(player, recorder, rounds, results):
+    if isinstance(player, Pacat):
+        measure_pacat(player, recorder, rounds, results)
+        return
+    got, steps, note = noter()
 
     for _ in range(rounds):
         player.stop()
@@ -327,15 +418,37 @@ def measure(player, recorder, rounds, results):
         time.sleep(2.0)
         note("step", recorder.first_sound(player.step()))
         time.sleep(1.5)
-        note("pause", recorder.first_silence(player.pause()))
+        note_pause(note, recorder, player.pause())
         time.sleep(2.0)
         note("resume", recorder.first_sound(player.resume()))
         time.sleep(1.0)
-        note("pause", recorder.first_silence(player.pause()))
+        note_pause(note, recorder, player.pause())
         time.sleep(LONG_PAUSE_S)
         note("long", recorder.first_sound(player.resume()))
         time.sleep(1.0)
     results[player.name] = (got, steps)
+
+
+def measure_pacat(pacat, recorder, rounds, results):
+    """The same waits as the players': sound, silence 2 s, sound, silence 11 s, sound."""
+    got, steps, note = noter()
+    for _ in range(rounds):
+        pacat.ready()
+        time.sleep(0.5)
+        pacat.sound()
+        time.sleep(3.5)
+        note_pause(note, recorder, pacat.cut())
+        pacat.ready()
+        time.sleep(2.0)
+        note("resume", recorder.first_sound(pacat.sound()))
+        time.sleep(1.0)
+        note_pause(note, recorder, pacat.cut())
+        pacat.ready()
+        time.sleep(LONG_PAUSE_S)
+        note("long", recorder.first_sound(pacat.sound()))
+        time.sleep(1.0)
+        pacat.cut()
+    results[pacat.name] = (got, steps)
 
 
 TONDEL = "build/tondel"
@@ -347,12 +460,17 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     folder = tempfile.mkdtemp(prefix="tondel-latency-")
     wav, cue = make_sound(folder)
+    tone = os.path.join(folder, "tone.raw")
+    subprocess.run(["sox", os.path.join(folder, "tone.wav"), "-t", "raw", tone, "trim", "0", "20"],
+                   check=True)
     cases = [("tondel", lambda s: Tondel(s, TONDEL, cue)),
              ("builtin", lambda s: TondelBuiltin(s, TONDEL, cue))]
     if shutil.which("cmus"):
         cases.append(("cmus", lambda s: Cmus(s, wav)))
     if shutil.which("mpv"):
         cases.append(("mpv", lambda s: Mpv(s, wav)))
+    if shutil.which("pacat"):
+        cases.append(("pacat", lambda s: Pacat(s, tone)))
     started = []
     try:
         for label, make in cases:
@@ -377,18 +495,18 @@ def main():
             server.stop()
         shutil.rmtree(folder, ignore_errors=True)
     print(f"{os.cpu_count()} cores, {rounds} rounds; medians (min-max), ms from key to ear")
-    print(f"{'player':<24}{'pause':>22}{'resume after 2 s':>22}"
-          f"{'play after 11 s':>22}{'15 s step':>22}")
+    print(f"{'player':<24}{'pause (silence)':>22}{'pause (change starts)':>22}"
+          f"{'resume after 2 s':>22}{'play after 11 s':>22}{'15 s step':>22}")
     for _, _, player in started:
         got, steps = results.get(player.name, ({}, {}))
         cells = []
-        for key in ("pause", "resume", "long", "step"):
+        for key in KEYS:
             values = got.get(key, [])
             cells.append(f"{statistics.median(values):6.1f} ({min(values):.1f}-{max(values):.1f})"
                          f" n={len(values)}" if values else "-")
         print(f"{player.name:<24}" + "".join(f"{c:>22}" for c in cells))
         print(f"{'  largest step':<24}" +
-              "".join(f"{steps.get(key, 0):>22}" for key in ("pause", "resume", "long", "step")))
+              "".join(f"{steps.get(key, 0) if key != 'pause_start' else '':>22}" for key in KEYS))
 
 
 if __name__ == "__main__":

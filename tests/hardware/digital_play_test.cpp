@@ -230,8 +230,9 @@ TEST_P(DigitalPlay, ANewPlayOrAResumeReadsAgainWhereTheReaderStopped) {
         return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
     };
     ASSERT_TRUE(silent(recorded(stopped, kSampleRate / 2))) << "the reader had stopped";
-    // After the fade out of the play it replaced (silent as it was).
-    expectSame(recorded(began + kFade + 10 * kSector, 100 * kSector), doubleSectors(1010, 100));
+    // From the new play's first frame on, crossfaded over the one it replaced (silent as it
+    // was).
+    expectSame(recorded(began + 10 * kSector, 100 * kSector), doubleSectors(1010, 100));
     EXPECT_FALSE(silent(recorded(resumed + kFade + 10 * kSector, 100 * kSector)));
 }
 

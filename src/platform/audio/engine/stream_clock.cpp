@@ -11,6 +11,9 @@ StreamClock::StreamClock(Clock clockMs) : clockMs_(std::move(clockMs)) {}
 void StreamClock::add(std::span<const StreamPiece> pieces) {
     const std::lock_guard lock(mutex_);
     for (const StreamPiece& piece : pieces) {
+        // A piece from a frame taken back replaces what had been written from there.
+        while (!pieces_.empty() && pieces_.back().streamFrame >= piece.streamFrame)
+            pieces_.pop_back();
         if (!pieces_.empty()) {
             const StreamPiece& last = pieces_.back();
             const std::int64_t run = piece.streamFrame - last.streamFrame;

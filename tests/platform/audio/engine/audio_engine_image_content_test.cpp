@@ -125,7 +125,7 @@ TEST_F(SoundImageContent, AfterAFifteenSecondStepTheSoundIsTheImagesFromTheNewFr
     play(2.0);
     const std::int64_t target = qFrame() + 15 * 75;  // the player's forward step
     ASSERT_EQ(drive->play(target, start(4) + 30 * 75 - target), DeviceError::None);
-    const std::int64_t stepped = written + kFade;  // after the old sound's fade-out
+    const std::int64_t stepped = written;  // the new place crossfades in at once
     play(3.0);
     output->close();
     // Past the step's 10 ms fade-in, the image's samples from the target frame on.

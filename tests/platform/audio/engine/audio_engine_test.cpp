@@ -284,6 +284,27 @@ TEST_F(DeepSoundEngine, APauseFadesOutAtTheHeardPositionAtOnceThenCorksAndTheRes
     EXPECT_EQ(drive.positionFrames(), (faded + kFade + 100) / kSector);
 }
 
+// The player steps as a stop and then a play: the stop's fade-out, written but not heard, is
+// taken back, and the new place crossfades in where the fade began.
+TEST_F(DeepSoundEngine, AStopFollowedByAPlayIsHeardAsOneCrossfadedStep) {
+    ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 60 * 75), DeviceError::None);
+    fill(kUnheard + 20 * kBlock);
+    hear(output.frames() - kUnheard);
+    const std::int64_t heardAt = output.heard;
+    ASSERT_EQ(drive.stopAudio(), DeviceError::None);
+    EXPECT_FALSE(engine.step());  // the fade-out written, then a nap
+    const std::int64_t target = msfFrames(1, 0, 0);
+    ASSERT_EQ(drive.play(target, 60 * 75), DeviceError::None);
+    ASSERT_TRUE(engine.step());
+    ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
+    hear(kMargin + 1);
+    EXPECT_EQ(drive.positionFrames(), target);
+    // No step beyond the tones' own and the fades' share.
+    EXPECT_LE(testing::largestStep(left(heardAt, output.frames())),
+              testing::largestStep(left(0, heardAt)) + 150);
+    EXPECT_GT(testing::rmsDb(left(heardAt + kMargin + kFade, output.frames())), -20.0);
+}
+
 TEST_F(DeepSoundEngine, AStepAndALevelChangeAreHeardAtTheHeardPositionNotAfterTheBuffer) {
     ASSERT_EQ(drive.play(msfFrames(0, 2, 0), 60 * 75), DeviceError::None);
     fill(kUnheard + 20 * kBlock);
@@ -301,11 +322,12 @@ TEST_F(DeepSoundEngine, AStepAndALevelChangeAreHeardAtTheHeardPositionNotAfterTh
     hear(output.frames() - kUnheard - output.heard);
     heardAt = output.heard;
 
-    // Track 2 from its start: the old sound fades out there and the new one is heard next.
+    // Track 2 from its start: the new sound crossfades in there, over the old one's fade-out,
+    // and the position counts from the frame it begins at.
     ASSERT_EQ(drive.play(msfFrames(1, 0, 0), 60 * 75), DeviceError::None);
     ASSERT_TRUE(engine.step());
     ASSERT_EQ(output.frames(), heardAt + kMargin + kBlock);
-    hear(kMargin + kFade + 1);
+    hear(kMargin + 1);
     EXPECT_EQ(drive.positionFrames(), msfFrames(1, 0, 0));
     ASSERT_TRUE(engine.step());
     hear(kSector + kSector / 2);

@@ -163,25 +163,26 @@ TEST_F(SoundWavContent, AForwardStepLandsOnItsFrameAndATrackEndIsCrossedWithoutG
     // The player's forward step: 15 s on from where the Q-channel stands.
     const std::int64_t target = qFrame() + 15 * 75;
     ASSERT_EQ(drive.play(target, 30 * 75), DeviceError::None);
-    const std::int64_t stepped = written + kFade;  // after the old sound's fade-out
+    const std::int64_t stepped = written;  // the new place crossfades in at once
     play(1.0);
     output->close();
     const auto wav = recorded();
 
     const std::int64_t steady = began + kFade;  // past the play's fade-in
-    const auto across = source(from * kSector + kFade, stepped - kFade - steady);
+    const auto across = source(from * kSector + kFade, stepped - steady);
     EXPECT_TRUE(std::equal(across.begin(), across.end(), wav.begin() + 2 * steady));
-    // The step's sound is the source from the requested frame's first sample on: faded in
-    // over its first 10 ms, identical after.
+    // The step's sound is the source from the requested frame's first sample on: crossfaded
+    // with the old over its first 10 ms, identical after.
     const auto landed = source(target * kSector, written - stepped);
     EXPECT_TRUE(
         std::equal(landed.begin() + 2 * kFade, landed.end(), wav.begin() + 2 * (stepped + kFade)));
     EXPECT_NE(landed[2 * kFade], 0);
-    for (std::int64_t i = 0; i < kFade; ++i) {
-        const double got = wav[static_cast<std::size_t>(2 * (stepped + i))];
-        const double want = landed[static_cast<std::size_t>(2 * i)];
-        EXPECT_LE(std::abs(got), std::abs(want) + 0.5) << i;
-        EXPECT_GE(got * want, 0) << i;
+    // Within the crossfade each sample lies between the old place's and the new one's.
+    const auto left = source(from * kSector + (stepped - began), kFade);
+    for (std::size_t i = 0; i < 2 * kFade; ++i) {
+        const std::int16_t got = wav[2 * static_cast<std::size_t>(stepped) + i];
+        EXPECT_GE(got, std::min(left[i], landed[i]) - 1) << i;
+        EXPECT_LE(got, std::max(left[i], landed[i]) + 1) << i;
     }
 }
 

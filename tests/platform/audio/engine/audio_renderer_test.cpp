@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
 
 #include "platform/audio/engine/audio_renderer.h"
 #include "platform/cdrom/virtual/builtin_discs.h"
@@ -139,28 +142,76 @@ TEST(SoundRenderer, EachMixerStepMovesItsOwnSideByFourDecibelsAndZeroIsSilence) 
     }
 }
 
-TEST(SoundRenderer, AForwardStepLandsExactlyOnTheRequestedFrame) {
-    RendererRig rig("demo");
-    const std::int64_t from = msfFrames(1, 0, 0);
-    rig.render(rig.play(from, msfFrames(45, 10, 0)), 75 * kSector);
-    const std::int64_t asked = rig.frames();
-    const std::int64_t target = from + 75 + 15 * 75;
-    const PlayState step = rig.play(target, msfFrames(45, 10, 0));
-    rig.render(step, 75 * kSector);
+// The largest step the fades may add to a tone of peak `peak`: a 10 ms raised-cosine fade
+// changes its gain by at most pi / (2 * kFade) a frame, and a crossfade runs two.
+int fadeSteps(int peak) {
+    return static_cast<int>(std::ceil(peak * std::numbers::pi / static_cast<double>(kFade))) + 2;
+}
 
-    // The old sound fades out over 10 ms; the new one begins at the requested frame's first
-    // sample and, once faded in, is the source sample for sample.
-    const StreamPiece& begins = rig.firstPiece(step.generation);
-    EXPECT_EQ(begins.streamFrame, asked + kFade);
-    EXPECT_EQ(begins.sample, target * kSector);
-    const std::int64_t n = rig.frames() - begins.streamFrame;
-    const auto expected = rig.source(target * kSector, n);
-    const auto heard = rig.out.begin() + 2 * begins.streamFrame;
-    EXPECT_TRUE(std::equal(expected.begin() + 2 * kFade, expected.end(), heard + 2 * kFade));
-    for (std::int64_t i = 0; i < 2 * kFade; ++i) {  // the fade-in scales those very samples
-        const double gain = heard[i] / static_cast<double>(expected[static_cast<std::size_t>(i)]);
-        if (std::abs(expected[static_cast<std::size_t>(i)]) > 200) {
-            EXPECT_TRUE(gain >= 0 && gain <= 1.0) << i;
+// A step is heard at once: directly, or as the player makes it, a stop and then the play, the
+// stop's fade-out rendered but taken back before it is heard.
+TEST(SoundRenderer, AStepIsHeardAtOnceCrossfadedAndLandsOnTheRequestedFrame) {
+    // From the middle of track 1 to 15 s on in track 2: tones of different pitch.
+    const std::int64_t from = msfFrames(1, 0, 0);
+    const std::int64_t end = msfFrames(45, 10, 0);
+    const std::int64_t target = from + 75 + 15 * 75;
+    const std::int64_t asked = 75 * kSector;
+    const auto playThen = [&](std::optional<std::int64_t> stopHeardFor) {
+        RendererRig rig("demo");
+        rig.render(rig.play(from, end), asked);
+        if (stopHeardFor) {
+            rig.render(rig.pause(from + 75), kSector);  // the fade-out, then silence
+            const std::int64_t back = rig.frames() - asked - *stopHeardFor;
+            EXPECT_EQ(rig.renderer.takeBack(back), back);
+            rig.out.resize(rig.out.size() - static_cast<std::size_t>(2 * back));
+        }
+        rig.render(rig.play(target, end), 10 * kSector);
+        return rig;
+    };
+    RendererRig paused("demo");  // the old sound on its own, faded out
+    paused.render(paused.play(from, end), asked);
+    paused.render(paused.pause(from + 75), 10 * kSector);
+
+    for (const std::optional<std::int64_t> stopHeardFor :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0},
+          std::optional<std::int64_t>{100}}) {
+        SCOPED_TRACE(stopHeardFor ? "a stop, then the play" : "a play");
+        RendererRig stepped = playThen(stopHeardFor);
+        const std::int64_t crossAt = asked + stopHeardFor.value_or(0);
+
+        // The new place's frames count from the first frame after the step: it sounds there.
+        const StreamPiece& begins = stepped.firstPiece(stepped.generation);
+        EXPECT_EQ(begins.streamFrame, crossAt);
+        EXPECT_EQ(begins.sample, target * kSector);
+        // What the step adds to the old sound's fade-out is the new place's sound, fading in
+        // from the first frames on; once faded in, the source sample for sample.
+        const auto fresh = stepped.source(target * kSector, 5 * kSector);
+        const auto added = [&](std::int64_t i) {
+            const auto at = static_cast<std::size_t>(2 * (crossAt + i));
+            return stepped.out[at] - paused.out[at];
+        };
+        const auto freshAt = [&](std::int64_t i) { return fresh[static_cast<std::size_t>(2 * i)]; };
+        double early = 0;
+        for (std::int64_t i = 0; i < kFade / 4; ++i)
+            early = std::max(early, std::abs(added(i) / 1.0));
+        EXPECT_GT(early, 100.0) << "the new place is not heard in the step's first 2.5 ms";
+        for (std::int64_t i = kFade / 2 - 5; i < kFade / 2 + 5; ++i) {
+            if (std::abs(freshAt(i)) > 1000) {
+                EXPECT_NEAR(added(i) / 1.0 / freshAt(i), 0.5, 0.03) << i;
+            }
+        }
+        EXPECT_TRUE(std::equal(fresh.begin() + 2 * kFade, fresh.end(),
+                               stepped.out.begin() + 2 * (crossAt + kFade)));
+
+        // The sum steps no more than the tones do, and the fades add to that.
+        for (int which : {0, 1}) {
+            const auto old = side(stepped.source(from * kSector, 4410), which, 0, 4410);
+            const auto now = side(fresh, which, 0, 4410);
+            const int own = std::max(largestStep(old), largestStep(now));
+            const double peak =
+                std::max(*std::ranges::max_element(old), *std::ranges::max_element(now));
+            const auto around = side(stepped.out, which, asked - 100, crossAt + kFade + 100);
+            EXPECT_LE(largestStep(around), own + fadeSteps(static_cast<int>(peak))) << which;
         }
     }
 }
@@ -184,7 +235,8 @@ TEST(SoundRenderer, PauseResumeTrackChangeStopAndLevelChangesNeverClick) {
         // The tones' own largest step: the higher of the two tracks, from the source itself.
         const int own =
             largestStep(side(rig.source(track2 * kSector + 5000, 4410), which, 0, 4410));
-        EXPECT_LE(largestStep(side(rig.out, which, 0, rig.frames())), own) << "side " << which;
+        EXPECT_LE(largestStep(side(rig.out, which, 0, rig.frames())), own + fadeSteps(8300))
+            << "side " << which;
         EXPECT_GT(own, 200);
     }
 }
@@ -230,6 +282,48 @@ TEST(SoundRenderer, AResumeGoesOnFromTheSampleWhereThePauseFadedOut) {
     const PlayState elsewhere = rig.play(msfFrames(9, 0, 0), msfFrames(45, 10, 0));
     rig.render(elsewhere, 2 * kSector);
     EXPECT_EQ(rig.firstPiece(elsewhere.generation).sample, msfFrames(9, 0, 0) * kSector);
+}
+
+// A take-back renders again what the output dropped: with de-emphasis on, the filter goes on
+// from the state it had at that sample, so the stream is as though it had never been taken.
+TEST(SoundRenderer, ATakeBackThenRenderingAgainIsBitExactWithDeemphasisOn) {
+    const std::int64_t from = msfFrames(2, 0, 0);
+    const auto flagged =
+        std::make_shared<const FrameSpans>(FrameSpans{{msfFrames(1, 0, 0), msfFrames(3, 0, 0)}});
+    struct Case {
+        const char* name;
+        std::int64_t rendered;  // frames before the take-back
+        std::int64_t taken;
+    };
+    const Case cases[] = {{"within the last block", 40 * kSector, 100},
+                          {"back over several blocks", 40 * kSector + 300, 5 * kSector + 17},
+                          {"back to a block's first frame", 40 * kSector, 5 * kSector},
+                          {"into the play's first block", 3 * kSector, 3 * kSector - kFade - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto flaggedPlay = [&](RendererRig& rig) {
+            PlayState order = rig.play(from, msfFrames(4, 0, 0));
+            order.emphasis = flagged;
+            return order;
+        };
+        RendererRig straight("demo");
+        straight.render(flaggedPlay(straight), c.rendered - c.taken + 20 * kSector);
+
+        RendererRig again("demo");
+        const PlayState order = flaggedPlay(again);
+        again.render(order, c.rendered);
+        ASSERT_EQ(again.renderer.takeBack(c.taken), c.taken);
+        again.out.resize(again.out.size() - static_cast<std::size_t>(2 * c.taken));
+        again.render(order, 20 * kSector);
+        ASSERT_EQ(again.out.size(), straight.out.size());
+        const auto differ = std::ranges::mismatch(again.out, straight.out);
+        EXPECT_EQ(differ.in1, again.out.end())
+            << "first difference at frame " << (differ.in1 - again.out.begin()) / 2;
+        // The filter did change the sound: a run with it off differs.
+        RendererRig plain("demo");
+        plain.render(plain.play(from, msfFrames(4, 0, 0)), 2 * kSector);
+        EXPECT_FALSE(std::equal(plain.out.begin(), plain.out.end(), straight.out.begin()));
+    }
 }
 
 }  // namespace
