@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/audio/disc_audio.h"
@@ -16,6 +17,9 @@ namespace tondel::testing {
 // One side (0 left, 1 right) of interleaved samples, frames [from, to).
 inline std::vector<double> side(std::span<const std::int16_t> samples, int which, std::int64_t from,
                                 std::int64_t to) {
+    // A range past the samples is the test's own mistake: said at once, not read beyond.
+    if (from < 0 || static_cast<std::size_t>(2 * to) > samples.size())
+        throw std::out_of_range("side: frames past the samples");
     std::vector<double> out;
     for (std::int64_t i = from; i < to; ++i)
         out.push_back(samples[static_cast<std::size_t>(2 * i + which)]);

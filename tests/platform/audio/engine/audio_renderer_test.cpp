@@ -206,7 +206,7 @@ TEST(SoundRenderer, AStepIsHeardAtOnceCrossfadedAndLandsOnTheRequestedFrame) {
         // The sum steps no more than the tones do, and the fades add to that.
         for (int which : {0, 1}) {
             const auto old = side(stepped.source(from * kSector, 4410), which, 0, 4410);
-            const auto now = side(fresh, which, 0, 4410);
+            const auto now = side(fresh, which, 0, static_cast<std::int64_t>(fresh.size() / 2));
             const int own = std::max(largestStep(old), largestStep(now));
             const double peak =
                 std::max(*std::ranges::max_element(old), *std::ranges::max_element(now));
