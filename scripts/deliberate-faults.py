@@ -76,6 +76,23 @@ def failed_tests(log):
         return re.findall(r"^\s*\d+ - (\S+).* \([^()]*\)$", text.read(), re.M)
 
 
+def check(entries):
+    """Each fault's find: text must stand once in its file, or the fault checks nothing: code
+    that moved or was renamed leaves its faults behind. 1 when one does not apply."""
+    stale = 0
+    for entry in entries:
+        try:
+            with open(os.path.join(ROOT, entry["file"]), encoding="utf-8") as text:
+                count = text.read().count(entry["find"])
+        except FileNotFoundError:
+            count = 0
+        if count != 1:
+            print(f"{entry['file']}: {count} matches: {entry['name']}")
+            stale += 1
+    print(f"{stale} of {len(entries)} faults do not apply")
+    return 1 if stale else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", default=os.path.join(ROOT, "scripts", "deliberate-faults.txt"))
@@ -85,11 +102,15 @@ def main():
     parser.add_argument("--with-e2e", action="store_true", help="run the tmux tests too")
     parser.add_argument("--only", help="only the faults whose description contains WORD")
     parser.add_argument("--report", help="write the result as Markdown to FILE")
+    parser.add_argument("--check", action="store_true",
+                        help="only say which faults no longer apply (exit 1 if any)")
     args = parser.parse_args()
 
     entries = parse(args.list)
     if args.only:
         entries = [e for e in entries if args.only.lower() in e["name"].lower()]
+    if args.check:
+        sys.exit(check(entries))
     scratch = os.path.abspath(args.scratch)
     build = os.path.join(scratch, "build")
     copy_tree(scratch)
