@@ -18,13 +18,10 @@ command -v dbus-daemon >/dev/null || {
     exit 77
 }
 source "$(dirname "$0")/lib/tmux.bash"
+source "$(dirname "$0")/lib/drive_status.bash"
 
 # A session bus, so that only the library keeps the media controls away.
-dbus-daemon --session --nofork --print-address=1 >"$WORK/bus" 2>"$WORK/bus.log" &
-bus_pid=$!
-trap 'kill "$bus_pid" 2>/dev/null || true; cleanup' EXIT
-until [ -s "$WORK/bus" ]; do sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
+start_session_bus
 export XDG_CACHE_HOME="$WORK/cache"
 
 mkdir "$WORK/lib"
@@ -34,16 +31,6 @@ LD_LIBRARY_PATH="$WORK/lib" "$drive" serve --disc short --audio none --lookup mu
     --lookup-server "http://127.0.0.1:9/ws/2" >"$WORK/drive.log" 2>&1 &
 drive_pid=$!
 
-# Waits until tondel-drive status holds the text.
-expect_status() {
-    local deadline=$((SECONDS + 10)) status=""
-    while ((SECONDS < deadline)); do
-        status=$("$drive" status 2>&1 || true)
-        [[ "$status" == *"$1"* ]] && return 0
-        sleep 0.1
-    done
-    fail "tondel-drive status does not say '$1': $status"
-}
 expect_status "; lookup: the libcurl library (libcurl.so.4) cannot be loaded ($WORK/lib/libcurl.so.4: "
 expect_status "no media controls (the systemd library (libsystemd.so.0) cannot be loaded ($WORK/lib/libsystemd.so.0: "
 # Each said once, and nothing else is lost: the drive plays.

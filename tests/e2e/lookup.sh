@@ -11,6 +11,7 @@ set -euo pipefail
 tondel=$(realpath "$1")
 drive="$(dirname "$tondel")/tondel-drive"
 source "$(dirname "$0")/lib/tmux.bash"
+source "$(dirname "$0")/lib/drive_status.bash"
 stand_in="$(dirname "$0")/lib/lookup_stand_in.py"
 
 if [[ $("$tondel" --version) != *"title look-ups"* ]]; then
@@ -67,16 +68,6 @@ end_player() {
     "$drive" off >/dev/null
 }
 
-# Waits until tondel-drive status holds the text.
-expect_status() {
-    local deadline=$((SECONDS + ${2:-10})) status=""
-    while ((SECONDS < deadline)); do
-        status=$("$drive" status 2>&1 || true)
-        [[ "$status" == *"$1"* ]] && return 0
-        sleep 0.1
-    done
-    fail "tondel-drive status does not say '$1': $status"
-}
 
 requests() { wc -l <"$WORK/asked.log"; }
 

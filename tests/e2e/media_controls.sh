@@ -21,12 +21,9 @@ done
 }
 source "$(dirname "$0")/lib/tmux.bash"
 source "$(dirname "$0")/lib/digits.bash"
+source "$(dirname "$0")/lib/drive_status.bash"
 
-dbus-daemon --session --nofork --print-address=1 >"$WORK/bus" 2>"$WORK/bus.log" &
-bus_pid=$!
-trap 'kill "$bus_pid" 2>/dev/null || true; cleanup' EXIT
-until [ -s "$WORK/bus" ]; do sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
+start_session_bus
 pc() { timeout 5 playerctl -p tondel "$@"; }
 
 # Two tracks of 70 s and 20 s; a title with a Latin-1 byte, which is no UTF-8.
